@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The whole set-up of mirkle on Debian 12, as root:
+#   ./setup.sh run    install what is missing, build, start mirkle
+#   ./setup.sh test   install what is missing, build, run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+# Every system package the project needs, in one place.
+PACKAGES=(
+  build-essential cmake pkg-config clang-format
+  libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri libfontconfig-dev libfreetype-dev libdbus-1-dev
+  libicu-dev libabsl-dev libfmt-dev nlohmann-json3-dev libsimdjson-dev libre2-dev
+  libcurl4-openssl-dev libsodium-dev libspng-dev libstb-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-noto-cjk fonts-noto-core fonts-dejavu-core fontconfig
+  xvfb xauth
+)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+  fi
+}
+
+build() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
+}
+
+case "${1:-}" in
+  run)
+    install_packages
+    build default
+    exec ./build/mirkle
+    ;;
+  test)
+    install_packages
+    build default
+    # The window tests need a display; Xvfb gives them one with Mesa's software renderer.
+    xvfb-run -a -s "-screen 0 1280x800x24" ctest --preset default -j2
+    # Logic and service tests again under ASan + UBSan.
+    build asan
+    ctest --preset asan -j2
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

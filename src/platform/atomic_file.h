@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include <string>
+
+#include "absl/status/status.h"
+#include "absl/status/statusor.h"
+
+namespace mirkle {
+
+// Replaces `path` with `bytes`: writes `path` + ".tmp" (mode 0644), fsyncs it and renames it
+// over `path`, so readers see either the old or the new content, never a mix. The parent
+// directory must exist. On failure the old file is untouched; a stale ".tmp" may remain and
+// is overwritten by the next write.
+absl::Status writeFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+
+// Reads a whole file. `maxBytes` guards against reading an enormous file into memory: a
+// larger file is an error (OutOfRange).
+absl::StatusOr<std::string> readFile(const std::filesystem::path& path,
+                                     size_t maxBytes = size_t{1} << 30);
+
+}  // namespace mirkle

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include <imgui.h>
+
+namespace mirkle::ui {
+
+// The faces and sizes the views draw with. Each role is one atlas entry (ImGui 1.86 bakes
+// one entry per size).
+enum class FontRole {
+  Body,       // 13, regular: most text
+  BodyBold,   // 13, bold: labels, selected items
+  Small,      // 12, regular: hints, descriptions
+  Title,      // 15, bold: panel titles
+  PageTitle,  // 15, bold serif: the title row
+  Mono,       // 12, monospace: versions, paths
+  kCount,
+};
+
+inline constexpr std::array<float, static_cast<size_t>(FontRole::kCount)> kFontSizes = {
+    13, 13, 12, 15, 15, 12};
+
+// The atlas owner registers the built fonts here after every rebuild.
+void setFonts(const std::array<ImFont*, static_cast<size_t>(FontRole::kCount)>& fonts);
+
+// The font for a role; ImGui's current font when no atlas was registered (unit tests).
+ImFont* font(FontRole role);
+
+// Pushes the role's font for the current scope.
+class FontScope {
+ public:
+  explicit FontScope(FontRole role) { ImGui::PushFont(font(role)); }
+  ~FontScope() { ImGui::PopFont(); }
+  FontScope(const FontScope&) = delete;
+  FontScope& operator=(const FontScope&) = delete;
+};
+
+}  // namespace mirkle::ui
