@@ -1,0 +1,128 @@
+#include "settings/settings.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "absl/strings/str_cat.h"
+#include "platform/atomic_file.h"
+#include "platform/log.h"
+
+namespace mirkle {
+namespace fs = std::filesystem;
+
+CompendiumFilters filterState::persisted() const {
+  CompendiumFilters f;
+  f.View = view;
+  f.Mode = mode;
+  if (tier != 0) f.Tier = tier;
+  if (race == neutralRaceValue) {
+    f.Race = "";
+  } else if (!race.empty()) {
+    f.Race = race;
+  }
+  if (!mechanic.empty()) f.Mechanic = mechanic;
+  return f;
+}
+
+filterState filtersFromSettings(const std::optional<CompendiumFilters>& filters) {
+  filterState s;
+  if (!filters) return s;
+  const CompendiumFilters& f = *filters;
+  if (f.View && (*f.View == "heroes" || *f.View == "spells")) s.view = *f.View;
+  if (f.Mode && *f.Mode == "duos") s.mode = "duos";
+  if (f.Tier && *f.Tier >= 1 && *f.Tier <= 7) s.tier = *f.Tier;
+  if (f.Race) s.race = f.Race->empty() ? neutralRaceValue : *f.Race;
+  if (f.Mechanic) s.mechanic = *f.Mechanic;
+  return s;
+}
+
+void normalizeSettings(Settings& s) {
+  if (s.Theme != "light" && s.Theme != "dark") s.Theme = "system";
+  if (s.StartPage != "settings") s.StartPage = "home";
+  if (s.Language != "en" && s.Language != "ja" && s.Language != "zh-Hans") s.Language.clear();
+  if (s.StatsRangeDays != 7 && s.StatsRangeDays != 30 && s.StatsRangeDays != 90) {
+    s.StatsRangeDays = 0;
+  }
+}
+
+std::string encodeSettings(const Settings& s) {
+  using json = nlohmann::ordered_json;
+  json j = json::object();
+  j["theme"] = s.Theme;
+  j["startPage"] = s.StartPage;
+  if (!s.Language.empty()) j["language"] = s.Language;
+  j["notifications"] = s.Notifications;
+  if (s.LogScanConsent) j["logScanConsent"] = *s.LogScanConsent;
+  if (!s.LogScanDir.empty()) j["logScanDir"] = s.LogScanDir;
+  if (s.StatsRangeDays != 0) j["statsRangeDays"] = s.StatsRangeDays;
+  if (s.Filters) {
+    const CompendiumFilters& f = *s.Filters;
+    json fj = json::object();
+    if (f.View) fj["view"] = *f.View;
+    if (f.Mode) fj["mode"] = *f.Mode;
+    if (f.Tier) fj["tier"] = *f.Tier;
+    if (f.Race) fj["race"] = *f.Race;
+    if (f.Mechanic) fj["mechanic"] = *f.Mechanic;
+    j["filters"] = std::move(fj);
+  }
+  // A folder name need not be valid UTF-8; such bytes are written as U+FFFD instead of failing.
+  return j.dump(2, ' ', false, json::error_handler_t::replace);
+}
+
+Settings loadSettings(const fs::path& path) {
+  absl::StatusOr<std::string> bytes = readFile(path, maxSettingsFileBytes);
+  if (!bytes.ok()) {
+    // A missing file is the normal first run; only an oversized one is worth a line.
+    if (absl::IsOutOfRange(bytes.status())) {
+      logf("settings.json: {}; using the defaults", bytes.status().message());
+    }
+    return Settings{};
+  }
+  absl::StatusOr<Settings> decoded = decodeSettings(*bytes);
+  if (!decoded.ok()) return Settings{};
+  Settings s = *std::move(decoded);
+  normalizeSettings(s);
+  return s;
+}
+
+namespace {
+
+// Creates `dir` and its missing parents with mode 0755; existing directories are fine, an
+// existing non-directory is an error.
+absl::Status makeDirectories(const fs::path& dir) {
+  std::vector<fs::path> missing;
+  for (fs::path p = dir; !p.empty(); p = p.parent_path()) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) {
+        return absl::ErrnoToStatus(ENOTDIR, absl::StrCat("mkdir ", p.string()));
+      }
+      break;
+    }
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0755) == 0) continue;
+    int err = errno;
+    struct stat st {};
+    if (err == EEXIST && ::stat(it->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    return absl::ErrnoToStatus(err, absl::StrCat("mkdir ", it->string()));
+  }
+  return absl::OkStatus();
+}
+
+}  // namespace
+
+absl::Status saveSettings(const fs::path& path, const Settings& settings) {
+  if (path.empty()) return absl::InvalidArgumentError("settings path is empty");
+  if (absl::Status st = makeDirectories(path.parent_path()); !st.ok()) return st;
+  return writeFileAtomic(path, encodeSettings(settings));
+}
+
+}  // namespace mirkle

@@ -1,0 +1,413 @@
+#include "settings/settings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/atomic_file.h"
+
+namespace mirkle {
+
+// Readable failure output: a Settings is shown as its file form.
+void PrintTo(const Settings& s, std::ostream* os) { *os << encodeSettings(s); }
+void PrintTo(const filterState& f, std::ostream* os) {
+  *os << "{" << f.view << ", " << f.mode << ", tier " << f.tier << ", race "
+      << (f.race == neutralRaceValue ? "<neutral>" : "\"" + f.race + "\"") << ", mechanic \""
+      << f.mechanic << "\"}";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           ("settings_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Settings loadBytes(const std::string& bytes) {
+    fs::path p = dir_ / "settings.json";
+    EXPECT_TRUE(writeFileAtomic(p, bytes).ok());
+    return loadSettings(p);
+  }
+
+  fs::path dir_;
+};
+
+struct LoadCase {
+  const char* name;
+  std::string json;
+  std::function<void(Settings&)> expect;  // the changes from the defaults
+};
+
+void defaults(Settings&) {}
+
+// Object nested `levels` deep in total, with "theme" set in the outermost object.
+std::string nested(int levels) {
+  return "{\"theme\":\"dark\",\"x\":" + std::string(static_cast<size_t>(levels - 1), '[') +
+         std::string(static_cast<size_t>(levels - 1), ']') + "}";
+}
+
+TEST_F(SettingsFileTest, LoadCases) {
+  const std::vector<LoadCase> cases = {
+      {"empty file", "", defaults},
+      {"only notifications off", R"({"notifications": false})",
+       [](Settings& s) { s.Notifications = false; }},
+      {"every member",
+       R"({"theme":"light","startPage":"settings","language":"ja","notifications":false,
+           "logScanConsent":false,"logScanDir":"/games/hs","statsRangeDays":90,
+           "filters":{"view":"spells","mode":"duos","tier":3,"race":"","mechanic":"TAUNT"}})",
+       [](Settings& s) {
+         s.Theme = "light";
+         s.StartPage = "settings";
+         s.Language = "ja";
+         s.Notifications = false;
+         s.LogScanConsent = false;
+         s.LogScanDir = "/games/hs";
+         s.StatsRangeDays = 90;
+         s.Filters = CompendiumFilters{"spells", "duos", 3, "", "TAUNT"};
+       }},
+      {"theme with capital", R"({"theme":"Dark"})", defaults},
+      {"language with region", R"({"language":"zh-CN"})", defaults},
+      {"language in other case", R"({"language":"ZH-hans"})", defaults},
+      {"language kept", R"({"language":"zh-Hans"})", [](Settings& s) { s.Language = "zh-Hans"; }},
+      {"range outside the set", R"({"statsRangeDays":14,"theme":"dark"})",
+       [](Settings& s) { s.Theme = "dark"; }},
+      {"unknown start page", R"({"startPage":"stats"})", defaults},
+      {"range as text", R"({"theme":"dark","statsRangeDays":"30"})", defaults},
+      {"range with fraction", R"({"theme":"dark","statsRangeDays":30.5})", defaults},
+      {"range with exponent", R"({"theme":"dark","statsRangeDays":3e1})", defaults},
+      {"range written as float", R"({"theme":"dark","statsRangeDays":30.0})", defaults},
+      {"range beyond 64 bits", R"({"theme":"dark","statsRangeDays":9223372036854775808})",
+       defaults},
+      {"range beyond int but within 64 bits",
+       R"({"theme":"dark","statsRangeDays":9223372036854775807})",
+       [](Settings& s) { s.Theme = "dark"; }},
+      {"boolean as text", R"({"theme":"dark","notifications":"false"})", defaults},
+      {"number for a string", R"({"theme":1})", defaults},
+      {"object for a string", R"({"theme":{"v":"dark"}})", defaults},
+      {"array for filters", R"({"theme":"dark","filters":[]})", defaults},
+      {"text for the tier", R"({"theme":"dark","filters":{"tier":"3"}})", defaults},
+      {"number for the consent", R"({"theme":"dark","logScanConsent":1})", defaults},
+      {"later key in other case wins", R"({"theme":"light","THEME":"dark"})",
+       [](Settings& s) { s.Theme = "dark"; }},
+      {"later key wins", R"({"Theme":"dark","theme":"light","notifications":false,
+                             "NOTIFICATIONS":true})",
+       [](Settings& s) { s.Theme = "light"; }},
+      {"mixed case keys", R"({"StartPage":"settings","STATSRANGEDAYS":7})",
+       [](Settings& s) {
+         s.StartPage = "settings";
+         s.StatsRangeDays = 7;
+       }},
+      {"long s folds to s", "{\"\xC5\xBFtartPage\":\"settings\"}",
+       [](Settings& s) { s.StartPage = "settings"; }},
+      {"escaped key", R"({"\u0074heme":"dark"})", [](Settings& s) { s.Theme = "dark"; }},
+      {"null keeps plain members", R"({"theme":"dark","theme":null,"notifications":false,
+                                      "notifications":null,"statsRangeDays":null})",
+       [](Settings& s) {
+         s.Theme = "dark";
+         s.Notifications = false;
+       }},
+      {"null clears optional members",
+       R"({"logScanConsent":true,"logScanConsent":null,"filters":{"view":"heroes"},
+           "filters":null})",
+       defaults},
+      {"null clears a filter member", R"({"filters":{"tier":3,"race":"BEAST","tier":null}})",
+       [](Settings& s) { s.Filters = CompendiumFilters{.Race = "BEAST"}; }},
+      {"empty filters object", R"({"filters":{}})",
+       [](Settings& s) { s.Filters = CompendiumFilters{}; }},
+      {"second filters object applies on top",
+       R"({"filters":{"view":"heroes","tier":3},"FILTERS":{"tier":5,"mode":"duos"}})",
+       [](Settings& s) {
+         s.Filters = CompendiumFilters{"heroes", "duos", 5, {}, {}};
+       }},
+      {"filters after null start afresh",
+       R"({"filters":{"view":"heroes"},"filters":null,"filters":{"mode":"duos"}})",
+       [](Settings& s) { s.Filters = CompendiumFilters{.Mode = "duos"}; }},
+      {"filter keys in any case, last wins", R"({"filters":{"VIEW":"spells","View":"heroes"}})",
+       [](Settings& s) { s.Filters = CompendiumFilters{.View = "heroes"}; }},
+      {"unknown keys ignored at every level",
+       R"({"extra":{"theme":"light","a":[1,{"b":null}]},"theme":"dark",
+           "filters":{"theme":"x","filters":{"view":"spells"},"view":"heroes"}})",
+       [](Settings& s) {
+         s.Theme = "dark";
+         s.Filters = CompendiumFilters{.View = "heroes"};
+       }},
+      {"huge numbers under unknown keys",
+       "{\"a\":1e400,\"b\":-" + std::string(400, '9') + ",\"c\":[0.5e-400],\"theme\":\"dark\"}",
+       [](Settings& s) { s.Theme = "dark"; }},
+      {"bytes that are not UTF-8 become U+FFFD", "{\"logScanDir\":\"/a\xFF\xE2\x82z\"}",
+       [](Settings& s) { s.LogScanDir = "/a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz"; }},
+      {"lone surrogates become U+FFFD, pairs decode",
+       R"({"logScanDir":"\ud800x\udc00\ud83d\ude00"})",
+       [](Settings& s) { s.LogScanDir = "\xEF\xBF\xBDx\xEF\xBF\xBD\xF0\x9F\x98\x80"; }},
+      {"escaped quote inside a value", R"({"logScanDir":"a\"}","theme":"dark"})",
+       [](Settings& s) {
+         s.LogScanDir = "a\"}";
+         s.Theme = "dark";
+       }},
+      {"trailing newline", "{\"theme\":\"dark\"}\n", [](Settings& s) { s.Theme = "dark"; }},
+      {"truncated", R"({"theme":"dark","notifications":fal)", defaults},
+      {"unterminated", R"({"theme":"dark")", defaults},
+      {"trailing garbage", R"({"theme":"dark"} x)", defaults},
+      {"second document", R"({"theme":"dark"}{})", defaults},
+      {"comment", R"({"theme":"dark" /* mine */})", defaults},
+      {"byte order mark", "\xEF\xBB\xBF{\"theme\":\"dark\"}", defaults},
+      {"control byte in a string", "{\"theme\":\"dark\",\"x\":\"a\tb\"}", defaults},
+      {"not UTF-8 outside strings", "{\"theme\":\"dark\"\xFF}", defaults},
+      {"top level array", R"([{"theme":"dark"}])", defaults},
+      {"top level string", R"("dark")", defaults},
+      {"top level number", "7", defaults},
+      {"top level null", "null", defaults},
+      {"nesting at the limit", nested(10000), [](Settings& s) { s.Theme = "dark"; }},
+      {"nesting beyond the limit", nested(10001), defaults},
+      {"deeply nested",
+       "{\"theme\":\"dark\",\"x\":" + std::string(500000, '[') + std::string(500000, ']') + "}",
+       defaults},
+  };
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings want;
+    c.expect(want);
+    EXPECT_EQ(loadBytes(c.json), want);
+  }
+}
+
+TEST_F(SettingsFileTest, MissingOrUnreadableFileGivesDefaults) {
+  Settings want;
+  EXPECT_EQ(want.Theme, "system");
+  EXPECT_EQ(want.StartPage, "home");
+  EXPECT_EQ(want.Language, "");
+  EXPECT_TRUE(want.Notifications);
+  EXPECT_EQ(want.LogScanConsent, std::nullopt);
+  EXPECT_EQ(want.LogScanDir, "");
+  EXPECT_EQ(want.StatsRangeDays, 0);
+  EXPECT_EQ(want.Filters, std::nullopt);
+  EXPECT_EQ(loadSettings(dir_ / "missing.json"), want);
+  EXPECT_EQ(loadSettings(dir_), want);  // a directory cannot be read as a file
+}
+
+TEST_F(SettingsFileTest, OversizedFileIsNotReadAndIsLogged) {
+  // Valid JSON padded with spaces to just over and exactly at the limit.
+  std::string body = R"({"theme":"dark"})";
+  std::string over = body + std::string(maxSettingsFileBytes + 1 - body.size(), ' ');
+  std::string atLimit = body + std::string(maxSettingsFileBytes - body.size(), ' ');
+
+  ::testing::internal::CaptureStderr();
+  Settings loaded = loadBytes(over);
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(loaded, Settings{});
+  EXPECT_THAT(log, ::testing::HasSubstr("settings.json: "));
+
+  EXPECT_EQ(loadBytes(atLimit).Theme, "dark");
+}
+
+TEST(SettingsDecode, KeepsValuesAsReadUntilNormalised) {
+  absl::StatusOr<Settings> s =
+      decodeSettings(R"({"theme":"Dark","startPage":"stats","statsRangeDays":14})");
+  ASSERT_TRUE(s.ok()) << s.status();
+  EXPECT_EQ(s->Theme, "Dark");
+  EXPECT_EQ(s->StartPage, "stats");
+  EXPECT_EQ(s->StatsRangeDays, 14);
+  normalizeSettings(*s);
+  EXPECT_EQ(*s, Settings{});
+
+  absl::StatusOr<Settings> bad = decodeSettings(R"({"statsRangeDays":"30"})");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_THAT(std::string(bad.status().message()), ::testing::HasSubstr("statsRangeDays"));
+}
+
+TEST(SettingsEncode, FreshFileAfterChoosingDark) {
+  Settings s;
+  s.Theme = "dark";
+  EXPECT_EQ(encodeSettings(s),
+            "{\n"
+            "  \"theme\": \"dark\",\n"
+            "  \"startPage\": \"home\",\n"
+            "  \"notifications\": true\n"
+            "}");
+}
+
+TEST(SettingsEncode, EveryMemberInOrder) {
+  Settings s;
+  s.Theme = "light";
+  s.StartPage = "settings";
+  s.Language = "zh-Hans";
+  s.Notifications = false;
+  s.LogScanConsent = false;
+  s.LogScanDir = "/games/hs";
+  s.StatsRangeDays = 7;
+  s.Filters = CompendiumFilters{"minions", "duos", 6, "", "DIVINE_SHIELD"};
+  EXPECT_EQ(encodeSettings(s),
+            "{\n"
+            "  \"theme\": \"light\",\n"
+            "  \"startPage\": \"settings\",\n"
+            "  \"language\": \"zh-Hans\",\n"
+            "  \"notifications\": false,\n"
+            "  \"logScanConsent\": false,\n"
+            "  \"logScanDir\": \"/games/hs\",\n"
+            "  \"statsRangeDays\": 7,\n"
+            "  \"filters\": {\n"
+            "    \"view\": \"minions\",\n"
+            "    \"mode\": \"duos\",\n"
+            "    \"tier\": 6,\n"
+            "    \"race\": \"\",\n"
+            "    \"mechanic\": \"DIVINE_SHIELD\"\n"
+            "  }\n"
+            "}");
+}
+
+TEST(SettingsEncode, DefaultFilterIsStoredAsViewAndModeOnly) {
+  Settings s;
+  s.Filters = filterState{}.persisted();
+  EXPECT_EQ(encodeSettings(s),
+            "{\n"
+            "  \"theme\": \"system\",\n"
+            "  \"startPage\": \"home\",\n"
+            "  \"notifications\": true,\n"
+            "  \"filters\": {\n"
+            "    \"view\": \"minions\",\n"
+            "    \"mode\": \"solo\"\n"
+            "  }\n"
+            "}");
+}
+
+TEST(SettingsEncode, InvalidUtf8IsReplacedNotFatal) {
+  Settings s;
+  s.LogScanDir = "/a\xFF";
+  absl::StatusOr<Settings> back = decodeSettings(encodeSettings(s));
+  ASSERT_TRUE(back.ok()) << back.status();
+  EXPECT_EQ(back->LogScanDir, "/a\xEF\xBF\xBD");
+}
+
+TEST(Filters, FromSettings) {
+  struct Case {
+    const char* name;
+    std::optional<CompendiumFilters> in;
+    filterState want;
+  };
+  const std::vector<Case> cases = {
+      {"none stored", std::nullopt, {"minions", "solo", 0, "", ""}},
+      {"nothing present", CompendiumFilters{}, {"minions", "solo", 0, "", ""}},
+      {"heroes, tier 9, empty race",
+       CompendiumFilters{.View = "heroes", .Tier = 9, .Race = ""},
+       {"heroes", "solo", 0, neutralRaceValue, ""}},
+      {"every member valid",
+       CompendiumFilters{"spells", "duos", 7, "BEAST", "TAUNT"},
+       {"spells", "duos", 7, "BEAST", "TAUNT"}},
+      {"unknown view and mode",
+       CompendiumFilters{.View = "Heroes", .Mode = "DUOS"},
+       {"minions", "solo", 0, "", ""}},
+      {"tier below range", CompendiumFilters{.Tier = 0}, {"minions", "solo", 0, "", ""}},
+      {"negative tier", CompendiumFilters{.Tier = -1}, {"minions", "solo", 0, "", ""}},
+      {"tier 1", CompendiumFilters{.Tier = 1}, {"minions", "solo", 1, "", ""}},
+      {"tier 8", CompendiumFilters{.Tier = 8}, {"minions", "solo", 0, "", ""}},
+      {"present empty mechanic", CompendiumFilters{.Mechanic = ""}, {"minions", "solo", 0, "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(filtersFromSettings(c.in), c.want);
+  }
+}
+
+TEST(Filters, Persisted) {
+  EXPECT_EQ(filterState{}.persisted(), (CompendiumFilters{"minions", "solo", {}, {}, {}}));
+  EXPECT_EQ((filterState{"heroes", "duos", 4, neutralRaceValue, "TAUNT"}.persisted()),
+            (CompendiumFilters{"heroes", "duos", 4, "", "TAUNT"}));
+  EXPECT_EQ((filterState{"spells", "solo", 0, "MURLOC", ""}.persisted()),
+            (CompendiumFilters{"spells", "solo", {}, "MURLOC", {}}));
+  EXPECT_EQ(neutralRaceValue.size(), 8u);
+  EXPECT_EQ(neutralRaceValue[0], '\0');
+  EXPECT_EQ(neutralRaceValue.substr(1), "neutral");
+}
+
+// Every valid in-memory state survives persisting, and also a trip through the file form.
+TEST(Filters, RoundTripEveryValidState) {
+  int checked = 0;
+  for (const char* view : {"minions", "spells", "heroes"}) {
+    for (const char* mode : {"solo", "duos"}) {
+      for (int tier = 0; tier <= 7; ++tier) {
+        for (const std::string& race : {std::string(), std::string("BEAST"), neutralRaceValue}) {
+          for (const char* mechanic : {"", "TAUNT"}) {
+            filterState s{view, mode, tier, race, mechanic};
+            SCOPED_TRACE(::testing::PrintToString(s));
+            ASSERT_EQ(filtersFromSettings(s.persisted()), s);
+            Settings stored;
+            stored.Filters = s.persisted();
+            absl::StatusOr<Settings> back = decodeSettings(encodeSettings(stored));
+            ASSERT_TRUE(back.ok()) << back.status();
+            ASSERT_EQ(filtersFromSettings(back->Filters), s);
+            ++checked;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 3 * 2 * 8 * 3 * 2);
+}
+
+TEST_F(SettingsFileTest, SaveCreatesParentsAndLoadsBack) {
+  mode_t old = ::umask(022);
+  Settings s;
+  s.Theme = "dark";
+  s.LogScanConsent = true;
+  s.StatsRangeDays = 30;
+  s.Filters = filterState{"heroes", "duos", 2, neutralRaceValue, ""}.persisted();
+  fs::path p = dir_ / "a" / "b" / "settings.json";
+  absl::Status st = saveSettings(p, s);
+  ::umask(old);
+  ASSERT_TRUE(st.ok()) << st;
+
+  EXPECT_EQ(loadSettings(p), s);
+  EXPECT_EQ(*readFile(p), encodeSettings(s));
+  EXPECT_FALSE(fs::exists(p.string() + ".tmp"));
+  struct stat info {};
+  ASSERT_EQ(::stat((dir_ / "a").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+  ASSERT_EQ(::stat(p.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+
+  // Saving again replaces the file.
+  s.Theme = "light";
+  ASSERT_TRUE(saveSettings(p, s).ok());
+  EXPECT_EQ(loadSettings(p).Theme, "light");
+}
+
+TEST_F(SettingsFileTest, SaveErrors) {
+  absl::Status empty = saveSettings("", Settings{});
+  EXPECT_FALSE(empty.ok());
+  EXPECT_EQ(empty.message(), "settings path is empty");
+
+  // A regular file where a parent directory belongs.
+  fs::path blocker = dir_ / "file.txt";
+  ASSERT_TRUE(writeFileAtomic(blocker, "x").ok());
+  EXPECT_FALSE(saveSettings(blocker / "settings.json", Settings{}).ok());
+  EXPECT_FALSE(saveSettings(blocker / "deeper" / "settings.json", Settings{}).ok());
+  EXPECT_EQ(*readFile(blocker), "x");
+
+  // The temporary file cannot be written: the old file stays as it was.
+  fs::path p = dir_ / "settings.json";
+  ASSERT_TRUE(writeFileAtomic(p, "old").ok());
+  fs::create_directory(p.string() + ".tmp");
+  Settings s;
+  s.Theme = "dark";
+  EXPECT_FALSE(saveSettings(p, s).ok());
+  EXPECT_EQ(*readFile(p), "old");
+}
+
+}  // namespace
+}  // namespace mirkle
