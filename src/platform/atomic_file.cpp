@@ -8,13 +8,14 @@
 #include <cstring>
 
 #include "absl/strings/str_cat.h"
+#include "platform/errno_status.h"
 
 namespace mirkle {
 namespace {
 
-absl::Status errnoStatus(std::string_view what, const std::filesystem::path& path) {
+absl::Status errnoStatus(absl::string_view what, const std::filesystem::path& path) {
   int err = errno;
-  return absl::ErrnoToStatus(err, absl::StrCat(what, " ", path.string()));
+  return errnoError(err, absl::StrCat(what, " ", path.string()));
 }
 
 }  // namespace

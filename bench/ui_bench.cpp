@@ -1,0 +1,127 @@
+// Start-up, one frame of the settings page and a full font atlas build, each beside a
+// baseline measured in the same run:
+//   start-up to first frame  vs  a bare window's first frame
+//   settings page frame      vs  an empty frame of the same window
+//   atlas with every catalogue code point (3 languages)  vs  an ASCII-only atlas
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <benchmark/benchmark.h>
+
+#include "app/startup.h"
+#include "locales/catalog.h"
+#include "pages/views.h"
+#include "platform/desktop.h"
+#include "platform/font_atlas.h"
+#include "ui/fonts.h"
+
+namespace mirkle {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keeps the benchmarks away from the user's settings and running instance.
+void privateDirs() {
+  static const fs::path root = [] {
+    fs::path p = fs::temp_directory_path() / ("mirkle_bench_" + std::to_string(::getpid()));
+    fs::create_directories(p / "run");
+    fs::permissions(p / "run", fs::perms::owner_all);
+    setenv("XDG_CONFIG_HOME", (p / "config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (p / "run").c_str(), 1);
+    return p;
+  }();
+  (void)root;
+}
+
+void drawFirstFrame(platform::Desktop& d) {
+  while (d.framesDrawn() == 0) d.turn(absl::Milliseconds(5));
+}
+
+void BM_StartupToFirstFrame(benchmark::State& state) {
+  privateDirs();
+  for (auto _ : state) {
+    auto m = Mirkle::start(mirkleViews());
+    if (!m.ok()) {
+      state.SkipWithError(std::string(m.status().message()).c_str());
+      return;
+    }
+    drawFirstFrame((*m)->desktop());
+  }
+}
+BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_BareWindowFirstFrame(benchmark::State& state) {
+  privateDirs();
+  for (auto _ : state) {
+    platform::DesktopOptions o;
+    o.window.title = "bench";
+    auto d = platform::Desktop::create(o);
+    if (!d.ok()) {
+      state.SkipWithError(std::string(d.status().message()).c_str());
+      return;
+    }
+    drawFirstFrame(**d);
+  }
+}
+BENCHMARK(BM_BareWindowFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void frameLoop(benchmark::State& state, const char* route) {
+  privateDirs();
+  auto m = Mirkle::start(mirkleViews());
+  if (!m.ok()) {
+    state.SkipWithError(std::string(m.status().message()).c_str());
+    return;
+  }
+  platform::Desktop& d = (*m)->desktop();
+  if (route) {
+    (*m)->state().router.push(route);
+  } else {
+    d.rootView = [] {};
+  }
+  drawFirstFrame(d);
+  for (auto _ : state) {
+    d.requestFrame();
+    d.turn(absl::ZeroDuration());
+  }
+}
+
+void BM_SettingsPageFrame(benchmark::State& state) { frameLoop(state, "/settings"); }
+BENCHMARK(BM_SettingsPageFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_EmptyFrame(benchmark::State& state) { frameLoop(state, nullptr); }
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
+
+void atlasBuild(benchmark::State& state, bool allCatalogues) {
+  platform::FontAtlas fonts(mirkleFontEntries());
+  auto set = platform::resolveFontSet("zh-Hans");
+  if (!set.ok()) {
+    state.SkipWithError(std::string(set.status().message()).c_str());
+    return;
+  }
+  fonts.setFontSet(*set);
+  if (allCatalogues) fonts.addCodePoints(locales::catalogueCodePoints());
+  state.counters["codePoints"] = static_cast<double>(fonts.codePointCount());
+  for (auto _ : state) {
+    ImFontAtlas atlas;
+    auto built = fonts.build(&atlas, 1.0f);
+    if (!built.ok()) {
+      state.SkipWithError(std::string(built.status().message()).c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(atlas.TexHeight);
+  }
+}
+
+void BM_FontAtlasAllCatalogues(benchmark::State& state) { atlasBuild(state, true); }
+BENCHMARK(BM_FontAtlasAllCatalogues)->Unit(benchmark::kMillisecond);
+
+void BM_FontAtlasAsciiOnly(benchmark::State& state) { atlasBuild(state, false); }
+BENCHMARK(BM_FontAtlasAsciiOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mirkle
+
+BENCHMARK_MAIN();

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/router.h"
+#include "settings/settings.h"
+
+namespace mirkle {
+
+namespace platform {
+class Window;
+}
+
+// The theme the framework applies: the chosen source and, for "system", what the desktop
+// prefers (light when it says nothing).
+struct Appearance {
+  std::string themeSource = "system";
+  bool systemDark = false;
+  bool dark() const { return themeSource == "dark" || (themeSource == "system" && systemDark); }
+};
+
+// The application state record: everything the views read. One instance lives for the whole
+// run; it is read and changed only on the UI thread.
+struct app {
+  platform::Window* win = nullptr;
+  Router router;
+  Settings settings;
+  std::filesystem::path settingsPath;  // empty disables saving
+  int statsRangeDays = 30;             // effective stats window: 7, 30 or 90
+  bool quitting = false;
+  bool sidebarCollapsed = false;  // not persisted
+  // Hand a theme source ("system", "light", "dark") or a language tag to the framework.
+  std::function<void(const std::string&)> applyTheme;
+  std::function<void(const std::string&)> applyLocale;
+  filterState filters;
+  std::string search;
+  float sidebarW = 220;
+  bool notifySupported = false;
+  Appearance appearance;
+
+  // Window and application commands, wired by the start-up.
+  std::function<void()> hideWindow;
+  std::function<void()> minimizeWindow;
+  std::function<void()> zoomWindow;
+  std::function<void()> quit;
+};
+
+// Builds the record from the loaded settings: the start page opens first, the compendium
+// filter comes from the stored one, an unchosen stats range means 30 days.
+app newApp(const Settings& settings);
+
+}  // namespace mirkle

@@ -1,0 +1,22 @@
+#include "app/app_info.h"
+
+#include "locales/catalog.h"
+#include "platform/system_info.h"
+
+namespace mirkle {
+
+appInfo currentAppInfo() {
+  return {kAppName, kAppVersion, platform::runtimeVersion(), platform::frameworkVersion(),
+          platform::platformName()};
+}
+
+std::string HsLocale() {
+  std::string lang = locales::currentLanguage();
+  if (lang == "en") return "enUS";
+  if (lang == "ja") return "jaJP";
+  return "zhCN";
+}
+
+int trafficLightButtonHeight() { return 16; }
+
+}  // namespace mirkle

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace mirkle {
+
+inline constexpr char kAppName[] = "mirkle";
+inline constexpr char kAppVersion[] = "0.3.6";
+
+struct appInfo {
+  std::string name;
+  std::string version;
+  std::string runtimeVersion;
+  std::string frameworkVersion;
+  std::string platform;
+};
+
+appInfo currentAppInfo();
+
+// The game locale of the interface language shown now: "en" → "enUS", "ja" → "jaJP",
+// anything else → "zhCN". Any thread.
+std::string HsLocale();
+
+// Height of the window buttons. Only macOS 26 and later has the smaller 14-point buttons;
+// everywhere else, and whenever the version cannot be read, 16.
+int trafficLightButtonHeight();
+
+}  // namespace mirkle

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "app/app.h"
+
+namespace mirkle {
+
+// Writes the in-memory settings to the settings path; a failure is logged and the in-memory
+// values stay. Does nothing without a path.
+void save(app& a);
+
+// The settings page's controls: each changes the in-memory copy, applies it and saves.
+void setTheme(app& a, const std::string& value);
+void setLanguage(app& a, const std::string& value);
+void setStartPage(app& a, const std::string& value);
+void setNotifications(app& a, bool on);
+
+}  // namespace mirkle

@@ -1,0 +1,181 @@
+#include "app/startup.h"
+
+#include "absl/synchronization/mutex.h"
+#include "app/app_info.h"
+#include "locales/catalog.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/session_bus.h"
+#include "ui/fonts.h"
+
+namespace mirkle {
+namespace {
+
+// The single-instance listener may hear from a second start before the window exists; the
+// request is remembered and carried out once the desktop can take posts.
+class Activation {
+ public:
+  void fire() {
+    absl::MutexLock lock(&mu_);
+    if (post_) {
+      post_();
+    } else {
+      pending_ = true;
+    }
+  }
+  void connect(std::function<void()> post) {
+    absl::MutexLock lock(&mu_);
+    post_ = std::move(post);
+    if (pending_) post_();
+    pending_ = false;
+  }
+
+ private:
+  absl::Mutex mu_;
+  std::function<void()> post_ ABSL_GUARDED_BY(mu_);
+  bool pending_ ABSL_GUARDED_BY(mu_) = false;
+};
+
+}  // namespace
+
+std::vector<platform::FontEntrySpec> mirkleFontEntries() {
+  using platform::FontStyle;
+  std::vector<platform::FontEntrySpec> e(static_cast<size_t>(ui::FontRole::kCount));
+  auto set = [&](ui::FontRole r, FontStyle s) {
+    e[static_cast<size_t>(r)] = {ui::kFontSizes[static_cast<size_t>(r)], s};
+  };
+  set(ui::FontRole::Body, FontStyle::Sans);
+  set(ui::FontRole::BodyBold, FontStyle::SansBold);
+  set(ui::FontRole::Small, FontStyle::Sans);
+  set(ui::FontRole::Title, FontStyle::SansBold);
+  set(ui::FontRole::PageTitle, FontStyle::SerifTitle);
+  set(ui::FontRole::Mono, FontStyle::Mono);
+  return e;
+}
+
+absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views) {
+  std::unique_ptr<Mirkle> m(new Mirkle());
+  m->views_ = std::move(views);
+  SDL_SetHint(SDL_HINT_APP_NAME, kAppName);
+
+  // Built-in tables first: a broken one stops the program before anything is shown.
+  if (m->views_.buildTables) {
+    if (absl::Status st = m->views_.buildTables(); !st.ok()) return st;
+  }
+
+  absl::StatusOr<std::filesystem::path> dataDir = userDataDir();
+  if (!dataDir.ok()) return dataDir.status();
+
+  auto activation = std::make_shared<Activation>();
+  if (absl::StatusOr<std::filesystem::path> run = userRuntimeDir(); run.ok()) {
+    absl::StatusOr<std::unique_ptr<platform::SingleInstance>> inst =
+        platform::SingleInstance::acquire(*run / "mirkle.sock", [activation] { activation->fire(); });
+    if (!inst.ok() && absl::IsAlreadyExists(inst.status())) return inst.status();
+    if (inst.ok()) {
+      m->instance_ = std::move(*inst);
+    } else {
+      logf("single instance: {}", inst.status());
+    }
+  } else {
+    logf("single instance: {}", run.status());
+  }
+
+  std::filesystem::path settingsPath = *dataDir / "settings.json";
+  Settings settings = loadSettings(settingsPath);
+
+  app& a = m->app_;
+  a = newApp(settings);
+  a.settingsPath = settingsPath;
+  a.appearance.themeSource = settings.Theme;
+  a.appearance.systemDark = platform::systemPrefersDark().value_or(false);
+  a.notifySupported = platform::notificationsSupported();
+  locales::setCurrentLanguage(
+      locales::resolveInterfaceLanguage(settings.Language, locales::systemPreferredLanguages()));
+
+  Mirkle* self = m.get();
+  a.applyTheme = [self](const std::string& source) {
+    self->app_.appearance.themeSource = source;
+    self->desktop_->requestFrame();
+  };
+  a.applyLocale = [self](const std::string& tag) { self->applyLocale(tag); };
+
+  platform::DesktopOptions options;
+  options.window.title = kAppName;
+  options.window.stateFile = *dataDir / "windowState.json";
+  options.fonts = mirkleFontEntries();
+  absl::StatusOr<std::unique_ptr<platform::Desktop>> desktop = platform::Desktop::create(options);
+  if (!desktop.ok()) return desktop.status();
+  m->desktop_ = std::move(*desktop);
+  platform::Desktop& d = *m->desktop_;
+  a.win = &d.window();
+
+  absl::StatusOr<platform::FontSet> fonts = platform::resolveFontSet(locales::currentLanguage());
+  if (!fonts.ok()) return fonts.status();
+  d.fonts().setFontSet(*fonts);
+  d.fonts().addCodePoints(locales::catalogueCodePoints());
+  d.fonts().addText(m->views_.extraText);
+
+  d.rootView = [self] { self->views_.root(self->app_); };
+  d.wantsFrame = self->views_.animating;
+  d.onFontsBuilt = self->views_.fontsBuilt;
+  d.onEvent = [self](const SDL_Event& ev) { return self->handleShortcut(ev); };
+  // Closing hides the window; mirkle keeps running until the user quits.
+  d.onCloseRequest = [self] {
+    if (!self->app_.quitting) self->app_.hideWindow();
+  };
+  a.hideWindow = [self] { self->desktop_->window().hide(); };
+  a.minimizeWindow = [self] { self->desktop_->window().minimize(); };
+  a.zoomWindow = [self] { self->desktop_->window().toggleZoom(); };
+  a.quit = [self] { self->beginQuit(); };
+  activation->connect([post = d.poster(), self] {
+    post([self] {
+      self->desktop_->window().show();
+      self->desktop_->requestFrame();
+    });
+  });
+  return m;
+}
+
+Mirkle::~Mirkle() = default;
+
+void Mirkle::beginQuit() {
+  app_.quitting = true;
+  desktop_->quit();
+}
+
+void Mirkle::applyLocale(const std::string& tag) {
+  std::string shown = locales::resolveInterfaceLanguage(tag, locales::systemPreferredLanguages());
+  if (shown == locales::currentLanguage()) return;
+  locales::setCurrentLanguage(shown);
+  // Chinese and Japanese share code points but not glyph shapes.
+  if (absl::StatusOr<platform::FontSet> fonts = platform::resolveFontSet(shown); fonts.ok()) {
+    desktop_->fonts().setFontSet(*fonts);
+  } else {
+    logf("fonts: {}", fonts.status());
+  }
+  desktop_->requestFrame();
+}
+
+bool Mirkle::handleShortcut(const SDL_Event& ev) {
+  if (ev.type == SDL_QUIT) {
+    beginQuit();
+    return true;
+  }
+  if (ev.type != SDL_KEYDOWN || !(ev.key.keysym.mod & KMOD_CTRL)) return false;
+  switch (ev.key.keysym.sym) {
+    case SDLK_q:
+      beginQuit();
+      return true;
+    case SDLK_w:
+    case SDLK_h:
+      app_.hideWindow();
+      return true;
+    case SDLK_m:
+      app_.minimizeWindow();
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace mirkle

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "absl/status/statusor.h"
+#include "app/app.h"
+#include "platform/desktop.h"
+#include "platform/single_instance.h"
+
+namespace mirkle {
+
+// What the views give the start-up: the root view, whether an animation is moving, what to
+// do with freshly built fonts, and the built-in tables that must parse before anything runs.
+struct Views {
+  std::function<void(app&)> root;
+  std::function<bool()> animating;
+  std::function<void(const std::vector<ImFont*>&)> fontsBuilt;
+  std::function<absl::Status()> buildTables;
+  // Text the views draw besides the catalogue (the font atlas must cover it).
+  std::string extraText;
+};
+
+// The atlas entries of the kit's font roles, in role order.
+std::vector<platform::FontEntrySpec> mirkleFontEntries();
+
+// The running program: the start-up sequence, the wiring of the window and the system's
+// events to `app`, and the run loop.
+class Mirkle {
+ public:
+  // Starts mirkle up to a shown main window. Returns AlreadyExists when another instance was
+  // running (it was asked to show its window); any other error is fatal.
+  static absl::StatusOr<std::unique_ptr<Mirkle>> start(Views views);
+  ~Mirkle();
+
+  // Runs until the user quits.
+  void run() { desktop_->run(); }
+
+  app& state() { return app_; }
+  platform::Desktop& desktop() { return *desktop_; }
+
+ private:
+  Mirkle() = default;
+  void applyLocale(const std::string& tag);
+  bool handleShortcut(const SDL_Event& ev);
+  void beginQuit();
+
+  app app_;
+  Views views_;
+  std::unique_ptr<platform::SingleInstance> instance_;
+  std::unique_ptr<platform::Desktop> desktop_;
+};
+
+}  // namespace mirkle

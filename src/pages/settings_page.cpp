@@ -1,0 +1,133 @@
+#include "pages/settings_page.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "app/app_info.h"
+#include "app/settings_ops.h"
+#include "locales/catalog_gen.h"
+#include "ui/fonts.h"
+#include "ui/item_registry.h"
+#include "ui/layout.h"
+#include "ui/widgets.h"
+
+namespace mirkle {
+namespace {
+
+constexpr float kLabelWidth = 150;
+
+constexpr std::array<const char*, 3> kThemeValues = {"system", "light", "dark"};
+constexpr std::array<const char*, 4> kLanguageValues = {"", "en", "zh-Hans", "ja"};
+
+template <size_t N>
+int indexOf(const std::array<const char*, N>& values, const std::string& v) {
+  for (size_t i = 0; i < N; ++i) {
+    if (v == values[i]) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+// One labelled field of the form: the label at the left, the control and its description
+// in the column at the right.
+template <typename Control>
+void field(const std::string& label, const std::string* description, Control control) {
+  const ui::Theme& th = ui::currentTheme();
+  ImVec2 start = ImGui::GetCursorScreenPos();
+  float width = ImGui::GetContentRegionAvail().x;
+  {
+    ui::FontScope font(ui::FontRole::BodyBold);
+    ImGui::SetCursorScreenPos({start.x, start.y + 4});
+    ui::text(label, th.Text);
+  }
+  ImGui::SetCursorScreenPos({start.x + kLabelWidth, start.y});
+  ImGui::BeginGroup();
+  ImGui::PushTextWrapPos(start.x + width);
+  control();
+  if (description) {
+    ui::FontScope font(ui::FontRole::Small);
+    ui::wrappedText(*description, th.TextMuted);
+  }
+  ImGui::PopTextWrapPos();
+  ImGui::EndGroup();
+}
+
+void appearanceForm(app& a) {
+  std::string themeDesc = msg::SettingsThemeDesc();
+  field(msg::SettingsTheme(), &themeDesc, [&] {
+    int sel = indexOf(kThemeValues, a.settings.Theme);
+    if (ui::segmentedControl("##theme", {msg::FollowSystem(), msg::ThemeLight(), msg::ThemeDark()},
+                             &sel)) {
+      setTheme(a, kThemeValues[static_cast<size_t>(sel)]);
+    }
+  });
+  std::string startDesc = msg::SettingsStartPageDesc();
+  field(msg::SettingsStartPage(), &startDesc, [&] {
+    int sel = a.settings.StartPage == "settings" ? 1 : 0;
+    if (ui::segmentedControl("##startPage", {msg::NavCards(), msg::NavSettings()}, &sel)) {
+      setStartPage(a, sel == 1 ? "settings" : "home");
+    }
+  });
+  std::string langDesc = msg::SettingsLanguageDesc();
+  field(msg::SettingsLanguage(), &langDesc, [&] {
+    int sel = indexOf(kLanguageValues, a.settings.Language);
+    if (ui::segmentedControl("##language",
+                             {msg::FollowSystem(), msg::LangEnglish(),
+                              msg::LangSimplifiedChinese(), msg::LangJapanese()},
+                             &sel)) {
+      setLanguage(a, kLanguageValues[static_cast<size_t>(sel)]);
+    }
+  });
+  field(msg::SettingsNotifications(), nullptr, [&] {
+    bool on = a.settings.Notifications;
+    if (ui::toggleSwitch("##notifications", &on)) setNotifications(a, on);
+    ui::noteItem("switch:##notifications", ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  });
+  if (!a.notifySupported) {
+    ui::FontScope font(ui::FontRole::Small);
+    ui::wrappedText(msg::NotificationsUnsupported(), ui::currentTheme().TextMuted);
+  }
+}
+
+void aboutRow(const std::string& label, const std::string& value) {
+  const ui::Theme& th = ui::currentTheme();
+  float lineH = ImGui::GetTextLineHeight();
+  ui::Row row(lineH + 2);
+  row.next(lineH);
+  ui::text(label, th.TextMuted);
+  ui::FontScope font(ui::FontRole::Mono);
+  row.nextRight({ui::textWidth(value), ImGui::GetTextLineHeight()});
+  ui::text(value, th.Text);
+}
+
+void aboutCard() {
+  appInfo info = currentAppInfo();
+  ui::card("##about", msg::AboutTitle(), [&] {
+    aboutRow(msg::AboutApp(), info.name + " " + info.version);
+    aboutRow(msg::AboutRuntime(), info.runtimeVersion);
+    aboutRow(msg::AboutFramework(), info.frameworkVersion);
+    aboutRow(msg::AboutPlatform(), info.platform);
+  });
+}
+
+}  // namespace
+
+void settingsPage(app& a) {
+  ImGui::BeginChild("##settingsScroll", {0, 0}, false, ImGuiWindowFlags_NoBackground);
+  {
+    ui::Column column({.maxWidth = 560,
+                       .align = ui::Align::Start,
+                       .padding = ui::Insets::symmetric(28, 24),
+                       .gap = 24});
+    {
+      ui::Column form({.gap = 16});
+      appearanceForm(a);
+    }
+    aboutCard();
+  }
+  ImGui::EndChild();
+}
+
+}  // namespace mirkle

@@ -1,0 +1,157 @@
+#include "pages/shell.h"
+
+#include <vector>
+
+#include <imgui.h>
+
+#include "app/tavern_theme.h"
+#include "locales/catalog_gen.h"
+#include "pages/app_menu.h"
+#include "pages/routes.h"
+#include "pages/settings_page.h"
+#include "pages/shell_metrics.h"
+#include "pages/window_buttons.h"
+#include "platform/window.h"
+#include "ui/animation.h"
+#include "ui/fonts.h"
+#include "ui/icons.h"
+#include "ui/item_registry.h"
+#include "ui/layout.h"
+#include "ui/widgets.h"
+
+namespace mirkle {
+namespace {
+
+constexpr float kNavTop = kTitleBandHeight;
+constexpr float kNavRowHeight = 32;
+constexpr float kNavInset = 10;
+constexpr float kNavIconSize = 16;
+
+void sidebar(app& a, ImVec2 origin, float width, float height) {
+  if (width <= 0) return;
+  const ui::Theme& th = ui::currentTheme();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->AddRectFilled(origin, {origin.x + width, origin.y + height}, th.Surface);
+
+  // The entries keep the open width and slide under the clip while the width animates.
+  ImGui::PushClipRect(origin, {origin.x + width, origin.y + height}, true);
+  ui::FontScope font(ui::FontRole::Body);
+  float y = origin.y + kNavTop;
+  for (const Route& r : routeTable()) {
+    ImVec2 min{origin.x + kNavInset, y};
+    ImVec2 max{origin.x + kSidebarWidth - kNavInset, y + kNavRowHeight};
+    ImGui::SetCursorScreenPos(min);
+    ImGui::PushID(r.path.data(), r.path.data() + r.path.size());
+    bool clicked = ImGui::InvisibleButton("##nav", {max.x - min.x, kNavRowHeight});
+    bool hovered = ImGui::IsItemHovered();
+    ImGui::PopID();
+    bool selected = a.router.current() == r.path;
+    ui::noteItem(std::string("nav:").append(r.path), min, max);
+    if (selected) {
+      dl->AddRectFilled(min, max, th.Selection, 6);
+    } else if (hovered) {
+      dl->AddRectFilled(min, max, th.SurfaceHover, 6);
+    }
+    ui::drawIcon(dl, r.icon, {min.x + 10, min.y + (kNavRowHeight - kNavIconSize) / 2},
+                 kNavIconSize, selected ? th.Accent : th.TextMuted);
+    std::string label = r.label();
+    dl->AddText({min.x + 10 + kNavIconSize + 10,
+                 min.y + (kNavRowHeight - ImGui::GetTextLineHeight()) / 2},
+                th.Text, label.c_str());
+    if (clicked && !selected) a.router.push(std::string(r.path));
+    y += kNavRowHeight + 2;
+  }
+  ImGui::PopClipRect();
+}
+
+void sidebarToggle(app& a, ImVec2 origin) {
+  ImGui::SetCursorScreenPos(
+      {origin.x + windowButtonsBand() + 8, origin.y + kToggleTop});
+  if (ui::iconButton("##sidebarToggle", ui::Icon::SidebarToggle, {kToggleSize, kToggleSize}, 16,
+                     6)) {
+    a.sidebarCollapsed = !a.sidebarCollapsed;
+  }
+  ui::noteItem("sidebarToggle", ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  ui::tooltipBelow(a.sidebarCollapsed ? msg::ShowSidebar() : msg::HideSidebar());
+}
+
+void page(app& a) {
+  const std::string& path = a.router.current();
+  if (path == "/settings") {
+    settingsPage(a);
+  }
+  // The compendium, comps, stats and data pages are not built yet: their area stays empty.
+  a.router.setCurrentTitle(pageTitle(path));
+}
+
+void content(app& a, ImVec2 origin, float width, float height, float titlePad) {
+  const ui::Theme& th = ui::currentTheme();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  ImVec2 max{origin.x + width, origin.y + height};
+  dl->AddRectFilled(origin, max, th.Background);
+
+  {
+    ui::FontScope font(ui::FontRole::PageTitle);
+    std::string title = pageTitle(a.router.current());
+    float textY = origin.y + (kTitleBandHeight - ImGui::GetTextLineHeight()) / 2;
+    float right = max.x - kTitlePadOpen;
+    ImGui::PushClipRect({origin.x + titlePad, origin.y}, {right, origin.y + kTitleBandHeight},
+                        true);
+    dl->AddText({origin.x + titlePad, textY}, th.Text, title.c_str());
+    ImGui::PopClipRect();
+  }
+  dl->AddLine({origin.x, origin.y + kTitleBandHeight}, {max.x, origin.y + kTitleBandHeight},
+              th.Border);
+
+  ImGui::SetCursorScreenPos({origin.x, origin.y + kTitleBandHeight + 1});
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, 0);
+  ImGui::BeginChild("##page", {width, height - kTitleBandHeight - 1}, false,
+                    ImGuiWindowFlags_NoBackground);
+  page(a);
+  ImGui::EndChild();
+  ImGui::PopStyleColor();
+}
+
+}  // namespace
+
+void view(app& a) {
+  ui::Theme theme = tavernTheme(ui::baseTheme(a.appearance.dark()));
+  ui::setCurrentTheme(theme);
+  ui::applyThemeToStyle(theme);
+  ui::FontScope font(ui::FontRole::Body);
+
+  ImVec2 origin = ImGui::GetWindowPos();
+  ImVec2 size = ImGui::GetWindowSize();
+  float sidebarW = ui::animateTo(ImGui::GetID("##sidebarW"),
+                                 a.sidebarCollapsed ? 0 : kSidebarWidth, kShellAnimationSeconds);
+  a.sidebarW = sidebarW;
+  float titlePad = ui::animateTo(ImGui::GetID("##titlePad"),
+                                 a.sidebarCollapsed ? titlePadCollapsed() : kTitlePadOpen,
+                                 kShellAnimationSeconds);
+
+  sidebar(a, origin, sidebarW, size.y);
+  float dividerX = origin.x + sidebarW;
+  if (sidebarW > 0) {
+    ImGui::GetWindowDrawList()->AddLine({dividerX, origin.y}, {dividerX, origin.y + size.y},
+                                        ui::currentTheme().Border);
+  }
+  float contentX = sidebarW > 0 ? dividerX + 1 : origin.x;
+  content(a, {contentX, origin.y}, origin.x + size.x - contentX, size.y, titlePad);
+
+  sidebarToggle(a, origin);
+  ImVec2 toggleMin = ImGui::GetItemRectMin();
+  windowButtons(a, origin);
+  appMenu(a, origin, size.x);
+
+  if (a.win) {
+    // Empty parts of the sidebar's top band and of the title row drag the window.
+    std::vector<platform::Rect> drag = {{0, 0, size.x, kTitleBandHeight}};
+    std::vector<platform::Rect> controls = {
+        {kWindowButtonsX, windowButtonsY(), windowButtonsBand() - kWindowButtonsX,
+         windowButtonHeight()},
+        {toggleMin.x - origin.x, toggleMin.y - origin.y, kToggleSize, kToggleSize}};
+    a.win->setDragAreas(std::move(drag), std::move(controls));
+  }
+}
+
+}  // namespace mirkle

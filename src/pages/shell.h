@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/app.h"
+
+namespace mirkle {
+
+// The root view: sidebar, title row, the current page, and the window chrome over them.
+void view(app& a);
+
+}  // namespace mirkle

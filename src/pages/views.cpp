@@ -1,0 +1,27 @@
+#include "pages/views.h"
+
+#include <algorithm>
+
+#include "pages/app_menu.h"
+#include "pages/shell.h"
+#include "ui/animation.h"
+#include "ui/fonts.h"
+#include "ui/icons.h"
+
+namespace mirkle {
+
+Views mirkleViews() {
+  Views v;
+  v.root = [](app& a) { view(a); };
+  v.animating = [] { return ui::animationsRunning(); };
+  v.fontsBuilt = [](const std::vector<ImFont*>& built) {
+    std::array<ImFont*, static_cast<size_t>(ui::FontRole::kCount)> fonts{};
+    std::copy_n(built.begin(), std::min(built.size(), fonts.size()), fonts.begin());
+    ui::setFonts(fonts);
+  };
+  v.buildTables = [] { return ui::loadIcons(); };
+  v.extraText = appMenuText();
+  return v;
+}
+
+}  // namespace mirkle

@@ -1,0 +1,188 @@
+#include "platform/desktop.h"
+
+#include <SDL_opengl.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <algorithm>
+
+#include "absl/strings/str_cat.h"
+#include "platform/log.h"
+
+namespace mirkle::platform {
+namespace {
+
+// ImGui needs a frame or two after an input to settle hover and release states.
+constexpr int kFramesAfterInput = 3;
+constexpr absl::Duration kRememberFrameDelay = absl::Seconds(1);
+
+}  // namespace
+
+Desktop::Desktop(const DesktopOptions& options) : fonts_(options.fonts) {}
+
+absl::StatusOr<std::unique_ptr<Desktop>> Desktop::create(const DesktopOptions& options) {
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    return absl::UnavailableError(absl::StrCat("SDL: ", SDL_GetError()));
+  }
+  std::unique_ptr<Desktop> d(new Desktop(options));
+  d->wakeEvent_ = SDL_RegisterEvents(1);
+  Uint32 wake = d->wakeEvent_;
+  d->queue_ = std::make_shared<UiQueue>([wake] {
+    SDL_Event ev{};
+    ev.type = wake;
+    SDL_PushEvent(&ev);
+  });
+
+  absl::StatusOr<std::unique_ptr<Window>> win = Window::create(options.window);
+  if (!win.ok()) return win.status();
+  d->window_ = std::move(*win);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // window state is ours; ImGui's own layout is not kept
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  ImGui_ImplSDL2_InitForOpenGL(d->window_->sdl(), d->window_->glContext());
+  ImGui_ImplOpenGL3_Init("#version 150");
+  return d;
+}
+
+Desktop::~Desktop() {
+  if (window_) {
+    window_->rememberFrame();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    window_.reset();
+  }
+  SDL_Quit();
+}
+
+void Desktop::post(std::function<void()> fn) { queue_->post(std::move(fn)); }
+
+std::function<void(std::function<void()>)> Desktop::poster() {
+  // Shares the queue, not the desktop: a service posting late never touches freed memory.
+  std::shared_ptr<UiQueue> q = queue_;
+  return [q](std::function<void()> fn) { q->post(std::move(fn)); };
+}
+
+void Desktop::requestFrame() { pendingFrames_ = std::max(pendingFrames_, 1); }
+
+void Desktop::requestFrameAfter(absl::Duration delay) {
+  absl::Time due = absl::Now() + delay;
+  if (!frameDue_ || due < *frameDue_) frameDue_ = due;
+}
+
+void Desktop::run() {
+  while (!quit_) turn(absl::InfiniteDuration());
+}
+
+bool Desktop::turn(absl::Duration maxWait) {
+  absl::Time now = absl::Now();
+  absl::Duration wait = maxWait;
+  if (pendingFrames_ > 0) wait = absl::ZeroDuration();
+  if (frameDue_) wait = std::min(wait, std::max(*frameDue_ - now, absl::ZeroDuration()));
+  if (saveFrameDue_) wait = std::min(wait, std::max(*saveFrameDue_ - now, absl::ZeroDuration()));
+
+  int timeoutMs = wait == absl::InfiniteDuration()
+                      ? -1
+                      : static_cast<int>(std::min<int64_t>(absl::ToInt64Milliseconds(wait), 1 << 30));
+  SDL_Event ev;
+  if (SDL_WaitEventTimeout(&ev, timeoutMs)) {
+    handle(ev);
+    while (!quit_ && SDL_PollEvent(&ev)) handle(ev);
+  }
+  if (queue_->drain() > 0) requestFrame();
+
+  now = absl::Now();
+  if (frameDue_ && *frameDue_ <= now) {
+    frameDue_.reset();
+    requestFrame();
+  }
+  if (saveFrameDue_ && *saveFrameDue_ <= now) {
+    saveFrameDue_.reset();
+    window_->rememberFrame();
+  }
+  if (quit_ || pendingFrames_ <= 0 || !window_->visible()) return false;
+  drawFrame();
+  --pendingFrames_;
+  if (wantsFrame && wantsFrame()) requestFrame();
+  return true;
+}
+
+void Desktop::handle(const SDL_Event& ev) {
+  if (ev.type == wakeEvent_) return;  // the queue is drained after the events
+  if (onEvent && onEvent(ev)) {
+    pendingFrames_ = std::max(pendingFrames_, kFramesAfterInput);
+    return;
+  }
+  ImGui_ImplSDL2_ProcessEvent(&ev);
+  switch (ev.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      return;
+    case SDL_WINDOWEVENT:
+      if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
+        if (onCloseRequest) onCloseRequest();
+      } else if (ev.window.event == SDL_WINDOWEVENT_MOVED ||
+                 ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        saveFrameDue_ = absl::Now() + kRememberFrameDelay;
+      }
+      break;
+    default:
+      break;
+  }
+  pendingFrames_ = std::max(pendingFrames_, kFramesAfterInput);
+}
+
+void Desktop::drawFrame() {
+  float ratio = window_->pixelRatio();
+  if (fonts_.needsRebuild(ratio)) {
+    absl::StatusOr<std::vector<ImFont*>> built = fonts_.build(ImGui::GetIO().Fonts, ratio);
+    if (!built.ok()) {
+      logf("fonts: {}", built.status().message());
+      ImGui::GetIO().Fonts->Clear();
+      ImGui::GetIO().Fonts->AddFontDefault();
+      built = std::vector<ImFont*>(1, ImGui::GetIO().Fonts->Fonts[0]);
+    }
+    ImGui::GetIO().FontGlobalScale = 1.0f / ratio;
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    if (onFontsBuilt) onFontsBuilt(*built);
+  }
+
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(vp->Pos);
+  ImGui::SetNextWindowSize(vp->Size);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+  ImGui::Begin("##root", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                   ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::PopStyleVar(3);
+  if (rootView) rootView();
+  ImGui::End();
+  ImGui::Render();
+
+  int fbw = 0;
+  int fbh = 0;
+  SDL_GL_GetDrawableSize(window_->sdl(), &fbw, &fbh);
+  glViewport(0, 0, fbw, fbh);
+  glClearColor(static_cast<float>((clearColor >> 16) & 0xff) / 255.0f,
+               static_cast<float>((clearColor >> 8) & 0xff) / 255.0f,
+               static_cast<float>(clearColor & 0xff) / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  if (capture_) lastFrame_ = readFramebuffer(fbw, fbh);
+  SDL_GL_SwapWindow(window_->sdl());
+  ++frames_;
+}
+
+}  // namespace mirkle::platform

@@ -1,0 +1,144 @@
+#include "platform/font_atlas.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <imgui_freetype.h>
+
+#include "absl/strings/str_cat.h"
+
+namespace mirkle::platform {
+
+// A font file mapped read-only; FreeType reads the faces straight from it.
+struct FontAtlas::Mapped {
+  void* data = MAP_FAILED;
+  size_t size = 0;
+  ~Mapped() {
+    if (data != MAP_FAILED) munmap(data, size);
+  }
+};
+
+FontAtlas::FontAtlas(std::vector<FontEntrySpec> entries) : entries_(std::move(entries)) {
+  for (char32_t c = 0x20; c < 0x7F; ++c) codePoints_.insert(c);
+  codePoints_.insert(0xFFFD);
+}
+
+FontAtlas::~FontAtlas() = default;
+
+void FontAtlas::setFontSet(const FontSet& set) {
+  set_ = set;
+  dirty_ = true;
+}
+
+void FontAtlas::addCodePoints(const std::vector<char32_t>& codePoints) {
+  for (char32_t c : codePoints) {
+    // This ImGui build stores glyphs as 16-bit code points.
+    if (c < 0x20 || c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) continue;
+    if (codePoints_.insert(c).second) dirty_ = true;
+  }
+}
+
+void FontAtlas::addText(std::string_view s) {
+  std::vector<char32_t> cps;
+  for (size_t i = 0; i < s.size();) {
+    auto b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
+      ++i;
+      continue;
+    }
+    char32_t c = len == 1 ? b : b & (0x7F >> len);
+    bool ok = true;
+    for (int k = 1; k < len; ++k) {
+      auto cb = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+      if ((cb & 0xC0) != 0x80) ok = false;
+      c = (c << 6) | (cb & 0x3F);
+    }
+    i += ok ? static_cast<size_t>(len) : 1;
+    if (ok) cps.push_back(c);
+  }
+  addCodePoints(cps);
+}
+
+const FontAtlas::Mapped* FontAtlas::map(const FontFace& face) {
+  auto it = files_.find(face.file);
+  if (it != files_.end()) return it->second.get();
+  auto m = std::make_unique<Mapped>();
+  int fd = ::open(face.file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      m->size = static_cast<size_t>(st.st_size);
+      m->data = ::mmap(nullptr, m->size, PROT_READ, MAP_PRIVATE, fd, 0);
+    }
+    ::close(fd);
+  }
+  if (m->data == MAP_FAILED) return nullptr;
+  return files_.emplace(face.file, std::move(m)).first->second.get();
+}
+
+void FontAtlas::addFace(ImFontAtlas* atlas, const FontFace& face, float pixels, bool merge) {
+  const Mapped* m = map(face);
+  if (!m) return;
+  ImFontConfig cfg;
+  cfg.FontDataOwnedByAtlas = false;  // the mapping outlives every build
+  cfg.FontNo = face.index;
+  cfg.MergeMode = merge;
+  cfg.PixelSnapH = true;
+  cfg.OversampleH = 1;
+  cfg.OversampleV = 1;
+  // Read-only mapping: the FreeType builder only reads font data.
+  atlas->AddFontFromMemoryTTF(m->data, static_cast<int>(m->size), pixels, &cfg, ranges_.data());
+}
+
+absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas, float scale) {
+  ranges_.clear();
+  for (auto it = codePoints_.begin(); it != codePoints_.end();) {
+    char32_t first = *it;
+    char32_t last = first;
+    for (++it; it != codePoints_.end() && *it == last + 1; ++it) last = *it;
+    ranges_.push_back(static_cast<ImWchar>(first));
+    ranges_.push_back(static_cast<ImWchar>(last));
+  }
+  ranges_.push_back(0);
+
+  atlas->Clear();
+  atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+  atlas->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+  std::vector<ImFont*> fonts;
+  for (const FontEntrySpec& e : entries_) {
+    float px = e.size * scale;
+    int before = atlas->Fonts.Size;
+    switch (e.style) {
+      case FontStyle::Sans:
+        addFace(atlas, set_.latin, px, false);
+        addFace(atlas, set_.cjk, px, atlas->Fonts.Size > before);
+        break;
+      case FontStyle::SansBold:
+        addFace(atlas, set_.latinBold, px, false);
+        addFace(atlas, set_.cjkBold, px, atlas->Fonts.Size > before);
+        break;
+      case FontStyle::SerifTitle:
+        addFace(atlas, set_.serifTitle, px, false);
+        addFace(atlas, set_.cjkBold, px, atlas->Fonts.Size > before);
+        break;
+      case FontStyle::Mono:
+        addFace(atlas, set_.mono, px, false);
+        addFace(atlas, set_.latin, px, atlas->Fonts.Size > before);
+        addFace(atlas, set_.cjk, px, atlas->Fonts.Size > before);
+        break;
+    }
+    if (atlas->Fonts.Size == before) {
+      return absl::UnavailableError(absl::StrCat("no usable font file for entry ", fonts.size()));
+    }
+    fonts.push_back(atlas->Fonts.back());
+  }
+  if (!atlas->Build()) return absl::InternalError("font atlas build failed");
+  dirty_ = false;
+  builtScale_ = scale;
+  return fonts;
+}
+
+}  // namespace mirkle::platform

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+
+#include "absl/status/status.h"
+#include "platform/font_files.h"
+
+namespace mirkle::platform {
+
+// Which faces one atlas entry is made of.
+enum class FontStyle { Sans, SansBold, SerifTitle, Mono };
+
+struct FontEntrySpec {
+  float size;  // in points
+  FontStyle style;
+};
+
+// Owns the glyph coverage of the ImGui font atlas. ImGui 1.86 bakes glyphs ahead of time,
+// so the atlas holds exactly the code points mirkle can show; views and services add text
+// whose characters may be new (card names, player names), and the loop rebuilds the atlas
+// between frames when the set grew. Font files are mapped once and shared by every rebuild.
+class FontAtlas {
+ public:
+  explicit FontAtlas(std::vector<FontEntrySpec> entries);
+  ~FontAtlas();
+  FontAtlas(const FontAtlas&) = delete;
+  FontAtlas& operator=(const FontAtlas&) = delete;
+
+  // Changes the faces (the CJK shapes follow the interface language).
+  void setFontSet(const FontSet& set);
+
+  // Adds every code point of UTF-8 text (invalid bytes are skipped).
+  void addText(std::string_view utf8);
+  void addCodePoints(const std::vector<char32_t>& codePoints);
+
+  bool needsRebuild(float scale) const { return dirty_ || scale != builtScale_; }
+  size_t codePointCount() const { return codePoints_.size(); }
+
+  // Clears `atlas` and bakes every entry at `scale` pixels per point. Returns the fonts in
+  // entry order (valid until the next build).
+  absl::StatusOr<std::vector<ImFont*>> build(ImFontAtlas* atlas, float scale);
+
+ private:
+  struct Mapped;
+  const Mapped* map(const FontFace& face);
+  void addFace(ImFontAtlas* atlas, const FontFace& face, float pixels, bool merge);
+
+  std::vector<FontEntrySpec> entries_;
+  FontSet set_;
+  std::set<char32_t> codePoints_;
+  std::vector<ImWchar> ranges_;  // must outlive the atlas build
+  std::map<std::string, std::unique_ptr<Mapped>> files_;
+  bool dirty_ = true;
+  float builtScale_ = 0;
+};
+
+}  // namespace mirkle::platform

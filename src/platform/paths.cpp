@@ -1,0 +1,66 @@
+#include "platform/paths.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "absl/strings/str_cat.h"
+#include "platform/errno_status.h"
+
+namespace mirkle {
+namespace {
+
+namespace fs = std::filesystem;
+
+absl::StatusOr<fs::path> homeDir() {
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return fs::path(home);
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
+    return fs::path(pw->pw_dir);
+  }
+  return absl::NotFoundError("no home directory");
+}
+
+absl::Status createDirs(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return absl::UnavailableError(absl::StrCat("create ", dir.string(), ": ", ec.message()));
+  return absl::OkStatus();
+}
+
+}  // namespace
+
+absl::StatusOr<fs::path> userDataDir() {
+  fs::path base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    absl::StatusOr<fs::path> home = homeDir();
+    if (!home.ok()) return home.status();
+    base = *home / ".config";
+  }
+  fs::path dir = base / "mirkle";
+  if (absl::Status st = createDirs(dir); !st.ok()) return st;
+  return dir;
+}
+
+absl::StatusOr<fs::path> userRuntimeDir() {
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && xdg[0] == '/') return fs::path(xdg);
+  fs::path dir = absl::StrCat("/tmp/mirkle-", ::getuid());
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    return errnoError(errno, absl::StrCat("mkdir ", dir.string()));
+  }
+  // A directory someone else made in /tmp must not be trusted with our socket.
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+      (st.st_mode & 077) != 0) {
+    return absl::PermissionDeniedError(absl::StrCat(dir.string(), " is not a private directory"));
+  }
+  return dir;
+}
+
+}  // namespace mirkle

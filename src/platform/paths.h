@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+
+#include "absl/status/statusor.h"
+
+namespace mirkle {
+
+// The per-user data directory: $XDG_CONFIG_HOME/mirkle, or ~/.config/mirkle when that is
+// unset or not absolute. Created with its parents (0755) when missing.
+absl::StatusOr<std::filesystem::path> userDataDir();
+
+// A private per-user directory for sockets: $XDG_RUNTIME_DIR, else /tmp/mirkle-<uid>
+// (created 0700 and checked to be ours).
+absl::StatusOr<std::filesystem::path> userRuntimeDir();
+
+}  // namespace mirkle

@@ -1,0 +1,263 @@
+// Drives mirkle's real window: the start-up, the shell and the settings page, with real
+// input through the X server and frames read back from OpenGL.
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/startup.h"
+#include "locales/catalog.h"
+#include "pages/views.h"
+#include "platform/frame_capture.h"
+#include "ui/item_registry.h"
+
+extern char** environ;
+
+namespace mirkle {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kSurfaceLight = 0xf4eee1;
+constexpr uint32_t kSurfaceDark = 0x221c16;
+
+class ShellE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the test command runs xvfb-run)";
+    root_ = fs::path(::testing::TempDir()) /
+            ("mirkle_e2e_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "config/mirkle");
+    fs::create_directories(root_ / "run");
+    fs::permissions(root_ / "run", fs::perms::owner_all);
+    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+    // Pin the system languages so the "follow the system" case is predictable.
+    setenv("LANGUAGE", "en_US", 1);
+    fs::create_directories(MIRKLE_SCREENSHOT_DIR);
+  }
+
+  void TearDown() override {
+    m_.reset();
+    ui::setItemRegistryEnabled(false);
+    fs::remove_all(root_);
+  }
+
+  fs::path settingsPath() const { return root_ / "config/mirkle/settings.json"; }
+
+  void start() {
+    auto m = Mirkle::start(mirkleViews());
+    ASSERT_TRUE(m.ok()) << m.status();
+    m_ = std::move(*m);
+    m_->desktop().setCaptureFrames(true);
+    ui::setItemRegistryEnabled(true);
+    settle();
+  }
+
+  app& state() { return m_->state(); }
+  platform::Desktop& desktop() { return m_->desktop(); }
+
+  // Runs the loop until it has drawn every frame it wanted (animations included).
+  void settle() {
+    int quiet = 0;
+    for (int i = 0; i < 400 && quiet < 3; ++i) {
+      quiet = desktop().turn(absl::Milliseconds(15)) ? 0 : quiet + 1;
+    }
+  }
+
+  void moveTo(ImVec2 p) {
+    int wx = 0;
+    int wy = 0;
+    SDL_GetWindowPosition(desktop().window().sdl(), &wx, &wy);
+    SDL_WarpMouseGlobal(wx + static_cast<int>(p.x), wy + static_cast<int>(p.y));
+    settle();
+  }
+
+  void click(const std::string& item) {
+    settle();
+    std::optional<ui::ItemRect> r = ui::findItem(item);
+    ASSERT_TRUE(r.has_value()) << "no item " << item << " on screen";
+    moveTo(r->center());
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event ev{};
+      ev.type = type;
+      ev.button.windowID = SDL_GetWindowID(desktop().window().sdl());
+      ev.button.button = SDL_BUTTON_LEFT;
+      ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      ev.button.clicks = 1;
+      ev.button.x = static_cast<int>(r->center().x);
+      ev.button.y = static_cast<int>(r->center().y);
+      SDL_PushEvent(&ev);
+    }
+    settle();
+  }
+
+  void screenshot(const std::string& name) {
+    ASSERT_TRUE(
+        platform::writePng(fs::path(MIRKLE_SCREENSHOT_DIR) / (name + ".png"), desktop().lastFrame())
+            .ok());
+  }
+
+  // A pixel of the sidebar below its entries: the panel background.
+  uint32_t sidebarPixel() { return desktop().lastFrame().rgbAt(110, 560); }
+
+  nlohmann::json savedSettings() {
+    std::ifstream in(settingsPath());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return nlohmann::json::parse(ss.str(), nullptr, false);
+  }
+
+  fs::path root_;
+  std::unique_ptr<Mirkle> m_;
+};
+
+TEST_F(ShellE2ETest, OpensOnTheCompendiumAndVisitsEveryPage) {
+  start();
+  EXPECT_EQ(state().router.current(), "/home");
+  EXPECT_EQ(desktop().window().width(), 1000);
+  EXPECT_EQ(desktop().window().height(), 618);
+  EXPECT_EQ(sidebarPixel(), kSurfaceLight);
+  screenshot("01-start-home");
+  int step = 2;
+  for (const char* path : {"/lineups", "/stats", "/data", "/settings", "/home"}) {
+    click(std::string("nav:") + path);
+    EXPECT_EQ(state().router.current(), path);
+    EXPECT_EQ(state().router.history().back().path, path);
+    screenshot(absl::StrCat("0", step++, "-nav", std::string(path).replace(0, 1, "-")));
+  }
+}
+
+TEST_F(ShellE2ETest, ThemeAndLanguageApplyAtOnceAndAreSaved) {
+  start();
+  click("nav:/settings");
+  screenshot("10-settings-light-en");
+
+  click("segment:##theme:2");
+  EXPECT_EQ(state().settings.Theme, "dark");
+  EXPECT_EQ(savedSettings()["theme"], "dark");
+  EXPECT_EQ(sidebarPixel(), kSurfaceDark);
+  screenshot("11-settings-dark");
+
+  click("segment:##language:3");
+  EXPECT_EQ(locales::currentLanguage(), "ja");
+  EXPECT_EQ(savedSettings()["language"], "ja");
+  settle();
+  screenshot("12-settings-dark-ja");
+
+  click("segment:##language:2");
+  EXPECT_EQ(locales::currentLanguage(), "zh-Hans");
+  screenshot("13-settings-dark-zh");
+
+  click("segment:##language:0");
+  EXPECT_EQ(locales::currentLanguage(), "en") << "the system language was pinned to English";
+  EXPECT_FALSE(savedSettings().contains("language"));
+
+  click("segment:##theme:0");
+  EXPECT_EQ(savedSettings()["theme"], "system");
+  EXPECT_EQ(sidebarPixel(), kSurfaceLight);
+
+  click("segment:##startPage:1");
+  EXPECT_EQ(savedSettings()["startPage"], "settings");
+  EXPECT_EQ(state().router.current(), "/settings") << "the choice applies at the next start";
+
+  bool before = state().settings.Notifications;
+  click("switch:##notifications");
+  EXPECT_EQ(savedSettings()["notifications"], !before);
+}
+
+TEST_F(ShellE2ETest, StoredStartPageAndThemeAreUsedAtStart) {
+  std::ofstream(settingsPath()) << R"({"theme":"dark","startPage":"settings","language":"zh-Hans"})";
+  start();
+  EXPECT_EQ(state().router.current(), "/settings");
+  EXPECT_EQ(sidebarPixel(), kSurfaceDark);
+  EXPECT_EQ(locales::currentLanguage(), "zh-Hans");
+  screenshot("20-start-settings-dark-zh");
+}
+
+TEST_F(ShellE2ETest, CollapsingTheSidebarSlidesItAwayAndBack) {
+  start();
+  click("sidebarToggle");
+  EXPECT_TRUE(state().sidebarCollapsed);
+  EXPECT_EQ(state().sidebarW, 0);
+  screenshot("30-sidebar-collapsed");
+  EXPECT_NE(sidebarPixel(), kSurfaceLight) << "the page background shows where the sidebar was";
+  click("sidebarToggle");
+  EXPECT_FALSE(state().sidebarCollapsed);
+  EXPECT_EQ(state().sidebarW, 220);
+}
+
+TEST_F(ShellE2ETest, IdleWindowDrawsNoFrames) {
+  start();
+  int64_t frames = desktop().framesDrawn();
+  for (int i = 0; i < 5; ++i) desktop().turn(absl::Milliseconds(100));
+  EXPECT_EQ(desktop().framesDrawn(), frames);
+  // A posted function draws exactly when it arrives.
+  bool ran = false;
+  desktop().poster()([&] { ran = true; });
+  settle();
+  EXPECT_TRUE(ran);
+  EXPECT_GT(desktop().framesDrawn(), frames);
+}
+
+TEST_F(ShellE2ETest, ClosingHidesAndASecondLaunchShowsTheRunningWindow) {
+  start();
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  close.window.windowID = SDL_GetWindowID(desktop().window().sdl());
+  SDL_PushEvent(&close);
+  settle();
+  ASSERT_FALSE(desktop().window().visible());
+  EXPECT_FALSE(desktop().quitRequested());
+
+  pid_t pid = 0;
+  char* argv[] = {const_cast<char*>(MIRKLE_BINARY), nullptr};
+  ASSERT_EQ(posix_spawn(&pid, MIRKLE_BINARY, nullptr, nullptr, argv, environ), 0);
+  int status = 0;
+  for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
+    desktop().turn(absl::Milliseconds(20));
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  settle();
+  EXPECT_TRUE(desktop().window().visible());
+}
+
+TEST_F(ShellE2ETest, QuitShortcutEndsTheLoop) {
+  start();
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_q;
+  key.key.keysym.mod = KMOD_LCTRL;
+  SDL_PushEvent(&key);
+  desktop().turn(absl::Milliseconds(50));
+  EXPECT_TRUE(state().quitting);
+  EXPECT_TRUE(desktop().quitRequested());
+}
+
+TEST_F(ShellE2ETest, UnwritableSettingsFileKeepsTheInMemoryChoice) {
+  // A directory where settings.json belongs: it cannot be read nor replaced.
+  fs::create_directories(settingsPath());
+  start();
+  click("nav:/settings");
+  click("segment:##theme:2");
+  EXPECT_EQ(state().settings.Theme, "dark");
+  EXPECT_EQ(sidebarPixel(), kSurfaceDark);
+  EXPECT_TRUE(fs::is_directory(settingsPath()));
+}
+
+}  // namespace
+}  // namespace mirkle
