@@ -1,0 +1,75 @@
+// The shared panel pieces: panel shadow colour, section bar, titled card.
+
+#include <algorithm>
+
+#include "ui/draw_util.h"
+#include "ui/fonts.h"
+#include "ui/layout.h"
+#include "ui/widgets.h"
+
+namespace mirkle::ui {
+
+namespace detail {
+
+void drawShadow(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, Color color, ImVec2 offset,
+                float blur) {
+  constexpr int kLayers = 5;
+  const float perLayer = static_cast<float>(alphaOf(color)) / (2.0f * kLayers);
+  const auto layerAlpha = static_cast<uint8_t>(std::clamp(perLayer + 0.5f, 1.0f, 255.0f));
+  const Color layer = styled(withAlpha(color, layerAlpha));
+  for (int k = kLayers; k >= 1; --k) {
+    const float grow = blur * static_cast<float>(k) / kLayers;
+    dl->AddRectFilled(ImVec2(min.x - grow + offset.x, min.y - grow + offset.y),
+                      ImVec2(max.x + grow + offset.x, max.y + grow + offset.y), layer,
+                      radius + grow);
+  }
+}
+
+}  // namespace detail
+
+using detail::styled;
+
+Color panelShadow() {
+  return currentTheme().dark ? rgb(0x000000, alpha8(0.45)) : rgb(0x8a6a33, alpha8(0.12));
+}
+
+void sectionBar() {
+  ImGui::Dummy(ImVec2(kSectionBarWidth, kSectionBarHeight));
+  const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const int first = dl->VtxBuffer.Size;
+  dl->AddRectFilled(min, max, styled(kSectionBarTop), kSectionBarRadius);
+  // A vertical gradient over the rounded shape's vertices; their alpha (anti-aliased edge)
+  // stays as drawn.
+  ImGui::ShadeVertsLinearColorGradientKeepAlpha(
+      dl, first, dl->VtxBuffer.Size, min, ImVec2(min.x, max.y), kSectionBarTop, kSectionBarBottom);
+}
+
+void card(const char* id, std::string_view title, const std::function<void()>& body) {
+  const Theme& theme = currentTheme();
+  ImGui::PushID(id);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  // The background depends on the height of the content, known only once it is laid out:
+  // content goes to channel 1, the background is drawn afterwards into channel 0 below it.
+  ImDrawListSplitter splitter;
+  splitter.Split(dl, 2);
+  splitter.SetCurrentChannel(dl, 1);
+  {
+    Column column(ColumnOptions{.padding = Insets::all(kCardPadding), .gap = kCardGap});
+    {
+      FontScope titleFont(FontRole::Title);
+      text(title, theme.Text);
+    }
+    if (body) body();
+  }
+  const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+  splitter.SetCurrentChannel(dl, 0);
+  detail::drawShadow(dl, min, max, kCardRadius, panelShadow(), ImVec2(0, kCardShadowOffsetY),
+                     kCardShadowBlur);
+  dl->AddRectFilled(min, max, styled(theme.Surface), kCardRadius);
+  dl->AddRect(min, max, styled(theme.Border), kCardRadius, 0, 1.0f);
+  splitter.Merge(dl);
+  ImGui::PopID();
+}
+
+}  // namespace mirkle::ui

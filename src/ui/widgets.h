@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+
+#include "ui/icons.h"
+#include "ui/theme.h"
+
+namespace mirkle::ui {
+
+// Widgets of the kit. They draw with ImDrawList in the colours of currentTheme() and take
+// part in ImGui's layout as ordinary items: after each call GetItemRectMin/Max cover the
+// whole widget, and IsItemHovered works on it.
+
+// Panel geometry shared by every titled panel.
+inline constexpr float kCardPadding = 18;
+inline constexpr float kCardGap = 12;
+inline constexpr float kCardRadius = 10;
+inline constexpr float kCardShadowOffsetY = 2;
+inline constexpr float kCardShadowBlur = 10;
+
+// The section accent bar: 4 × 15, radius 2, gold at the top to orange at the bottom.
+inline constexpr float kSectionBarWidth = 4;
+inline constexpr float kSectionBarHeight = 15;
+inline constexpr float kSectionBarRadius = 2;
+inline constexpr Color kSectionBarTop = rgb(0xd4af37);
+inline constexpr Color kSectionBarBottom = rgb(0xff7a18);
+
+// Shadow colour of panels in the current theme: black at 0.45 when dark, a warm brown at
+// 0.12 when light.
+Color panelShadow();
+
+// The small gradient bar in front of section headings. Use SameLine after it for the title.
+void sectionBar();
+
+// The titled panel: fills the available width, padding 18, gap 12 between the title and
+// whatever `body` draws (one item each), radius 10, Surface background with a 1-point Border
+// and a soft shadow. Its height follows the content. `id` scopes the IDs inside `body`.
+void card(const char* id, std::string_view title, const std::function<void()>& body);
+
+// Segments sized to their labels, side by side. Returns true on the frame a different
+// segment was clicked, after storing its index in `*selected`. An index out of range shows
+// no segment selected.
+bool segmentedControl(const char* id, const std::vector<std::string>& labels, int* selected);
+
+// An on/off switch with a sliding knob; Accent when on. Returns true when clicked, after
+// flipping `*value`.
+bool toggleSwitch(const char* id, bool* value);
+
+// Buttons sized to their labels; true on the frame they are clicked. As in ImGui, text after
+// "##" in a label is part of the ID only.
+bool primaryButton(const char* label);  // Accent filled: the one main action of a place
+bool plainButton(const char* label);    // Surface with a border
+bool linkButton(const char* label);     // Accent text, underlined while hovered
+// A borderless square-ish button showing an icon in TextMuted, SurfaceHover behind it while
+// hovered.
+bool iconButton(const char* id, Icon icon, ImVec2 size, float iconSize, float radius);
+
+// A small rounded label: text in `color` on a faint wash of the same colour.
+void badge(std::string_view text, Color color);
+
+// While the last item is hovered, shows `text` in a tooltip centred just below the item
+// instead of at the mouse.
+void tooltipBelow(std::string_view text);
+
+// Sets ImGui's own style colours (windows, text, frames, headers, scrollbars, popups, tables)
+// from a theme, so ImGui's widgets match the kit's. Call once per frame after choosing it.
+void applyThemeToStyle(const Theme& theme);
+
+}  // namespace mirkle::ui
