@@ -22,6 +22,7 @@ if(MIRKLE_BUILD_GUI)
   set_target_properties(imgui::imgui PROPERTIES IMPORTED_LOCATION ${IMGUI_LIBRARY})
   target_include_directories(imgui::imgui SYSTEM INTERFACE /usr/include/imgui
                                                            /usr/include/imgui/backends)
-  target_link_libraries(imgui::imgui INTERFACE PkgConfig::SDL2 PkgConfig::FREETYPE OpenGL::GL
+  find_library(STB_LIBRARY stb REQUIRED)
+  target_link_libraries(imgui::imgui INTERFACE ${STB_LIBRARY} PkgConfig::SDL2 PkgConfig::FREETYPE OpenGL::GL
                                                ${CMAKE_DL_LIBS})
 endif()

@@ -69,7 +69,8 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views) {
   auto activation = std::make_shared<Activation>();
   if (absl::StatusOr<std::filesystem::path> run = userRuntimeDir(); run.ok()) {
     absl::StatusOr<std::unique_ptr<platform::SingleInstance>> inst =
-        platform::SingleInstance::acquire(*run / "mirkle.sock", [activation] { activation->fire(); });
+        platform::SingleInstance::acquire(*run / "mirkle.sock",
+                                          [activation] { activation->fire(); });
     if (!inst.ok() && absl::IsAlreadyExists(inst.status())) return inst.status();
     if (inst.ok()) {
       m->instance_ = std::move(*inst);

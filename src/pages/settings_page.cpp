@@ -1,6 +1,7 @@
 #include "pages/settings_page.h"
 
 #include <array>
+#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ void field(const std::string& label, const std::string* description, Control con
   }
   ImGui::SetCursorScreenPos({start.x + kLabelWidth, start.y});
   ImGui::BeginGroup();
+  // The description sits close under its control; the form's gap separates the fields.
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {ImGui::GetStyle().ItemSpacing.x, 6});
   ImGui::PushTextWrapPos(start.x + width);
   control();
   if (description) {
@@ -51,6 +54,7 @@ void field(const std::string& label, const std::string* description, Control con
     ui::wrappedText(*description, th.TextMuted);
   }
   ImGui::PopTextWrapPos();
+  ImGui::PopStyleVar();
   ImGui::EndGroup();
 }
 
@@ -74,8 +78,8 @@ void appearanceForm(app& a) {
   field(msg::SettingsLanguage(), &langDesc, [&] {
     int sel = indexOf(kLanguageValues, a.settings.Language);
     if (ui::segmentedControl("##language",
-                             {msg::FollowSystem(), msg::LangEnglish(),
-                              msg::LangSimplifiedChinese(), msg::LangJapanese()},
+                             {msg::FollowSystem(), msg::LangEnglish(), msg::LangSimplifiedChinese(),
+                              msg::LangJapanese()},
                              &sel)) {
       setLanguage(a, kLanguageValues[static_cast<size_t>(sel)]);
     }
@@ -122,7 +126,7 @@ void settingsPage(app& a) {
                        .padding = ui::Insets::symmetric(28, 24),
                        .gap = 24});
     {
-      ui::Column form({.gap = 16});
+      ui::Column form({.maxWidth = FLT_MAX, .align = ui::Align::Start, .padding = {}, .gap = 16});
       appearanceForm(a);
     }
     aboutCard();

@@ -52,12 +52,12 @@ void sidebar(app& a, ImVec2 origin, float width, float height) {
     } else if (hovered) {
       dl->AddRectFilled(min, max, th.SurfaceHover, 6);
     }
-    ui::drawIcon(dl, r.icon, {min.x + 10, min.y + (kNavRowHeight - kNavIconSize) / 2},
-                 kNavIconSize, selected ? th.Accent : th.TextMuted);
+    ui::drawIcon(dl, r.icon, {min.x + 10, min.y + (kNavRowHeight - kNavIconSize) / 2}, kNavIconSize,
+                 selected ? th.Accent : th.TextMuted);
     std::string label = r.label();
-    dl->AddText({min.x + 10 + kNavIconSize + 10,
-                 min.y + (kNavRowHeight - ImGui::GetTextLineHeight()) / 2},
-                th.Text, label.c_str());
+    dl->AddText(
+        {min.x + 10 + kNavIconSize + 10, min.y + (kNavRowHeight - ImGui::GetTextLineHeight()) / 2},
+        th.Text, label.c_str());
     if (clicked && !selected) a.router.push(std::string(r.path));
     y += kNavRowHeight + 2;
   }
@@ -65,8 +65,7 @@ void sidebar(app& a, ImVec2 origin, float width, float height) {
 }
 
 void sidebarToggle(app& a, ImVec2 origin) {
-  ImGui::SetCursorScreenPos(
-      {origin.x + windowButtonsBand() + 8, origin.y + kToggleTop});
+  ImGui::SetCursorScreenPos({origin.x + windowButtonsBand() + 8, origin.y + kToggleTop});
   if (ui::iconButton("##sidebarToggle", ui::Icon::SidebarToggle, {kToggleSize, kToggleSize}, 16,
                      6)) {
     a.sidebarCollapsed = !a.sidebarCollapsed;
@@ -122,8 +121,8 @@ void view(app& a) {
 
   ImVec2 origin = ImGui::GetWindowPos();
   ImVec2 size = ImGui::GetWindowSize();
-  float sidebarW = ui::animateTo(ImGui::GetID("##sidebarW"),
-                                 a.sidebarCollapsed ? 0 : kSidebarWidth, kShellAnimationSeconds);
+  float sidebarW = ui::animateTo(ImGui::GetID("##sidebarW"), a.sidebarCollapsed ? 0 : kSidebarWidth,
+                                 kShellAnimationSeconds);
   a.sidebarW = sidebarW;
   float titlePad = ui::animateTo(ImGui::GetID("##titlePad"),
                                  a.sidebarCollapsed ? titlePadCollapsed() : kTitlePadOpen,

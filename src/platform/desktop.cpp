@@ -86,9 +86,10 @@ bool Desktop::turn(absl::Duration maxWait) {
   if (frameDue_) wait = std::min(wait, std::max(*frameDue_ - now, absl::ZeroDuration()));
   if (saveFrameDue_) wait = std::min(wait, std::max(*saveFrameDue_ - now, absl::ZeroDuration()));
 
-  int timeoutMs = wait == absl::InfiniteDuration()
-                      ? -1
-                      : static_cast<int>(std::min<int64_t>(absl::ToInt64Milliseconds(wait), 1 << 30));
+  int timeoutMs =
+      wait == absl::InfiniteDuration()
+          ? -1
+          : static_cast<int>(std::min<int64_t>(absl::ToInt64Milliseconds(wait), 1 << 30));
   SDL_Event ev;
   if (SDL_WaitEventTimeout(&ev, timeoutMs)) {
     handle(ev);

@@ -55,7 +55,8 @@ std::optional<FontFace> match(const std::string& family, bool bold) {
 absl::StatusOr<FontFace> resolveFontFamily(std::string_view families, bool bold) {
   static const bool initialised = FcInit();
   if (!initialised) return absl::UnavailableError("fontconfig could not be initialised");
-  for (absl::string_view name : absl::StrSplit(absl::string_view(families.data(), families.size()), ',')) {
+  for (absl::string_view name :
+       absl::StrSplit(absl::string_view(families.data(), families.size()), ',')) {
     std::string family(absl::StripAsciiWhitespace(name));
     if (family.empty()) continue;
     if (std::optional<FontFace> face = match(family, bold)) return *face;

@@ -44,9 +44,9 @@ bool notificationsSupported() {
 }
 
 std::optional<bool> systemPrefersDark() {
-  DBusMessage* msg = dbus_message_new_method_call(
-      "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-      "org.freedesktop.portal.Settings", "Read");
+  DBusMessage* msg = dbus_message_new_method_call("org.freedesktop.portal.Desktop",
+                                                  "/org/freedesktop/portal/desktop",
+                                                  "org.freedesktop.portal.Settings", "Read");
   const char* ns = "org.freedesktop.appearance";
   const char* key = "color-scheme";
   dbus_message_append_args(msg, DBUS_TYPE_STRING, &ns, DBUS_TYPE_STRING, &key, DBUS_TYPE_INVALID);

@@ -95,8 +95,8 @@ void SingleInstance::listen(const std::stop_token& stop) {
     if (fd < 0) continue;
     ucred cred{};
     socklen_t len = sizeof cred;
-    bool sameUser = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
-                    cred.uid == ::getuid();
+    bool sameUser =
+        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
     char buf[16] = {};
     pollfd one = {fd, POLLIN, 0};
     ssize_t n = ::poll(&one, 1, 1000) > 0 ? ::read(fd, buf, sizeof buf - 1) : -1;

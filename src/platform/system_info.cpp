@@ -15,7 +15,8 @@ namespace mirkle::platform {
 std::string runtimeVersion() {
   std::string compiler;
 #if defined(__clang__)
-  compiler = absl::StrCat("Clang ", __clang_major__, ".", __clang_minor__, ".", __clang_patchlevel__);
+  compiler =
+      absl::StrCat("Clang ", __clang_major__, ".", __clang_minor__, ".", __clang_patchlevel__);
 #elif defined(__GNUC__)
   compiler = absl::StrCat("GCC ", __GNUC__, ".", __GNUC_MINOR__, ".", __GNUC_PATCHLEVEL__);
 #else
@@ -33,8 +34,7 @@ std::string runtimeVersion() {
 std::string frameworkVersion() {
   SDL_version v;
   SDL_GetVersion(&v);
-  return absl::StrCat("Dear ImGui ", IMGUI_VERSION, " · SDL ", v.major, ".", v.minor, ".",
-                      v.patch);
+  return absl::StrCat("Dear ImGui ", IMGUI_VERSION, " · SDL ", v.major, ".", v.minor, ".", v.patch);
 }
 
 std::string platformName() {

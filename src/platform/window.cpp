@@ -59,8 +59,8 @@ absl::StatusOr<std::unique_ptr<Window>> Window::create(const WindowOptions& opti
   Frame fr{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height};
   if (std::optional<Frame> saved = loadFrame(options)) fr = *saved;
 
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS |
-                 SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags =
+      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.startHidden) flags |= SDL_WINDOW_HIDDEN;
   w->window_ = SDL_CreateWindow(options.title.c_str(), fr.x, fr.y, fr.w, fr.h, flags);
   if (!w->window_) return absl::UnavailableError(absl::StrCat("create window: ", SDL_GetError()));

@@ -19,8 +19,8 @@ enum class FontRole {
   kCount,
 };
 
-inline constexpr std::array<float, static_cast<size_t>(FontRole::kCount)> kFontSizes = {
-    13, 13, 12, 15, 15, 12};
+inline constexpr std::array<float, static_cast<size_t>(FontRole::kCount)> kFontSizes = {13, 13, 12,
+                                                                                        15, 15, 12};
 
 // The atlas owner registers the built fonts here after every rebuild.
 void setFonts(const std::array<ImFont*, static_cast<size_t>(FontRole::kCount)>& fonts);

@@ -19,8 +19,10 @@ class EnvGuard {
     if (const char* v = getenv(name)) old_ = v;
   }
   ~EnvGuard() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -56,7 +58,10 @@ TEST(PathsTest, RelativeXdgConfigHomeFallsBackToHomeConfig) {
 TEST(PathsTest, UnwritableLocationIsAnError) {
   EnvGuard g("XDG_CONFIG_HOME");
   fs::path file = fs::path(::testing::TempDir()) / ("plainfile_" + std::to_string(getpid()));
-  { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    std::fclose(f);
+  }
   setenv("XDG_CONFIG_HOME", file.c_str(), 1);  // a file where a directory must be
   EXPECT_FALSE(userDataDir().ok());
   fs::remove(file);
