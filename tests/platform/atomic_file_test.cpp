@@ -19,10 +19,7 @@ class AtomicFileTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
 };
 
@@ -38,12 +35,17 @@ TEST_F(AtomicFileTest, ReplacesContentAndLeavesNoTemporary) {
 }
 
 TEST_F(AtomicFileTest, FailureKeepsOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
   fs::path p = dir_ / "a.json";
   ASSERT_TRUE(writeFileAtomic(p, "old").ok());
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  // A directory where the temporary file goes makes the write fail, even for root.
+  fs::create_directory(dir_ / "a.json.tmp");
   EXPECT_FALSE(writeFileAtomic(p, "new").ok());
   EXPECT_EQ(*readFile(p), "old");
+  // Renaming onto a directory fails too; the directory stays.
+  fs::remove(dir_ / "a.json.tmp");
+  fs::create_directory(dir_ / "b.json");
+  EXPECT_FALSE(writeFileAtomic(dir_ / "b.json", "new").ok());
+  EXPECT_TRUE(fs::is_directory(dir_ / "b.json"));
 }
 
 TEST_F(AtomicFileTest, ReadRefusesFilesOverTheLimitAndMissingFiles) {
