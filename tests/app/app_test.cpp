@@ -1,0 +1,143 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/app_info.h"
+#include "app/settings_ops.h"
+#include "app/tavern_theme.h"
+#include "locales/catalog.h"
+#include "pages/routes.h"
+#include "pages/shell_metrics.h"
+
+namespace mirkle {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(NewAppTest, StartPageFiltersAndStatsRangeComeFromTheSettings) {
+  struct Case {
+    std::string startPage;
+    int storedRange;
+    std::string wantPath;
+    int wantRange;
+  };
+  for (const Case& c : std::vector<Case>{{"home", 0, "/home", 30},
+                                         {"settings", 7, "/settings", 7},
+                                         {"home", 90, "/home", 90},
+                                         {"home", 30, "/home", 30}}) {
+    Settings s;
+    s.StartPage = c.startPage;
+    s.StatsRangeDays = c.storedRange;
+    s.Filters = CompendiumFilters{.View = "heroes", .Tier = 9, .Race = ""};
+    app a = newApp(s);
+    EXPECT_EQ(a.router.current(), c.wantPath);
+    EXPECT_EQ(a.router.history().size(), 1u) << "the start page is the first history entry";
+    EXPECT_EQ(a.statsRangeDays, c.wantRange);
+    EXPECT_EQ(a.settings.StatsRangeDays, c.storedRange) << "the stored value is kept as it was";
+    EXPECT_EQ(a.filters.view, "heroes");
+    EXPECT_EQ(a.filters.tier, 0);
+    EXPECT_EQ(a.filters.race, neutralRaceValue);
+    EXPECT_FALSE(a.sidebarCollapsed);
+  }
+}
+
+class SettingsOpsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) / ("ops_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    a_ = newApp(Settings{});
+    a_.settingsPath = dir_ / "settings.json";
+    a_.applyTheme = [this](const std::string& v) { calls_.push_back("theme:" + v + saved(v)); };
+    a_.applyLocale = [this](const std::string& v) { calls_.push_back("locale:" + v + saved(v)); };
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Whether the file already holds the value when a hook runs (the order of apply and save).
+  std::string saved(const std::string& value) {
+    std::ifstream in(a_.settingsPath);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str().find("\"" + value + "\"") != std::string::npos ? "(saved)" : "";
+  }
+
+  fs::path dir_;
+  app a_;
+  std::vector<std::string> calls_;
+};
+
+TEST_F(SettingsOpsTest, ThemeIsAppliedBeforeSavingAndLanguageAfter) {
+  setTheme(a_, "dark");
+  setLanguage(a_, "ja");
+  EXPECT_EQ(calls_, (std::vector<std::string>{"theme:dark", "locale:ja(saved)"}));
+  Settings back = loadSettings(a_.settingsPath);
+  EXPECT_EQ(back.Theme, "dark");
+  EXPECT_EQ(back.Language, "ja");
+}
+
+TEST_F(SettingsOpsTest, StartPageIsSavedButTheCurrentPageStays) {
+  setStartPage(a_, "settings");
+  EXPECT_EQ(a_.router.current(), "/home");
+  EXPECT_EQ(loadSettings(a_.settingsPath).StartPage, "settings");
+  setNotifications(a_, false);
+  EXPECT_FALSE(loadSettings(a_.settingsPath).Notifications);
+}
+
+TEST_F(SettingsOpsTest, WithoutAPathNothingIsWritten) {
+  a_.settingsPath.clear();
+  setTheme(a_, "light");
+  EXPECT_EQ(a_.settings.Theme, "light");
+  EXPECT_FALSE(fs::exists(dir_));
+}
+
+TEST(TavernThemeTest, ReplacesTheSlotsOfEachVariantAndKeepsTheRest) {
+  ui::Theme lightBase = ui::baseTheme(false);
+  ui::Theme light = tavernTheme(lightBase);
+  EXPECT_EQ(light.Surface, ui::rgb(0xf4eee1));
+  EXPECT_EQ(light.Selection, ui::rgb(0xb8860b, 56));
+  EXPECT_EQ(light.Focus, ui::rgb(0xb8860b, 128));
+  EXPECT_EQ(light.Danger, lightBase.Danger);
+  EXPECT_EQ(lightBase.Surface, ui::baseTheme(false).Surface) << "the base is not changed";
+
+  ui::Theme dark = tavernTheme(ui::baseTheme(true));
+  EXPECT_EQ(dark.Surface, ui::rgb(0x221c16));
+  EXPECT_EQ(dark.Background, ui::rgb(0x161210));
+  EXPECT_EQ(dark.Selection, ui::rgb(0xd4af37, 89));
+  EXPECT_EQ(dark.Focus, ui::rgb(0xd4af37, 153));
+  EXPECT_TRUE(dark.dark);
+}
+
+TEST(AppInfoTest, GameLocaleFollowsTheShownLanguage) {
+  for (auto [lang, want] : std::vector<std::pair<std::string, std::string>>{
+           {"en", "enUS"}, {"ja", "jaJP"}, {"zh-Hans", "zhCN"}}) {
+    locales::setCurrentLanguage(lang);
+    EXPECT_EQ(HsLocale(), want) << lang;
+  }
+  appInfo info = currentAppInfo();
+  EXPECT_EQ(info.name + " " + info.version, "mirkle 0.3.6");
+  EXPECT_EQ(info.platform.find('/') != std::string::npos, true) << info.platform;
+}
+
+TEST(ShellTest, PageTitleFallsBackToTheCompendium) {
+  locales::setCurrentLanguage("en");
+  EXPECT_EQ(pageTitle("/settings"), "Settings");
+  EXPECT_EQ(pageTitle("/stats"), "Stats");
+  EXPECT_EQ(pageTitle("/nowhere"), "Compendium");
+  EXPECT_EQ(pageTitle("/"), "Compendium");
+}
+
+TEST(ShellTest, WindowButtonsAndCollapsedTitleClearEachOther) {
+  EXPECT_EQ(windowButtonsY(), 18) << "(52 - 16) / 2 with 16-point buttons";
+  float band = windowButtonsBand();
+  EXPECT_EQ(titlePadCollapsed(), std::max(28.0f, band + 8 + 32 + 8 - 1));
+  EXPECT_GT(titlePadCollapsed(), band + 8 + kToggleSize) << "the title clears the toggle";
+}
+
+}  // namespace
+}  // namespace mirkle
