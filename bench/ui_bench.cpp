@@ -108,10 +108,13 @@ void atlasBuild(benchmark::State& state, bool allCatalogues) {
     ImFontAtlas atlas;
     auto built = fonts.build(&atlas, 1.0f);
     if (!built.ok()) {
+      fonts.release(&atlas);
       state.SkipWithError(std::string(built.status().message()).c_str());
       return;
     }
-    benchmark::DoNotOptimize(atlas.TexHeight);
+    state.counters["texWidth"] = atlas.TexWidth;
+    state.counters["texHeight"] = atlas.TexHeight;
+    fonts.release(&atlas);
   }
 }
 

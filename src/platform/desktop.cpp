@@ -54,6 +54,7 @@ Desktop::~Desktop() {
     window_->rememberFrame();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
+    fonts_.release(ImGui::GetIO().Fonts);
     ImGui::DestroyContext();
     window_.reset();
   }
@@ -144,6 +145,7 @@ void Desktop::drawFrame() {
     absl::StatusOr<std::vector<ImFont*>> built = fonts_.build(ImGui::GetIO().Fonts, ratio);
     if (!built.ok()) {
       logf("fonts: {}", built.status().message());
+      fonts_.release(ImGui::GetIO().Fonts);
       ImGui::GetIO().Fonts->Clear();
       ImGui::GetIO().Fonts->AddFontDefault();
       built = std::vector<ImFont*>(1, ImGui::GetIO().Fonts->Fonts[0]);

@@ -83,7 +83,9 @@ void FontAtlas::addFace(ImFontAtlas* atlas, const FontFace& face, float pixels, 
   const Mapped* m = map(face);
   if (!m) return;
   ImFontConfig cfg;
-  cfg.FontDataOwnedByAtlas = false;  // the mapping outlives every build
+  // ImGui copies font data it does not own: 20 MB per CJK source, over a dozen sources. The
+  // mapping is lent as if owned and taken back by release() before ImGui could free it.
+  cfg.FontDataOwnedByAtlas = true;
   cfg.FontNo = face.index;
   cfg.MergeMode = merge;
   cfg.PixelSnapH = true;
@@ -91,6 +93,17 @@ void FontAtlas::addFace(ImFontAtlas* atlas, const FontFace& face, float pixels, 
   cfg.OversampleV = 1;
   // Read-only mapping: the FreeType builder only reads font data.
   atlas->AddFontFromMemoryTTF(m->data, static_cast<int>(m->size), pixels, &cfg, ranges_.data());
+}
+
+void FontAtlas::release(ImFontAtlas* atlas) {
+  for (ImFontConfig& cfg : atlas->ConfigData) {
+    for (const auto& [file, mapped] : files_) {
+      if (cfg.FontData == mapped->data) {
+        cfg.FontData = nullptr;
+        cfg.FontDataOwnedByAtlas = false;
+      }
+    }
+  }
 }
 
 absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas, float scale) {
@@ -104,6 +117,7 @@ absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas, float 
   }
   ranges_.push_back(0);
 
+  release(atlas);
   atlas->Clear();
   atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
   atlas->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;

@@ -45,8 +45,12 @@ class FontAtlas {
   size_t codePointCount() const { return codePoints_.size(); }
 
   // Clears `atlas` and bakes every entry at `scale` pixels per point. Returns the fonts in
-  // entry order (valid until the next build).
+  // entry order (valid until the next build). The atlas reads the font files in place: call
+  // release() before it is cleared or destroyed by anyone else.
   absl::StatusOr<std::vector<ImFont*>> build(ImFontAtlas* atlas, float scale);
+
+  // Takes the font files back from `atlas`, which must not use them afterwards.
+  void release(ImFontAtlas* atlas);
 
  private:
   struct Mapped;
