@@ -137,6 +137,8 @@ absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas, float 
       case FontStyle::SerifTitle:
         addFace(atlas, set_.serifTitle, px, false);
         addFace(atlas, set_.cjkBold, px, atlas->Fonts.Size > before);
+        // The serif CJK faces lack a few spaces and signs that formatted numbers use.
+        addFace(atlas, set_.latinBold, px, atlas->Fonts.Size > before);
         break;
       case FontStyle::Mono:
         addFace(atlas, set_.mono, px, false);
