@@ -97,13 +97,22 @@ void appearanceForm(app& a) {
 
 void aboutRow(const std::string& label, const std::string& value) {
   const ui::Theme& th = ui::currentTheme();
-  float lineH = ImGui::GetTextLineHeight();
-  ui::Row row(lineH + 2);
-  row.next(lineH);
-  ui::text(label, th.TextMuted);
-  ui::FontScope font(ui::FontRole::Mono);
-  row.nextRight({ui::textWidth(value), ImGui::GetTextLineHeight()});
-  ui::text(value, th.Text);
+  ImVec2 start = ImGui::GetCursorScreenPos();
+  float width = ImGui::GetContentRegionAvail().x;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  // Label and value share a baseline although their faces differ in size.
+  ImFont* body = ImGui::GetFont();
+  float baseline = start.y + body->Ascent * ImGui::GetIO().FontGlobalScale;
+  dl->AddText({start.x, start.y}, th.TextMuted, label.c_str());
+  float rowHeight = ImGui::GetTextLineHeight();
+  {
+    ui::FontScope font(ui::FontRole::Mono);
+    ImFont* mono = ImGui::GetFont();
+    float x = start.x + width - ui::textWidth(value);
+    dl->AddText({x, baseline - mono->Ascent * ImGui::GetIO().FontGlobalScale}, th.Text,
+                value.c_str());
+  }
+  ImGui::Dummy({width, rowHeight});
 }
 
 void aboutCard() {
