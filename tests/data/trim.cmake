@@ -1,0 +1,1 @@
+# trim: filled in by its part
