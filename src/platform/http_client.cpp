@@ -1,0 +1,251 @@
+#include "platform/http_client.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+
+#include <curl/curl.h>
+
+#include "absl/strings/ascii.h"
+#include "absl/strings/match.h"
+#include "absl/strings/str_cat.h"
+#include "platform/errno_status.h"
+
+namespace mirkle {
+
+std::string HttpResponse::header(std::string_view name) const {
+  absl::string_view want(name.data(), name.size());
+  for (const auto& [key, value] : headers) {
+    if (absl::EqualsIgnoreCase(key, want)) return value;
+  }
+  return "";
+}
+
+namespace {
+
+// libcurl's global set-up is not thread-safe; run it once before the first handle.
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+// The state one transfer's callbacks share.
+struct Transfer {
+  CURL* curl = nullptr;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::stop_token stop;
+
+  // Only for getToFile.
+  const std::filesystem::path* path = nullptr;
+  const HttpProgress* progress = nullptr;
+  int fd = -1;
+  long decidedStatus = 0;  // the status the body handling below was chosen for
+  bool keepBody = false;
+  int64_t received = 0;
+  int64_t total = -1;
+  absl::Status fileError;
+};
+
+int64_t announcedLength(CURL* curl) {
+  curl_off_t len = -1;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len) != CURLE_OK) return -1;
+  return len < 0 ? -1 : static_cast<int64_t>(len);
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  absl::string_view line(data, n);
+  line = absl::StripTrailingAsciiWhitespace(line);
+  // Every answer (an interim 1xx, each redirect, the final one) starts with its status line;
+  // only the last answer's headers are kept.
+  if (absl::StartsWith(line, "HTTP/")) {
+    t->headers.clear();
+    return n;
+  }
+  size_t colon = line.find(':');
+  if (colon == absl::string_view::npos || colon == 0) return n;
+  absl::string_view key = absl::StripAsciiWhitespace(line.substr(0, colon));
+  absl::string_view value = absl::StripAsciiWhitespace(line.substr(colon + 1));
+  t->headers.emplace_back(std::string(key), std::string(value));
+  return n;
+}
+
+absl::Status openBodyFile(Transfer* t) {
+  t->fd = ::open(t->path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (t->fd < 0) return errnoError(errno, absl::StrCat("open ", t->path->string()));
+  return absl::OkStatus();
+}
+
+// Chooses, once per answer, whether its body goes to the file: only a 2xx body does. Redirect
+// bodies never arrive here (libcurl skips them when following).
+bool decideBody(Transfer* t) {
+  long status = 0;
+  curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status == t->decidedStatus) return true;
+  t->decidedStatus = status;
+  t->keepBody = status >= 200 && status < 300;
+  if (!t->keepBody) return true;
+  if (t->fd < 0) {
+    t->fileError = openBodyFile(t);
+    if (!t->fileError.ok()) return false;
+  }
+  t->total = announcedLength(t->curl);
+  if (*t->progress) (*t->progress)(0, t->total);
+  return true;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  if (!decideBody(t)) return 0;
+  if (!t->keepBody) return n;
+  size_t written = 0;
+  while (written < n) {
+    ssize_t w = ::write(t->fd, data + written, n - written);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      t->fileError = errnoError(errno, absl::StrCat("write ", t->path->string()));
+      return 0;  // anything but n makes libcurl stop with CURLE_WRITE_ERROR
+    }
+    written += static_cast<size_t>(w);
+  }
+  t->received += static_cast<int64_t>(n);
+  if (*t->progress) (*t->progress)(t->received, t->total);
+  return n;
+}
+
+size_t discardBody(char*, size_t size, size_t count, void*) { return size * count; }
+
+int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  return t->stop.stop_requested() ? 1 : 0;
+}
+
+absl::Status transferError(CURLcode code, const char* errbuf, const char* method,
+                           const std::string& url) {
+  std::string text = errbuf[0] != '\0' ? std::string(errbuf) : curl_easy_strerror(code);
+  std::string msg = absl::StrCat(method, " ", url, ": ", text);
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return absl::DeadlineExceededError(msg);
+    case CURLE_ABORTED_BY_CALLBACK:
+      return absl::CancelledError(msg);
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return absl::InvalidArgumentError(msg);
+    default:
+      return absl::UnavailableError(msg);
+  }
+}
+
+// The options every request shares.
+absl::Status setCommon(CURL* curl, const std::string& url, const std::string& userAgent,
+                       absl::Duration limit, Transfer* t, char* errbuf) {
+  int64_t ms = absl::ToInt64Milliseconds(limit);
+  if (ms < 1) ms = 1;
+  bool ok = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str()) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(ms)) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_HEADERDATA, t) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onTransferInfo) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, t) == CURLE_OK;
+  if (!ok) return absl::InternalError("libcurl rejected a request option");
+  return absl::OkStatus();
+}
+
+HttpResponse finishResponse(CURL* curl, Transfer* t) {
+  HttpResponse resp;
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  resp.status = static_cast<int>(status);
+  resp.contentLength = announcedLength(curl);
+  resp.headers = std::move(t->headers);
+  return resp;
+}
+
+absl::StatusOr<EasyHandle> newHandle() {
+  initCurlOnce();
+  EasyHandle h(curl_easy_init());
+  if (!h) return absl::InternalError("curl_easy_init failed");
+  return h;
+}
+
+}  // namespace
+
+CurlHttpClient::CurlHttpClient(std::string userAgent) : userAgent_(std::move(userAgent)) {
+  initCurlOnce();
+}
+
+absl::StatusOr<HttpResponse> CurlHttpClient::head(const std::string& url, absl::Duration limit) {
+  absl::StatusOr<EasyHandle> h = newHandle();
+  if (!h.ok()) return h.status();
+  CURL* curl = h->get();
+  Transfer t;
+  t.curl = curl;
+  char errbuf[CURL_ERROR_SIZE] = {};
+  if (absl::Status st = setCommon(curl, url, userAgent_, limit, &t, errbuf); !st.ok()) return st;
+  if (curl_easy_setopt(curl, CURLOPT_NOBODY, 1L) != CURLE_OK ||
+      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discardBody) != CURLE_OK) {
+    return absl::InternalError("libcurl rejected a request option");
+  }
+  CURLcode rc = curl_easy_perform(curl);
+  if (rc != CURLE_OK) return transferError(rc, errbuf, "HEAD", url);
+  return finishResponse(curl, &t);
+}
+
+absl::StatusOr<HttpResponse> CurlHttpClient::getToFile(const std::string& url,
+                                                       const std::filesystem::path& path,
+                                                       absl::Duration limit,
+                                                       const HttpProgress& progress,
+                                                       std::stop_token stop) {
+  absl::StatusOr<EasyHandle> h = newHandle();
+  if (!h.ok()) return h.status();
+  CURL* curl = h->get();
+  Transfer t;
+  t.curl = curl;
+  t.stop = std::move(stop);
+  t.path = &path;
+  t.progress = &progress;
+  char errbuf[CURL_ERROR_SIZE] = {};
+  if (absl::Status st = setCommon(curl, url, userAgent_, limit, &t, errbuf); !st.ok()) return st;
+  if (curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) != CURLE_OK ||
+      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody) != CURLE_OK ||
+      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t) != CURLE_OK) {
+    return absl::InternalError("libcurl rejected a request option");
+  }
+  CURLcode rc = curl_easy_perform(curl);
+
+  absl::Status result;
+  if (rc == CURLE_WRITE_ERROR && !t.fileError.ok()) {
+    result = t.fileError;
+  } else if (rc != CURLE_OK) {
+    result = transferError(rc, errbuf, "GET", url);
+  } else if (t.fd < 0 && t.decidedStatus == 0) {
+    // A 2xx answer with an empty body never reached onBody: it still yields an (empty) file.
+    if (!decideBody(&t)) result = t.fileError;
+  }
+  if (t.fd >= 0 && ::close(t.fd) != 0 && result.ok()) {
+    result = errnoError(errno, absl::StrCat("close ", path.string()));
+  }
+  if (!result.ok()) return result;
+  return finishResponse(curl, &t);
+}
+
+}  // namespace mirkle
