@@ -71,8 +71,10 @@ std::string render(const Path* p) {
 
 absl::Status typeError(const Path* at, const char* want, const ojson& got) {
   std::string where = render(at);
-  return absl::InvalidArgumentError(fmt::format(
-      "{}cannot decode {} as {}", where.empty() ? "" : where + ": ", got.type_name(), want));
+  // Numbers are shown, so "1.5" or "1e2" in an integer field is recognisable.
+  std::string what = got.is_number() ? fmt::format("number {}", got.dump()) : got.type_name();
+  return absl::InvalidArgumentError(
+      fmt::format("{}cannot decode {} as {}", where.empty() ? "" : where + ": ", what, want));
 }
 
 // Each decodeValue leaves `out` as it is for `null` (the empty value, since callers start from
@@ -296,7 +298,12 @@ absl::StatusOr<T> decodeDocument(std::string_view text) {
   try {
     doc = ojson::parse(text.begin(), text.end());
   } catch (const std::exception& e) {
-    return absl::InvalidArgumentError(e.what());
+    // Drop the library's "[json.exception.parse_error.101] " tag; the rest says what and where.
+    std::string_view what = e.what();
+    if (what.starts_with("[json.exception.")) {
+      if (size_t end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
+    }
+    return absl::InvalidArgumentError(absl::string_view(what.data(), what.size()));
   }
   T out{};
   if (absl::Status st = decodeValue(doc, nullptr, out); !st.ok()) return st;
