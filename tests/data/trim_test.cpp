@@ -1,0 +1,618 @@
+#include "data/trim.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "locales/apperr.h"
+#include "nlohmann/json.hpp"
+
+namespace mirkle {
+namespace {
+
+using json = nlohmann::json;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const std::string kCardsDir = std::string(MIRKLE_FIXTURES_DIR) + "/cards/";
+
+// The key and arguments of a localized error, for comparing whole errors at once.
+struct ErrorSeen {
+  std::string key;
+  locales::MessageArgs args;
+};
+ErrorSeen errorOf(const absl::Status& st) {
+  auto info = locales::localizedErrorInfo(st);
+  if (!info) return {"<not localized: " + std::string(st.message()) + ">", {}};
+  return {info->key, info->args};
+}
+
+// Small hand-made card lists: enough valid minions, spells and heroes to pass the default
+// thresholds, so one test can change a single card and see the one effect.
+json minionCard(int i, int tier = 1) {
+  return {{"id", "M" + std::to_string(i)},
+          {"dbfId", 1000 + i},
+          {"name", "Minion " + std::to_string(i)},
+          {"isBattlegroundsPoolMinion", true},
+          {"techLevel", tier},
+          {"attack", 1},
+          {"health", 1}};
+}
+json spellCard(int i, int tier = 1) {
+  return {{"id", "S" + std::to_string(i)},
+          {"dbfId", 2000 + i},
+          {"name", "Spell " + std::to_string(i)},
+          {"isBattlegroundsPoolSpell", true},
+          {"techLevel", tier}};
+}
+json heroCard(int i) {
+  return {{"id", "H" + std::to_string(i)},
+          {"dbfId", 3000 + i},
+          {"name", "Hero " + std::to_string(i)},
+          {"battlegroundsHero", true},
+          {"health", 30}};
+}
+json cardList(int minions, int spells, int heroes) {
+  json cards = json::array();
+  for (int i = 0; i < minions; ++i) cards.push_back(minionCard(i, 1 + i % 7));
+  for (int i = 0; i < spells; ++i) cards.push_back(spellCard(i, 1 + i % 7));
+  for (int i = 0; i < heroes; ++i) cards.push_back(heroCard(i));
+  return cards;
+}
+const TrimThresholds kNoMinimum{0, 0, 0};
+
+// Trims a list with no minimum counts and returns the one record of type T found under `id`.
+const Minion* findMinion(const TrimmedPackage& p, const std::string& id) {
+  for (const Minion& m : p.pool)
+    if (m.ID == id) return &m;
+  return nullptr;
+}
+
+// --- The real card list -------------------------------------------------------------------
+
+json loadExpected() { return json::parse(readAll(kCardsDir + "cards.bg-real.expected.json")); }
+
+Minion minionFromExpected(const json& j) {
+  Minion m;
+  m.ID = j["id"];
+  m.Name = j["name"];
+  m.Text = j["text"];
+  m.Attack = j["attack"];
+  m.Health = j["health"];
+  m.Race = j["race"];
+  m.Races = j["races"].get<std::vector<std::string>>();
+  m.TechLevel = j["techLevel"];
+  m.Mechanics = j["mechanics"].get<std::vector<std::string>>();
+  m.Elite = j["elite"];
+  m.DuosOnly = j["duosOnly"];
+  if (j.contains("golden")) {
+    m.Golden = GoldenStats{j["golden"]["id"], j["golden"]["attack"], j["golden"]["health"]};
+  }
+  return m;
+}
+Spell spellFromExpected(const json& j) {
+  Spell s;
+  s.ID = j["id"];
+  s.Name = j["name"];
+  s.Text = j["text"];
+  s.TechLevel = j["techLevel"];
+  s.Mechanics = j["mechanics"].get<std::vector<std::string>>();
+  s.Races = j["races"].get<std::vector<std::string>>();
+  s.DuosOnly = j["duosOnly"];
+  return s;
+}
+Hero heroFromExpected(const json& j) {
+  Hero h;
+  h.ID = j["id"];
+  h.Name = j["name"];
+  h.Text = j["text"];
+  h.Armor = j["armor"];
+  h.Health = j["health"];
+  h.Races = j["races"].get<std::vector<std::string>>();
+  h.DuosOnly = j["duosOnly"];
+  h.HeroPower = HeroPower{j["heroPower"]["id"], j["heroPower"]["name"], j["heroPower"]["text"]};
+  h.DbfId = j["dbfId"];
+  return h;
+}
+
+class RealCardList : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealCardList, TrimsToTheRecordedResult) {
+  const json expected = loadExpected();
+  const std::string bytes = readAll(kCardsDir + GetParam());
+  ASSERT_GT(bytes.size(), 1'000'000u);
+
+  absl::StatusOr<TrimmedPackage> package = trimPackage(bytes);
+  ASSERT_TRUE(package.ok()) << package.status();
+  const json& counts = expected["counts"];
+  ASSERT_EQ(package->pool.size(), counts["poolMinions"].get<size_t>());
+  ASSERT_EQ(package->spells.size(), counts["poolSpells"].get<size_t>());
+  ASSERT_EQ(package->heroes.size(), counts["heroes"].get<size_t>());
+
+  std::map<std::string, int> tiers, spellTiers;
+  int minionDuos = 0, withGolden = 0, spellDuos = 0, heroDuos = 0, withPower = 0;
+  for (const Minion& m : package->pool) {
+    ++tiers[std::to_string(m.TechLevel)];
+    minionDuos += m.DuosOnly;
+    withGolden += m.Golden.has_value();
+  }
+  for (const Spell& s : package->spells) {
+    ++spellTiers[std::to_string(s.TechLevel)];
+    spellDuos += s.DuosOnly;
+  }
+  for (const Hero& h : package->heroes) {
+    heroDuos += h.DuosOnly;
+    withPower += h.HeroPower.has_value();
+  }
+  EXPECT_EQ(tiers, (expected["tierHistogram"].get<std::map<std::string, int>>()));
+  EXPECT_EQ(spellTiers, (expected["spellTierHistogram"].get<std::map<std::string, int>>()));
+  EXPECT_EQ(minionDuos, counts["poolMinionsDuosOnly"]);
+  EXPECT_EQ(withGolden, counts["poolMinionsWithGolden"]);
+  EXPECT_EQ(spellDuos, counts["poolSpellsDuosOnly"]);
+  EXPECT_EQ(heroDuos, counts["heroesDuosOnly"]);
+  EXPECT_EQ(withPower, counts["heroesWithHeroPower"]);
+
+  EXPECT_EQ(package->pool.front().ID, expected["first"]["minion"]);
+  EXPECT_EQ(package->pool.back().ID, expected["last"]["minion"]);
+  EXPECT_EQ(package->spells.front().ID, expected["first"]["spell"]);
+  EXPECT_EQ(package->spells.back().ID, expected["last"]["spell"]);
+  EXPECT_EQ(package->heroes.front().ID, expected["first"]["hero"]);
+  EXPECT_EQ(package->heroes.back().ID, expected["last"]["hero"]);
+
+  for (const json& want : expected["spotChecks"]["minions"]) {
+    const Minion* got = findMinion(*package, want["id"]);
+    ASSERT_NE(got, nullptr) << want["id"];
+    EXPECT_EQ(*got, minionFromExpected(want));
+  }
+  for (const json& want : expected["spotChecks"]["spells"]) {
+    auto it = std::find_if(package->spells.begin(), package->spells.end(),
+                           [&](const Spell& s) { return s.ID == want["id"]; });
+    ASSERT_NE(it, package->spells.end()) << want["id"];
+    EXPECT_EQ(*it, spellFromExpected(want));
+  }
+  for (const json& want : expected["spotChecks"]["heroes"]) {
+    auto it = std::find_if(package->heroes.begin(), package->heroes.end(),
+                           [&](const Hero& h) { return h.ID == want["id"]; });
+    ASSERT_NE(it, package->heroes.end()) << want["id"];
+    EXPECT_EQ(*it, heroFromExpected(want));
+  }
+
+  for (const json& id : expected["notSelected"]) {
+    const std::string s = id;
+    EXPECT_EQ(findMinion(*package, s), nullptr) << s;
+    for (const Spell& sp : package->spells) EXPECT_NE(sp.ID, s);
+    for (const Hero& h : package->heroes) EXPECT_NE(h.ID, s);
+  }
+
+  // Sorted: tier then name (bytes) for minions and spells, name for heroes.
+  EXPECT_TRUE(std::is_sorted(package->pool.begin(), package->pool.end(), [](auto& a, auto& b) {
+    return std::tie(a.TechLevel, a.Name) < std::tie(b.TechLevel, b.Name);
+  }));
+  EXPECT_TRUE(std::is_sorted(package->heroes.begin(), package->heroes.end(),
+                             [](auto& a, auto& b) { return a.Name < b.Name; }));
+
+  const HeroArchive archive = trimHeroArchive(bytes);
+  EXPECT_EQ(archive.Heroes.size(), counts["archiveHeroes"].get<size_t>());
+  EXPECT_EQ(archive.SkinDbfs.size(), counts["skinsMapped"].get<size_t>());
+  for (const auto& [dbf, base] : expected["archive"]["skinDbfs"].items()) {
+    auto it = archive.SkinDbfs.find(dbf);
+    ASSERT_NE(it, archive.SkinDbfs.end()) << dbf;
+    EXPECT_EQ(it->second, base.get<std::string>());
+  }
+  std::vector<std::string> archiveIds;
+  for (const Hero& h : archive.Heroes) {
+    archiveIds.push_back(h.ID);
+    EXPECT_GT(h.DbfId, 0) << h.ID;
+    EXPECT_TRUE(h.Text.empty() && !h.HeroPower && h.Races.empty()) << h.ID;
+  }
+  for (const json& id : expected["archive"]["heroesNotInPool"]) {
+    EXPECT_THAT(archiveIds, ::testing::Contains(id.get<std::string>()));
+  }
+  for (const json& id : expected["archiveWrittenRuleOrder"]["bogusHeroes"]) {
+    EXPECT_THAT(archiveIds, ::testing::Not(::testing::Contains(id.get<std::string>())));
+  }
+  for (const Hero& h : package->heroes) EXPECT_THAT(archiveIds, ::testing::Contains(h.ID));
+
+  // One shared decode gives the same as the two separate calls.
+  absl::StatusOr<TrimmedCards> both = trimCards(bytes);
+  ASSERT_TRUE(both.ok()) << both.status();
+  EXPECT_EQ(both->package.pool, package->pool);
+  EXPECT_EQ(both->package.spells, package->spells);
+  EXPECT_EQ(both->package.heroes, package->heroes);
+  EXPECT_EQ(both->archive, archive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RealCardList,
+                         ::testing::Values("cards.bg-real.enUS.json",
+                                           "cards.bg-real.big.enUS.json"));
+
+TEST(TrimPackage, CollectibleListWithoutBattlegroundsFlagsHasAnEmptyPool) {
+  const std::string bytes = readAll(kCardsDir + "zhCN_cards.collectible_2026-04.json");
+  ASSERT_GT(bytes.size(), 1'000'000u);
+  absl::StatusOr<TrimmedPackage> package = trimPackage(bytes);
+  ASSERT_FALSE(package.ok());
+  const ErrorSeen e = errorOf(package.status());
+  EXPECT_EQ(e.key, "errPoolTooSmall");
+  EXPECT_EQ(e.args, (locales::MessageArgs{{"count", int64_t{0}}, {"min", int64_t{100}}}));
+}
+
+// --- Validation, in its order ------------------------------------------------------------
+
+struct ValidationCase {
+  const char* name;
+  int minions, spells, heroes;
+  // Applied to the generated list before trimming.
+  void (*edit)(json& cards);
+  std::string key;
+  locales::MessageArgs args;
+};
+
+void noEdit(json&) {}
+
+class Validation : public ::testing::TestWithParam<ValidationCase> {};
+
+TEST_P(Validation, FirstFailureWins) {
+  const ValidationCase& c = GetParam();
+  json cards = cardList(c.minions, c.spells, c.heroes);
+  c.edit(cards);
+  absl::StatusOr<TrimmedPackage> package = trimPackage(cards.dump());
+  if (c.key.empty()) {
+    ASSERT_TRUE(package.ok()) << package.status();
+    return;
+  }
+  ASSERT_FALSE(package.ok());
+  const ErrorSeen e = errorOf(package.status());
+  EXPECT_EQ(e.key, c.key);
+  EXPECT_EQ(e.args, c.args);
+}
+
+// Card indices in cardList(100, 10, 30): minions 0..99, spells 100..109, heroes 110..139.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Validation,
+    ::testing::Values(
+        ValidationCase{"AllValid", 100, 10, 30, noEdit, "", {}},
+        ValidationCase{"NinetyNineMinionsBeforeTooFewSpells",
+                       99,
+                       3,
+                       0,
+                       noEdit,
+                       "errPoolTooSmall",
+                       {{"count", int64_t{99}}, {"min", int64_t{100}}}},
+        ValidationCase{
+            "TierZeroBeforeTooFewSpells",
+            100,
+            0,
+            0,
+            [](json& c) { c[5]["techLevel"] = 0; },
+            "errMinionIncomplete",
+            {{"name", std::string("Minion 5")}, {"id", std::string("M5")}, {"tier", int64_t{0}}}},
+        ValidationCase{
+            "TierEight",
+            100,
+            10,
+            30,
+            [](json& c) { c[7]["techLevel"] = 8; },
+            "errMinionIncomplete",
+            {{"name", std::string("Minion 7")}, {"id", std::string("M7")}, {"tier", int64_t{8}}}},
+        ValidationCase{
+            "FirstIncompleteInInputOrder",
+            100,
+            10,
+            30,
+            [](json& c) {
+              c[90]["techLevel"] = 9;
+              c[40].erase("name");
+            },
+            "errMinionIncomplete",
+            {{"name", std::string("")}, {"id", std::string("M40")}, {"tier", int64_t{6}}}},
+        ValidationCase{"TierSevenAndFractionalTierPass",
+                       100,
+                       10,
+                       30,
+                       [](json& c) {
+                         c[0]["techLevel"] = 7;
+                         c[1]["techLevel"] = 3.9;
+                         c[100]["techLevel"] = 7.5;
+                       },
+                       "",
+                       {}},
+        ValidationCase{
+            "MinionWithoutIdBeforeSpells",
+            100,
+            9,
+            30,
+            [](json& c) { c[0]["id"] = 12; },
+            "errMinionIncomplete",
+            {{"name", std::string("Minion 0")}, {"id", std::string("")}, {"tier", int64_t{1}}}},
+        ValidationCase{"TooFewSpells",
+                       100,
+                       9,
+                       0,
+                       noEdit,
+                       "errSpellPoolTooSmall",
+                       {{"count", int64_t{9}}, {"min", int64_t{10}}}},
+        ValidationCase{
+            "SpellTierZeroBeforeTooFewHeroes",
+            100,
+            10,
+            0,
+            [](json& c) { c[103]["techLevel"] = 0.5; },
+            "errSpellIncomplete",
+            {{"name", std::string("Spell 3")}, {"id", std::string("S3")}, {"tier", int64_t{0}}}},
+        ValidationCase{"TooFewHeroes",
+                       100,
+                       10,
+                       29,
+                       noEdit,
+                       "errHeroPoolTooSmall",
+                       {{"count", int64_t{29}}, {"min", int64_t{30}}}},
+        ValidationCase{"HeroWithoutName",
+                       100,
+                       10,
+                       30,
+                       [](json& c) { c[120]["name"] = ""; },
+                       "errHeroIncomplete",
+                       {{"name", std::string("")}, {"id", std::string("H10")}}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// --- Classification and fields -----------------------------------------------------------
+
+TEST(TrimPackage, ClassifiesByFirstTestThatHolds) {
+  json cards = json::array();
+  json both = minionCard(1);
+  both["battlegroundsHero"] = true;
+  both["isBattlegroundsPoolSpell"] = true;
+  cards.push_back(both);
+  json spellAndHero = spellCard(1);
+  spellAndHero["battlegroundsHero"] = true;
+  cards.push_back(spellAndHero);
+  json stringFlag = minionCard(2);
+  stringFlag["isBattlegroundsPoolMinion"] = "true";
+  cards.push_back(stringFlag);
+  json numberFlag = heroCard(2);
+  numberFlag["battlegroundsHero"] = 1;
+  cards.push_back(numberFlag);
+  cards.push_back(heroCard(3));
+  json duplicate = heroCard(3);  // no de-duplication
+  cards.push_back(duplicate);
+
+  absl::StatusOr<TrimmedPackage> p = trimPackage(cards.dump(), kNoMinimum);
+  ASSERT_TRUE(p.ok()) << p.status();
+  ASSERT_EQ(p->pool.size(), 1u);
+  EXPECT_EQ(p->pool[0].ID, "M1");
+  ASSERT_EQ(p->spells.size(), 1u);
+  EXPECT_EQ(p->spells[0].ID, "S1");
+  ASSERT_EQ(p->heroes.size(), 2u);
+  EXPECT_EQ(p->heroes[0].ID, "H3");
+  EXPECT_EQ(p->heroes[1].ID, "H3");
+}
+
+TEST(TrimPackage, ReadsMinionFieldsWithTypeMismatchesAsAbsent) {
+  json cards = json::array();
+  json a = minionCard(1);
+  a["race"] = "MURLOC";  // no races key: falls back to race
+  a["text"] = 5;
+  a["mechanics"] = {"TAUNT", 3, nullptr, "DEATHRATTLE"};
+  a["elite"] = true;
+  a["isBattlegroundsDuosExclusive"] = true;
+  a["attack"] = -2.7;
+  a["health"] = "9";
+  cards.push_back(a);
+  json b = minionCard(2);
+  b["race"] = "PIRATE";
+  b["races"] = {"BEAST", "DRAGON"};         // races wins for Races; Race keeps race
+  b["battlegroundsPremiumDbfId"] = 424242;  // names no card
+  cards.push_back(b);
+  json c = minionCard(3);
+  c["races"] = {1, 2};                      // no string in races: race fallback (empty) gives none
+  c["battlegroundsPremiumDbfId"] = 9003.9;  // truncated: the golden below
+  cards.push_back(c);
+  cards.push_back(json{{"id", "M3_G"}, {"dbfId", 9003}, {"health", 8}});  // no attack: 0
+  json d = minionCard(4);
+  d["battlegroundsPremiumDbfId"] = "9003";  // a string is no link
+  d["attack"] = 1e300;
+  d["health"] = -1e300;
+  cards.push_back(d);
+
+  absl::StatusOr<TrimmedPackage> p = trimPackage(cards.dump(), kNoMinimum);
+  ASSERT_TRUE(p.ok()) << p.status();
+  const Minion* ma = findMinion(*p, "M1");
+  ASSERT_NE(ma, nullptr);
+  EXPECT_EQ(ma->Race, "MURLOC");
+  EXPECT_THAT(ma->Races, ElementsAre("MURLOC"));
+  EXPECT_EQ(ma->Text, "");
+  EXPECT_THAT(ma->Mechanics, ElementsAre("TAUNT", "DEATHRATTLE"));
+  EXPECT_TRUE(ma->Elite);
+  EXPECT_TRUE(ma->DuosOnly);
+  EXPECT_EQ(ma->Attack, -2);
+  EXPECT_EQ(ma->Health, 0);
+  EXPECT_FALSE(ma->Golden);
+
+  const Minion* mb = findMinion(*p, "M2");
+  ASSERT_NE(mb, nullptr);
+  EXPECT_EQ(mb->Race, "PIRATE");
+  EXPECT_THAT(mb->Races, ElementsAre("BEAST", "DRAGON"));
+  EXPECT_FALSE(mb->Golden);
+
+  const Minion* mc = findMinion(*p, "M3");
+  ASSERT_NE(mc, nullptr);
+  EXPECT_THAT(mc->Races, IsEmpty());
+  ASSERT_TRUE(mc->Golden);
+  EXPECT_EQ(*mc->Golden, (GoldenStats{"M3_G", 0, 8}));
+
+  const Minion* md = findMinion(*p, "M4");
+  ASSERT_NE(md, nullptr);
+  EXPECT_FALSE(md->Golden);
+  EXPECT_EQ(md->Attack, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(md->Health, std::numeric_limits<int64_t>::min());
+}
+
+TEST(TrimPackage, LinksUseTheLastCardWithADbfIdWhereverItStands) {
+  // The hero comes before its hero power; two cards share the power's dbfId.
+  json cards = json::array();
+  json hero = heroCard(1);
+  hero["heroPowerDbfId"] = 5000;
+  hero["armor"] = 7;
+  hero["battlegroundsAssociatedRaces"] = {"NAGA"};
+  cards.push_back(hero);
+  cards.push_back(json{{"id", "HP_old"}, {"dbfId", 5000}, {"name", "Old"}});
+  cards.push_back(json{{"id", "HP_new"}, {"dbfId", 5000}, {"name", "New"}, {"text", "Go"}});
+  json spell = spellCard(1);
+  spell["battlegroundsAssociatedRaces"] = {"BEAST", false};
+  spell["races"] = {"IGNORED"};
+  spell["mechanics"] = {"DISCOVER"};
+  cards.push_back(spell);
+
+  absl::StatusOr<TrimmedPackage> p = trimPackage(cards.dump(), kNoMinimum);
+  ASSERT_TRUE(p.ok()) << p.status();
+  ASSERT_EQ(p->heroes.size(), 1u);
+  const Hero& h = p->heroes[0];
+  EXPECT_EQ(h.Armor, 7);
+  EXPECT_EQ(h.Health, 30);
+  EXPECT_EQ(h.DbfId, 3001);
+  EXPECT_THAT(h.Races, ElementsAre("NAGA"));
+  ASSERT_TRUE(h.HeroPower);
+  EXPECT_EQ(*h.HeroPower, (HeroPower{"HP_new", "New", "Go"}));
+  ASSERT_EQ(p->spells.size(), 1u);
+  EXPECT_THAT(p->spells[0].Races, ElementsAre("BEAST"));
+  EXPECT_THAT(p->spells[0].Mechanics, ElementsAre("DISCOVER"));
+}
+
+TEST(TrimPackage, SortsByTierThenNameInByteOrder) {
+  json cards = json::array();
+  const std::vector<std::pair<std::string, int>> minions = {
+      {"beta", 2}, {"Zed", 1}, {"\xC3\x84pfel", 1}, {"alpha", 1}, {"Alpha", 2}};
+  for (size_t i = 0; i < minions.size(); ++i) {
+    json m = minionCard(static_cast<int>(i), minions[i].second);
+    m["name"] = minions[i].first;
+    cards.push_back(m);
+  }
+  for (const char* name : {"b", "B", "a"}) {
+    json h = heroCard(static_cast<int>(cards.size()));
+    h["name"] = name;
+    cards.push_back(h);
+  }
+  absl::StatusOr<TrimmedPackage> p = trimPackage(cards.dump(), kNoMinimum);
+  ASSERT_TRUE(p.ok()) << p.status();
+  std::vector<std::string> names;
+  for (const Minion& m : p->pool) names.push_back(m.Name);
+  // Upper case before lower case, and a UTF-8 lead byte after both.
+  EXPECT_THAT(names, ElementsAre("Zed", "alpha", "\xC3\x84pfel", "Alpha", "beta"));
+  std::vector<std::string> heroes;
+  for (const Hero& h : p->heroes) heroes.push_back(h.Name);
+  EXPECT_THAT(heroes, ElementsAre("B", "a", "b"));
+}
+
+TEST(TrimPackage, ADuplicatedKeyTakesItsLastValue) {
+  const std::string bytes =
+      R"([{"id":"X","name":"first","name":"second","isBattlegroundsPoolMinion":false,)"
+      R"("isBattlegroundsPoolMinion":true,"techLevel":2}])";
+  absl::StatusOr<TrimmedPackage> p = trimPackage(bytes, kNoMinimum);
+  ASSERT_TRUE(p.ok()) << p.status();
+  ASSERT_EQ(p->pool.size(), 1u);
+  EXPECT_EQ(p->pool[0].Name, "second");
+}
+
+// --- Bad input ---------------------------------------------------------------------------
+
+TEST(TrimPackage, BytesThatAreNotAnArrayOfObjectsFailToParse) {
+  const std::string valid = cardList(100, 10, 30).dump();
+  const std::vector<std::string> inputs = {
+      "",
+      "{}",
+      R"({"cards": []})",
+      "[1, 2]",
+      R"([{"id": "a"}, "b"])",
+      "[{}, null]",
+      valid.substr(0, valid.size() / 2),                // truncated
+      valid + "]",                                      // trailing garbage
+      "[{\"name\": \"\xff\xfe\"}]",                     // invalid UTF-8 in a string
+      R"([{"dbfId": 1e400}])",                          // a number no double holds
+      std::string(5000, '[') + std::string(5000, ']'),  // nesting deeper than the parser allows
+  };
+  for (const std::string& in : inputs) {
+    SCOPED_TRACE(in.substr(0, 60));
+    absl::StatusOr<TrimmedPackage> p = trimPackage(in, kNoMinimum);
+    ASSERT_FALSE(p.ok());
+    const ErrorSeen e = errorOf(p.status());
+    EXPECT_EQ(e.key, "errParseCards");
+    ASSERT_TRUE(e.args.contains("err"));
+    EXPECT_FALSE(std::get<std::string>(e.args.at("err")).empty());
+    EXPECT_EQ(trimHeroArchive(in), HeroArchive{});
+    EXPECT_FALSE(trimCards(in).ok());
+  }
+}
+
+TEST(TrimPackage, AnEmptyArrayIsAnEmptyPool) {
+  absl::StatusOr<TrimmedPackage> p = trimPackage("[]");
+  ASSERT_FALSE(p.ok());
+  EXPECT_EQ(errorOf(p.status()).key, "errPoolTooSmall");
+  absl::StatusOr<TrimmedPackage> none = trimPackage(" [ ] ", kNoMinimum);
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none->pool.empty() && none->spells.empty() && none->heroes.empty());
+}
+
+// --- Hero archive ------------------------------------------------------------------------
+
+json heroTypeCard(const std::string& id, int64_t dbfId, const std::string& name = "") {
+  json c = {{"id", id}, {"type", "HERO"}, {"name", name.empty() ? id : name}};
+  if (dbfId != 0) c["dbfId"] = dbfId;
+  return c;
+}
+
+TEST(TrimHeroArchive, CollectsHeroesAndMapsSkins) {
+  json cards = json::array();
+  cards.push_back(heroTypeCard("TB_BaconShop_HERO_22", 100, "Zeta"));
+  cards.push_back(heroTypeCard("TB_BaconShop_HERO_22_SKIN_A", 100001));
+  // Real lists hold skins ending in "_SKIN_G": a skin, not the hero "..._22_SKIN".
+  cards.push_back(heroTypeCard("TB_BaconShop_HERO_22_SKIN_G", 100002));
+  cards.push_back(heroTypeCard("TB_BaconShop_HERO_22_G", 100003));        // golden copy: ignored
+  cards.push_back(heroTypeCard("BG22_HERO_001_G", 200, "Golden first"));  // base comes later
+  cards.push_back(heroTypeCard("BG22_HERO_001", 201, "Beta"));
+  cards.push_back(heroTypeCard("BGDUO_HERO_100", 0, "Alpha"));  // no dbfId: 0
+  cards.push_back(heroTypeCard("TB_BaconShop_HERO_PH", 300));
+  cards.push_back(heroTypeCard("HERO_01", 301));              // no Battlegrounds prefix
+  cards.push_back(heroTypeCard("BG_HERO_002", 302));          // "BG" needs digits
+  cards.push_back(heroTypeCard("BGDUO_HERO_SKIN_X", 0));      // skin without a dbfId
+  cards.push_back(heroTypeCard("BG31_HERO_005_SKIN_B", -5));  // skin with a negative dbfId
+  cards.push_back(heroTypeCard("TB_BaconShop_HERO_23_SKIN_A", 100001));  // later skin wins
+  json notHero = heroTypeCard("BG23_HERO_777", 400);
+  notHero["type"] = "MINION";
+  cards.push_back(notHero);
+  json typeMismatch = heroTypeCard("BG23_HERO_778", 401);
+  typeMismatch["type"] = json::array({"HERO"});
+  cards.push_back(typeMismatch);
+
+  const HeroArchive archive = trimHeroArchive(cards.dump());
+  std::vector<std::pair<std::string, int64_t>> heroes;
+  std::vector<std::string> names;
+  for (const Hero& h : archive.Heroes) {
+    heroes.emplace_back(h.ID, h.DbfId);
+    names.push_back(h.Name);
+  }
+  EXPECT_THAT(heroes, ElementsAre(std::pair<std::string, int64_t>{"BGDUO_HERO_100", 0},
+                                  std::pair<std::string, int64_t>{"BG22_HERO_001", 200},
+                                  std::pair<std::string, int64_t>{"TB_BaconShop_HERO_22", 100}));
+  EXPECT_THAT(names, ElementsAre("Alpha", "Golden first", "Zeta"));
+  EXPECT_EQ(archive.SkinDbfs, (std::map<std::string, std::string>{
+                                  {"100001", "TB_BaconShop_HERO_23"},
+                                  {"100002", "TB_BaconShop_HERO_22"},
+                              }));
+}
+
+}  // namespace
+}  // namespace mirkle
