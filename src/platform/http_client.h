@@ -18,6 +18,9 @@
 
 namespace mirkle {
 
+// The User-Agent of every request mirkle sends: the application's name and version.
+inline constexpr char kUserAgent[] = "mirkle/0.3.6";
+
 // What came back: the status line and headers of the final answer (after redirects).
 struct HttpResponse {
   int status = 0;

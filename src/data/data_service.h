@@ -1,0 +1,132 @@
+#pragma once
+
+// The card data package of the current game locale: its status, the update check against the
+// card database, and the background download that trims and stores a new package with byte
+// progress. One instance lives for the whole run; any thread may call it.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "absl/base/thread_annotations.h"
+#include "absl/status/status.h"
+#include "absl/status/statusor.h"
+#include "absl/synchronization/mutex.h"
+#include "absl/time/time.h"
+#include "data/records.h"
+#include "platform/http_client.h"
+
+namespace mirkle {
+
+// The public card database; only the path form below it is fixed.
+inline constexpr char kCardDatabaseEndpoint[] = "https://api.hearthstonejson.com";
+
+// Time limits of the whole exchange: the header check, and the download including the body.
+inline constexpr absl::Duration kUpdateCheckLimit = absl::Seconds(20);
+inline constexpr absl::Duration kDownloadLimit = absl::Seconds(600);
+
+// The states of DataStatus::State.
+inline constexpr char kStateEmpty[] = "empty";              // no package of the locale
+inline constexpr char kStateInvalid[] = "invalid";          // present but corrupted or incomplete
+inline constexpr char kStateReady[] = "ready";              // reads completely
+inline constexpr char kStateDownloading[] = "downloading";  // wins over the other three
+
+// A snapshot of the service for the UI.
+struct DataStatus {
+  std::string State = kStateEmpty;
+  bool UpdateAvailable = false;
+  std::string DataDate;      // HTTP date of the card list (local, or the server's after a check)
+  std::string DownloadedAt;  // RFC 3339, from the meta file
+  int64_t PoolCount = 0;
+  int64_t SpellCount = 0;
+  int64_t HeroCount = 0;
+  int64_t ReceivedBytes = 0;  // while downloading
+  int64_t TotalBytes = 0;     // while downloading; 0 or less means unknown
+  std::string LastError;      // the last failed download's text in the interface language
+  bool operator==(const DataStatus&) const = default;
+};
+
+// Whether the server holds a card list the package was not made from: always for another
+// schema; never when the server named neither tag nor date; else tag and date compared, with
+// a weak tag's "W/" ignored on both sides.
+bool updateAvailable(std::string_view remoteTag, std::string_view remoteDate, const DataMeta& meta);
+
+class DataService {
+ public:
+  using LocaleFunc = std::function<std::string()>;
+  using Clock = std::function<absl::Time()>;
+
+  // `dir` is the data directory (empty when the user-data directory is unknown); `hsLocale`
+  // gives the current game locale (absent: "zhCN"). `http` must outlive the service.
+  // `endpoint` is scheme, host and port without a trailing path. `now` and `zone` stamp
+  // DownloadedAt.
+  DataService(std::filesystem::path dir, LocaleFunc hsLocale, HttpClient& http,
+              std::string endpoint = kCardDatabaseEndpoint, Clock now = absl::Now,
+              absl::TimeZone zone = absl::LocalTimeZone());
+  // Cancels a running download and waits for its worker.
+  ~DataService();
+  DataService(const DataService&) = delete;
+  DataService& operator=(const DataService&) = delete;
+
+  // Called on the download worker after a download wrote a complete package; post UI work.
+  void SetOnPoolReady(std::function<void()> onPoolReady);
+
+  DataStatus GetStatus();
+
+  // HEAD of the current locale's card list; on 200 remembers its ETag and Last-Modified for
+  // the locale and returns the new status. A transport error comes back as it is, another
+  // status as errRemoteStatus {code}; a failed check changes nothing.
+  absl::StatusOr<DataStatus> CheckUpdate();
+
+  // Starts a background download of the current locale's package unless one is running, and
+  // returns the status at once ("downloading" either way).
+  DataStatus Download();
+
+  // The package of the current locale, for the pool refresh: missing files become
+  // errPackageNotDownloaded / errPackageNoSpells / errPackageNoHeroes.
+  absl::StatusOr<std::vector<Minion>> ReadPool() const;
+  absl::StatusOr<std::vector<Spell>> ReadSpells() const;
+  absl::StatusOr<std::vector<Hero>> ReadHeroes() const;
+  HeroArchive ReadHeroArchive() const;  // empty on any failure
+
+  // The current game locale.
+  std::string localeOf() const;
+  // The card list of `locale` at the endpoint.
+  std::string cardsURL(std::string_view locale) const;
+
+ private:
+  struct PackageState;
+  PackageState readPackageState(const std::string& locale) const;
+  DataStatus snapshotLocked(const std::string& locale, const PackageState& pkg) const
+      ABSL_EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  void run(const std::string& locale, std::stop_token stop);
+  absl::Status runDownload(const std::string& locale, std::stop_token stop);
+
+  const std::filesystem::path dir_;
+  const LocaleFunc hsLocale_;
+  HttpClient& http_;
+  const std::string endpoint_;
+  const Clock now_;
+  const absl::TimeZone zone_;
+
+  mutable absl::Mutex mu_;
+  std::function<void()> onPoolReady_ ABSL_GUARDED_BY(mu_);
+  bool downloading_ ABSL_GUARDED_BY(mu_) = false;
+  int64_t received_ ABSL_GUARDED_BY(mu_) = 0;
+  int64_t total_ ABSL_GUARDED_BY(mu_) = 0;  // -1 when the server announced no length
+  absl::Status lastError_ ABSL_GUARDED_BY(mu_);
+  std::string remoteETag_ ABSL_GUARDED_BY(mu_);
+  std::string remoteDate_ ABSL_GUARDED_BY(mu_);
+  std::string remoteLocale_ ABSL_GUARDED_BY(mu_);
+
+  // Last member, so a running worker is stopped and joined before the fields it uses go.
+  absl::Mutex workerMu_;
+  std::jthread worker_ ABSL_GUARDED_BY(workerMu_);
+};
+
+}  // namespace mirkle
