@@ -12,6 +12,7 @@ PACKAGES=(
   libicu-dev libabsl-dev libfmt-dev nlohmann-json3-dev libsimdjson-dev libre2-dev
   libcurl4-openssl-dev libsodium-dev libspng-dev libstb-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   fonts-noto-cjk fonts-noto-core fonts-dejavu-core fontconfig
   xvfb xauth
 )
@@ -47,6 +48,8 @@ case "${1:-}" in
     # Logic and service tests again under ASan + UBSan.
     build asan
     ctest --preset asan -j2
+    # libFuzzer on the card list trimming (its own Clang build in build-fuzz).
+    tests/fuzz/run_trim_fuzz.sh 30
     ;;
   *)
     echo "usage: $0 run|test" >&2
