@@ -1,0 +1,89 @@
+// The data service's status snapshot on a real package (the fixture card list trimmed and
+// written as the download writes it). The UI asks for one every few seconds, and every 400 ms
+// while a download runs. Baseline: reading the same four files' bytes without decoding them.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "data/data_service.h"
+#include "data/package_files.h"
+#include "data/trim.h"
+#include "platform/atomic_file.h"
+
+namespace mirkle {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& packageDir() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / "mirkle_data_bench";
+    fs::remove_all(d);
+    fs::create_directories(d);
+    auto bytes = readFile(fs::path(MIRKLE_FIXTURES_DIR) / "cards" / "cards.bg-real.enUS.json");
+    if (!bytes.ok()) std::abort();
+    auto cards = trimCards(*bytes);
+    if (!cards.ok()) std::abort();
+    DataMeta meta;
+    meta.Schema = kPackageSchema;
+    meta.ETag = "\"bench\"";
+    meta.LastModified = "Mon, 01 Dec 2026 10:00:00 GMT";
+    meta.DownloadedAt = "2026-12-15T16:00:05+08:00";
+    meta.PoolCount = static_cast<int64_t>(cards->package.pool.size());
+    meta.SpellCount = static_cast<int64_t>(cards->package.spells.size());
+    meta.HeroCount = static_cast<int64_t>(cards->package.heroes.size());
+    if (!writeHeroesFile(d, "enUS", cards->package.heroes).ok() ||
+        !writeHeroArchiveFile(d, "enUS", cards->archive).ok() ||
+        !writeSpellsFile(d, "enUS", cards->package.spells).ok() ||
+        !writePoolFile(d, "enUS", cards->package.pool).ok() ||
+        !writeMetaFile(d, "enUS", meta).ok()) {
+      std::abort();
+    }
+    return d;
+  }();
+  return dir;
+}
+
+void BM_ReadPackageFilesRaw(benchmark::State& state) {
+  const fs::path& dir = packageDir();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const char* stem : {"meta", "pool", "spells", "heroes"}) {
+      auto b = readFile(dir / packageFileName(stem, "enUS"));
+      if (!b.ok()) std::abort();
+      bytes += b->size();
+      benchmark::DoNotOptimize(b->data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_ReadPackageFilesRaw)->Unit(benchmark::kMicrosecond);
+
+void BM_GetStatus(benchmark::State& state) {
+  CurlHttpClient http(kUserAgent);  // never used: a snapshot does no network
+  DataService svc(
+      packageDir(), [] { return std::string("enUS"); }, http);
+  for (auto _ : state) {
+    DataStatus st = svc.GetStatus();
+    if (st.State != kStateReady) std::abort();
+    benchmark::DoNotOptimize(st);
+  }
+}
+BENCHMARK(BM_GetStatus)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace mirkle
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  std::filesystem::remove_all(std::filesystem::temp_directory_path() / "mirkle_data_bench", ec);
+  return 0;
+}
