@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string>
 
 #include "app/router.h"
@@ -12,6 +13,7 @@ namespace mirkle {
 namespace platform {
 class Window;
 }
+class DataService;
 
 // The theme the framework applies: the chosen source and, for "system", what the desktop
 // prefers (light when it says nothing).
@@ -28,7 +30,8 @@ struct app {
   Router router;
   Settings settings;
   std::filesystem::path settingsPath;  // empty disables saving
-  int statsRangeDays = 30;             // effective stats window: 7, 30 or 90
+  DataService* data = nullptr;
+  int statsRangeDays = 30;  // effective stats window: 7, 30 or 90
   bool quitting = false;
   bool sidebarCollapsed = false;  // not persisted
   // Hand a theme source ("system", "light", "dark") or a language tag to the framework.
@@ -39,6 +42,11 @@ struct app {
   float sidebarW = 220;
   bool notifySupported = false;
   Appearance appearance;
+
+  // Runs a function on the UI thread (from any thread), then redraws.
+  std::function<void(std::function<void()>)> post;
+  // Starts a short background task that ends when the program does.
+  std::function<void(std::function<void(std::stop_token)>)> runTask;
 
   // Window and application commands, wired by the start-up.
   std::function<void()> hideWindow;

@@ -2,6 +2,8 @@
 
 #include "absl/synchronization/mutex.h"
 #include "app/app_info.h"
+#include "app/data_ops.h"
+#include "data/package_files.h"
 #include "locales/catalog.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -53,7 +55,7 @@ std::vector<platform::FontEntrySpec> mirkleFontEntries() {
   return e;
 }
 
-absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views) {
+absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints endpoints) {
   std::unique_ptr<Mirkle> m(new Mirkle());
   m->views_ = std::move(views);
   SDL_SetHint(SDL_HINT_APP_NAME, kAppName);
@@ -84,8 +86,16 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views) {
   std::filesystem::path settingsPath = *dataDir / "settings.json";
   Settings settings = loadSettings(settingsPath);
 
+  // The services: the card package over the data directory, legacy files migrated first.
+  std::filesystem::path packageDir = *dataDir / "data";
+  migrateLegacyDataDir(packageDir);
+  m->http_ = std::make_unique<CurlHttpClient>(std::string(kAppName) + "/" + kAppVersion);
+  m->data_ =
+      std::make_unique<DataService>(packageDir, &HsLocale, *m->http_, endpoints.cardDatabase);
+
   app& a = m->app_;
   a = newApp(settings);
+  a.data = m->data_.get();
   a.settingsPath = settingsPath;
   a.appearance.themeSource = settings.Theme;
   a.appearance.systemDark = platform::systemPrefersDark().value_or(false);
@@ -116,6 +126,12 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views) {
   d.fonts().addCodePoints(locales::catalogueCodePoints());
   d.fonts().addText(m->views_.extraText);
 
+  a.post = [post = d.poster()](std::function<void()> fn) { post(std::move(fn)); };
+  a.runTask = [self](std::function<void(std::stop_token)> task) {
+    self->tasks_.start(std::move(task));
+  };
+  m->connectServices();
+
   d.rootView = [self] { self->views_.root(self->app_); };
   d.wantsFrame = self->views_.animating;
   d.onFontsBuilt = self->views_.fontsBuilt;
@@ -139,6 +155,21 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views) {
 
 Mirkle::~Mirkle() = default;
 
+void Mirkle::connectServices() {
+  // A new package was written (on the download worker): redraw, and make sure the shown
+  // language has its package too.
+  data_->SetOnPoolReady(
+      [post = app_.post, self = this] { post([self] { ensureLocalePackage(self->app_); }); });
+  // A quiet look for a newer card list, a few seconds after start.
+  tasks_.start([data = data_.get(), post = app_.post](const std::stop_token& stop) {
+    if (!BackgroundTasks::sleepFor(stop, absl::Seconds(3))) return;
+    if (absl::StatusOr<DataStatus> st = data->CheckUpdate(); !st.ok()) {
+      logf("数据更新检查失败: {}", st.status());
+    }
+    post([] {});
+  });
+}
+
 void Mirkle::beginQuit() {
   app_.quitting = true;
   desktop_->quit();
@@ -154,6 +185,8 @@ void Mirkle::applyLocale(const std::string& tag) {
   } else {
     logf("fonts: {}", fonts.status());
   }
+  // The new language's game locale may have no card package yet.
+  app_.post([self = this] { ensureLocalePackage(self->app_); });
   desktop_->requestFrame();
 }
 

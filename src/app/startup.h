@@ -9,7 +9,10 @@
 
 #include "absl/status/statusor.h"
 #include "app/app.h"
+#include "app/background_tasks.h"
+#include "data/data_service.h"
 #include "platform/desktop.h"
+#include "platform/http_client.h"
 #include "platform/single_instance.h"
 
 namespace mirkle {
@@ -25,6 +28,12 @@ struct Views {
   std::string extraText;
 };
 
+// Where the services reach out to. The defaults are the public hosts; tests point them at a
+// server of their own.
+struct Endpoints {
+  std::string cardDatabase = kCardDatabaseEndpoint;
+};
+
 // The atlas entries of the kit's font roles, in role order.
 std::vector<platform::FontEntrySpec> mirkleFontEntries();
 
@@ -34,7 +43,7 @@ class Mirkle {
  public:
   // Starts mirkle up to a shown main window. Returns AlreadyExists when another instance was
   // running (it was asked to show its window); any other error is fatal.
-  static absl::StatusOr<std::unique_ptr<Mirkle>> start(Views views);
+  static absl::StatusOr<std::unique_ptr<Mirkle>> start(Views views, Endpoints endpoints = {});
   ~Mirkle();
 
   // Runs until the user quits.
@@ -48,11 +57,16 @@ class Mirkle {
   void applyLocale(const std::string& tag);
   bool handleShortcut(const SDL_Event& ev);
   void beginQuit();
+  void connectServices();
 
   app app_;
   Views views_;
   std::unique_ptr<platform::SingleInstance> instance_;
   std::unique_ptr<platform::Desktop> desktop_;
+  std::unique_ptr<HttpClient> http_;
+  std::unique_ptr<DataService> data_;
+  // Last: its tasks use the services above and are joined first.
+  BackgroundTasks tasks_;
 };
 
 }  // namespace mirkle

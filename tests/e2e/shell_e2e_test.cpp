@@ -61,7 +61,8 @@ class ShellE2ETest : public ::testing::Test {
   fs::path settingsPath() const { return root_ / "config/mirkle/settings.json"; }
 
   void start() {
-    auto m = Mirkle::start(mirkleViews());
+    // Nothing listens on the discard port: the services fail fast and stay on this machine.
+    auto m = Mirkle::start(mirkleViews(), {.cardDatabase = "http://127.0.0.1:9"});
     ASSERT_TRUE(m.ok()) << m.status();
     m_ = std::move(*m);
     m_->desktop().setCaptureFrames(true);
