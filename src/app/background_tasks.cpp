@@ -25,7 +25,8 @@ bool BackgroundTasks::sleepFor(const std::stop_token& stop, absl::Duration d) {
   std::mutex mu;
   std::condition_variable_any cv;
   std::unique_lock lock(mu);
-  return !cv.wait_for(lock, stop, absl::ToChronoMilliseconds(d), [] { return false; });
+  cv.wait_for(lock, stop, absl::ToChronoMilliseconds(d), [] { return false; });
+  return !stop.stop_requested();
 }
 
 }  // namespace mirkle

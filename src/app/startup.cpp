@@ -89,7 +89,7 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   // The services: the card package over the data directory, legacy files migrated first.
   std::filesystem::path packageDir = *dataDir / "data";
   migrateLegacyDataDir(packageDir);
-  m->http_ = std::make_unique<CurlHttpClient>(std::string(kAppName) + "/" + kAppVersion);
+  m->http_ = std::make_unique<CurlHttpClient>(kUserAgent);
   m->data_ =
       std::make_unique<DataService>(packageDir, &HsLocale, *m->http_, endpoints.cardDatabase);
 
