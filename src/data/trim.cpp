@@ -18,7 +18,7 @@
 namespace mirkle {
 namespace {
 
-namespace dom = simdjson::dom;
+namespace od = simdjson::ondemand;
 
 // The keys of a card that trimming reads. Everything else in a card is skipped.
 enum Key : uint8_t {
@@ -87,92 +87,350 @@ int keyIndex(std::string_view key) {
   return -1;
 }
 
-// The values of one card under the keys above. A key given twice takes its last value, as a
-// generic decoder into a map would.
-class Card {
- public:
-  explicit Card(dom::object object) {
-    for (dom::key_value_pair field : object) {
-      const int i = keyIndex(field.key);
-      if (i < 0) continue;
-      values_[static_cast<size_t>(i)] = field.value;
-      present_ |= 1u << i;
+// Numbers are read as floating point and truncated toward zero; values beyond the 64-bit range
+// saturate rather than overflow.
+int64_t truncateNumber(double d) {
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (std::isnan(d)) return 0;
+  if (d >= kLimit) return std::numeric_limits<int64_t>::max();
+  if (d <= -kLimit) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(d);
+}
+
+// Deeper nesting than any card list has; it keeps the validating walk's recursion bounded.
+constexpr int kMaxDepth = 256;
+
+// The key of a field. Keys without escapes (every key of a real list) are read in place; only an
+// escaped key is unescaped into the parser's string buffer. Stage 1 has checked that every
+// string is closed, and `end` bounds the scan anyway.
+simdjson::error_code fieldKey(od::field& field, const char* end, std::string_view& key) {
+  const char* raw = field.key().raw();
+  const char* p = raw;
+  while (p < end && *p != '"' && *p != '\\') ++p;
+  if (p < end && *p == '"') {
+    key = std::string_view(raw, static_cast<size_t>(p - raw));
+    return simdjson::SUCCESS;
+  }
+  return field.unescaped_key().get(key);
+}
+
+// Reads a value nobody uses, to the end, so that malformed JSON anywhere in the list is an
+// error as it would be for a generic decoder.
+simdjson::error_code validateValue(od::value value, const char* end, int depth) {
+  if (depth > kMaxDepth) return simdjson::DEPTH_ERROR;
+  od::json_type type;
+  if (auto err = value.type().get(type)) return err;
+  switch (type) {
+    case od::json_type::array: {
+      od::array array;
+      if (auto err = value.get_array().get(array)) return err;
+      for (auto element : array) {
+        od::value child;
+        if (auto err = element.get(child)) return err;
+        if (auto err = validateValue(child, end, depth + 1)) return err;
+      }
+      return simdjson::SUCCESS;
+    }
+    case od::json_type::object: {
+      od::object object;
+      if (auto err = value.get_object().get(object)) return err;
+      for (auto entry : object) {
+        od::field field;
+        if (auto err = std::move(entry).get(field)) return err;
+        std::string_view key;
+        if (auto err = fieldKey(field, end, key)) return err;
+        if (auto err = validateValue(field.value(), end, depth + 1)) return err;
+      }
+      return simdjson::SUCCESS;
+    }
+    case od::json_type::number: {
+      double d;
+      return value.get_double().get(d);
+    }
+    case od::json_type::string: {
+      std::string_view str;
+      return value.get_string().get(str);
+    }
+    case od::json_type::boolean: {
+      bool b;
+      return value.get_bool().get(b);
+    }
+    case od::json_type::null: {
+      bool isNull = false;
+      if (auto err = value.is_null().get(isNull)) return err;
+      return isNull ? simdjson::SUCCESS : simdjson::N_ATOM_ERROR;
     }
   }
+  return simdjson::TAPE_ERROR;
+}
 
-  // A missing key, or a value of another JSON type than expected, reads as the empty value.
-  std::string_view str(Key k) const {
-    std::string_view s;
-    if (!has(k) || values_[k].get_string().get(s) != simdjson::SUCCESS) return {};
-    return s;
+// The values of one card under the keys above. A missing key, or a value of another JSON type
+// than expected, reads as the empty value; a key given twice takes its last value, as a generic
+// decoder into a map would. Strings point into the parser's buffers and live as long as the
+// parse.
+struct Card {
+  uint32_t numbers = 0;  // bit per key: holds a number
+  std::array<int64_t, kKeyCount> num{};
+  std::array<bool, kKeyCount> flag{};
+  std::array<std::string_view, kKeyCount> str{};
+  std::vector<std::string_view> races, mechanics, associatedRaces;
+
+  void reset() {
+    numbers = 0;
+    num.fill(0);
+    flag.fill(false);
+    str.fill({});
+    races.clear();
+    mechanics.clear();
+    associatedRaces.clear();
   }
-  bool flag(Key k) const {
-    bool b = false;
-    if (!has(k) || values_[k].get_bool().get(b) != simdjson::SUCCESS) return false;
-    return b;
+  bool isNumber(Key k) const { return (numbers >> k) & 1u; }
+  std::vector<std::string_view>* list(Key k) {
+    switch (k) {
+      case kRaces:
+        return &races;
+      case kMechanics:
+        return &mechanics;
+      case kAssociatedRaces:
+        return &associatedRaces;
+      default:
+        return nullptr;
+    }
   }
-  bool isNumber(Key k) const { return has(k) && values_[k].is_number(); }
-  // Numbers are read as floating point and truncated toward zero; values beyond the 64-bit
-  // range saturate rather than overflow.
-  int64_t num(Key k) const {
-    double d = 0;
-    if (!has(k) || values_[k].get_double().get(d) != simdjson::SUCCESS) return 0;
-    return truncate(d);
-  }
-  std::vector<std::string> strList(Key k) const {
-    std::vector<std::string> out;
-    dom::array array;
-    if (!has(k) || values_[k].get_array().get(array) != simdjson::SUCCESS) return out;
-    for (dom::element e : array) {
+};
+
+// What a golden or hero-power link needs of the card it names.
+struct LinkTarget {
+  std::string_view id, name, text;
+  int64_t attack = 0;
+  int64_t health = 0;
+};
+
+simdjson::error_code readField(Card& card, Key k, od::value value, const char* end) {
+  od::json_type type;
+  if (auto err = value.type().get(type)) return err;
+  card.numbers &= ~(1u << k);
+  card.num[k] = 0;
+  card.flag[k] = false;
+  card.str[k] = {};
+  std::vector<std::string_view>* list = card.list(k);
+  if (list != nullptr) list->clear();
+
+  if (list != nullptr && type == od::json_type::array) {
+    od::array array;
+    if (auto err = value.get_array().get(array)) return err;
+    for (auto element : array) {
+      od::value item;
+      if (auto err = element.get(item)) return err;
+      od::json_type itemType;
+      if (auto err = item.type().get(itemType)) return err;
+      if (itemType != od::json_type::string) {
+        if (auto err = validateValue(item, end, 2)) return err;
+        continue;
+      }
       std::string_view s;
-      if (e.get_string().get(s) == simdjson::SUCCESS) out.emplace_back(s);
+      if (auto err = item.get_string().get(s)) return err;
+      list->push_back(s);
     }
-    return out;
+    return simdjson::SUCCESS;
   }
+  const bool wantsNumber = k == kDbfId || k == kAttack || k == kHealth || k == kTechLevel ||
+                           k == kPremiumDbfId || k == kArmor || k == kHeroPowerDbfId;
+  const bool wantsFlag = k == kIsPoolMinion || k == kIsPoolSpell || k == kBattlegroundsHero ||
+                         k == kElite || k == kDuosExclusive;
+  if (wantsNumber && type == od::json_type::number) {
+    double d;
+    if (auto err = value.get_double().get(d)) return err;
+    card.num[k] = truncateNumber(d);
+    card.numbers |= 1u << k;
+    return simdjson::SUCCESS;
+  }
+  if (wantsFlag && type == od::json_type::boolean) {
+    return value.get_bool().get(card.flag[k]);
+  }
+  if (!wantsNumber && !wantsFlag && list == nullptr && type == od::json_type::string) {
+    return value.get_string().get(card.str[k]);
+  }
+  return validateValue(value, end, 1);  // another type than expected: absent
+}
 
-  static int64_t truncate(double d) {
-    constexpr double kLimit = 9223372036854775808.0;  // 2^63
-    if (std::isnan(d)) return 0;
-    if (d >= kLimit) return std::numeric_limits<int64_t>::max();
-    if (d <= -kLimit) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(d);
+simdjson::error_code readCard(od::object object, const char* end, Card& card) {
+  card.reset();
+  for (auto entry : object) {
+    od::field field;
+    if (auto err = std::move(entry).get(field)) return err;
+    std::string_view key;
+    if (auto err = fieldKey(field, end, key)) return err;
+    const int i = keyIndex(key);
+    auto err = i < 0 ? validateValue(field.value(), end, 1)
+                     : readField(card, static_cast<Key>(i), field.value(), end);
+    if (err) return err;
   }
+  return simdjson::SUCCESS;
+}
+
+std::vector<std::string> owned(const std::vector<std::string_view>& list) {
+  return {list.begin(), list.end()};
+}
+
+// "^(TB_BaconShop_HERO_|BG[0-9]+_HERO_|BGDUO_HERO_)"
+bool hasHeroPrefix(std::string_view id) {
+  if (id.starts_with("TB_BaconShop_HERO_") || id.starts_with("BGDUO_HERO_")) return true;
+  if (!id.starts_with("BG")) return false;
+  size_t i = 2;
+  while (i < id.size() && id[i] >= '0' && id[i] <= '9') ++i;
+  return i > 2 && id.substr(i).starts_with("_HERO_");
+}
+
+// Collects the archive from the cards in input order; sorted once at the end.
+class ArchiveBuilder {
+ public:
+  void add(const Card& card) {
+    if (card.str[kType] != "HERO") return;
+    std::string_view id = card.str[kId];
+    if (id == "TB_BaconShop_HERO_PH") return;
+    // A skin is recognised before any "_G" is removed: real skins end in "_SKIN_G", and
+    // stripping that "_G" first would turn them into bogus archive heroes.
+    const size_t skinAt = id.find("_SKIN_");
+    if (skinAt != std::string_view::npos && skinAt > 0) {
+      if (!hasHeroPrefix(id)) return;
+      const int64_t dbfId = card.num[kDbfId];
+      if (dbfId > 0)
+        archive_.SkinDbfs.insert_or_assign(std::to_string(dbfId), id.substr(0, skinAt));
+      return;
+    }
+    if (id.ends_with("_G")) id.remove_suffix(2);
+    if (!hasHeroPrefix(id)) return;
+    // A golden copy whose ID lost its "_G" meets its base card here and is ignored.
+    if (!taken_.insert(id).second) return;
+    Hero h;
+    h.ID = std::string(id);
+    h.Name = std::string(card.str[kName]);
+    h.DbfId = card.num[kDbfId];
+    archive_.Heroes.push_back(std::move(h));
+  }
+  HeroArchive finish() &&;
 
  private:
-  bool has(Key k) const { return (present_ >> k) & 1u; }
-
-  std::array<dom::element, kKeyCount> values_{};
-  uint32_t present_ = 0;
+  HeroArchive archive_;
+  absl::flat_hash_set<std::string_view> taken_;
 };
 
-std::string owned(std::string_view s) { return std::string(s); }
+void sortByName(std::vector<Hero>& heroes) {
+  std::sort(heroes.begin(), heroes.end(),
+            [](const Hero& a, const Hero& b) { return a.Name < b.Name; });
+}
 
-// Decoded card list: the parser owns the document the array points into.
-struct ParsedCards {
-  std::unique_ptr<dom::parser> parser;
-  dom::array cards;
+HeroArchive ArchiveBuilder::finish() && {
+  sortByName(archive_.Heroes);
+  return std::move(archive_);
+}
+
+struct Walked {
+  TrimmedPackage package;  // unvalidated, in input order
+  HeroArchive archive;
 };
 
-absl::StatusOr<ParsedCards> parseCards(std::string_view bytes) {
-  ParsedCards parsed;
-  parsed.parser = std::make_unique<dom::parser>();
-  dom::element root;
-  // The bytes come without simdjson's padding, so the parser works on a padded copy of them.
-  simdjson::error_code err = parsed.parser->parse(bytes.data(), bytes.size()).get(root);
-  if (err == simdjson::SUCCESS) err = root.get_array().get(parsed.cards);
-  if (err == simdjson::SUCCESS) {
-    for (dom::element card : parsed.cards) {
-      if (!card.is_object()) {
-        err = simdjson::INCORRECT_TYPE;
-        break;
-      }
-    }
-  }
-  if (err != simdjson::SUCCESS) {
+// One decode of the card list: classifies every card, resolves the golden and hero-power links,
+// and (when asked) collects the hero archive.
+absl::StatusOr<Walked> walkCards(std::string_view bytes, bool wantPackage, bool wantArchive) {
+  auto parseError = [](simdjson::error_code err) {
     return locales::localizedError("errParseCards",
                                    {{"err", std::string(simdjson::error_message(err))}});
+  };
+  // The bytes come without simdjson's padding, so the parser works on a padded copy of them.
+  const simdjson::padded_string padded(bytes.data(), bytes.size());
+  const char* end = padded.data() + padded.size();
+  od::parser parser;
+  od::document doc;
+  if (auto err = parser.iterate(padded).get(doc)) return parseError(err);
+  od::array cards;
+  if (auto err = doc.get_array().get(cards)) return parseError(err);
+
+  Walked out;
+  ArchiveBuilder archive;
+  absl::flat_hash_map<int64_t, LinkTarget> byDbfId;
+  // Links are resolved after the walk: a golden or hero-power card may come after its owner,
+  // and a later card with the same dbfId replaces an earlier one.
+  std::vector<std::pair<size_t, int64_t>> goldenLinks;
+  std::vector<std::pair<size_t, int64_t>> heroPowerLinks;
+  Card card;
+  for (auto element : cards) {
+    od::object object;
+    if (auto err = element.get_object().get(object)) return parseError(err);
+    if (auto err = readCard(object, end, card)) return parseError(err);
+    if (wantArchive) archive.add(card);
+    if (!wantPackage) continue;
+    if (card.isNumber(kDbfId)) {
+      byDbfId.insert_or_assign(card.num[kDbfId],
+                               LinkTarget{card.str[kId], card.str[kName], card.str[kText],
+                                          card.num[kAttack], card.num[kHealth]});
+    }
+    TrimmedPackage& p = out.package;
+    if (card.flag[kIsPoolMinion]) {
+      Minion m;
+      m.ID = std::string(card.str[kId]);
+      m.Name = std::string(card.str[kName]);
+      m.Text = std::string(card.str[kText]);
+      m.Attack = card.num[kAttack];
+      m.Health = card.num[kHealth];
+      m.Race = std::string(card.str[kRace]);
+      m.Races = owned(card.races);
+      if (m.Races.empty() && !m.Race.empty()) m.Races.push_back(m.Race);
+      m.TechLevel = card.num[kTechLevel];
+      m.Mechanics = owned(card.mechanics);
+      m.Elite = card.flag[kElite];
+      m.DuosOnly = card.flag[kDuosExclusive];
+      if (card.isNumber(kPremiumDbfId))
+        goldenLinks.emplace_back(p.pool.size(), card.num[kPremiumDbfId]);
+      p.pool.push_back(std::move(m));
+    } else if (card.flag[kIsPoolSpell]) {
+      Spell s;
+      s.ID = std::string(card.str[kId]);
+      s.Name = std::string(card.str[kName]);
+      s.Text = std::string(card.str[kText]);
+      s.TechLevel = card.num[kTechLevel];
+      s.Mechanics = owned(card.mechanics);
+      s.Races = owned(card.associatedRaces);
+      s.DuosOnly = card.flag[kDuosExclusive];
+      p.spells.push_back(std::move(s));
+    } else if (card.flag[kBattlegroundsHero]) {
+      Hero h;
+      h.ID = std::string(card.str[kId]);
+      h.Name = std::string(card.str[kName]);
+      h.Text = std::string(card.str[kText]);
+      h.Armor = card.num[kArmor];
+      h.Health = card.num[kHealth];
+      h.Races = owned(card.associatedRaces);
+      h.DuosOnly = card.flag[kDuosExclusive];
+      h.DbfId = card.num[kDbfId];
+      if (card.isNumber(kHeroPowerDbfId)) {
+        heroPowerLinks.emplace_back(p.heroes.size(), card.num[kHeroPowerDbfId]);
+      }
+      p.heroes.push_back(std::move(h));
+    }
   }
-  return parsed;
+  // Nothing may follow the array.
+  if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) {
+    return parseError(simdjson::TRAILING_CONTENT);
+  }
+
+  for (const auto& [index, dbfId] : goldenLinks) {
+    auto it = byDbfId.find(dbfId);
+    if (it == byDbfId.end()) continue;
+    const LinkTarget& golden = it->second;
+    out.package.pool[index].Golden =
+        GoldenStats{std::string(golden.id), golden.attack, golden.health};
+  }
+  for (const auto& [index, dbfId] : heroPowerLinks) {
+    auto it = byDbfId.find(dbfId);
+    if (it == byDbfId.end()) continue;
+    const LinkTarget& power = it->second;
+    out.package.heroes[index].HeroPower =
+        HeroPower{std::string(power.id), std::string(power.name), std::string(power.text)};
+  }
+  out.archive = std::move(archive).finish();
+  return out;
 }
 
 bool validTier(int64_t tier) { return tier >= 1 && tier <= 7; }
@@ -185,84 +443,8 @@ void sortByTierThenName(std::vector<T>& records) {
   });
 }
 
-void sortByName(std::vector<Hero>& heroes) {
-  std::sort(heroes.begin(), heroes.end(),
-            [](const Hero& a, const Hero& b) { return a.Name < b.Name; });
-}
-
-absl::StatusOr<TrimmedPackage> trimPackageFrom(dom::array cards, const TrimThresholds& thresholds) {
-  TrimmedPackage out;
-  absl::flat_hash_map<int64_t, dom::object> byDbfId;
-  // Links are resolved after the walk: a golden or hero-power card may come after its owner,
-  // and a later card with the same dbfId replaces an earlier one.
-  std::vector<std::pair<size_t, int64_t>> goldenLinks;
-  std::vector<std::pair<size_t, int64_t>> heroPowerLinks;
-
-  for (dom::element element : cards) {
-    const dom::object object = element.get_object().value_unsafe();  // checked by parseCards
-    const Card card(object);
-    if (card.isNumber(kDbfId)) byDbfId.insert_or_assign(card.num(kDbfId), object);
-
-    if (card.flag(kIsPoolMinion)) {
-      Minion m;
-      m.ID = owned(card.str(kId));
-      m.Name = owned(card.str(kName));
-      m.Text = owned(card.str(kText));
-      m.Attack = card.num(kAttack);
-      m.Health = card.num(kHealth);
-      m.Race = owned(card.str(kRace));
-      m.Races = card.strList(kRaces);
-      if (m.Races.empty() && !m.Race.empty()) m.Races.push_back(m.Race);
-      m.TechLevel = card.num(kTechLevel);
-      m.Mechanics = card.strList(kMechanics);
-      m.Elite = card.flag(kElite);
-      m.DuosOnly = card.flag(kDuosExclusive);
-      if (card.isNumber(kPremiumDbfId)) {
-        goldenLinks.emplace_back(out.pool.size(), card.num(kPremiumDbfId));
-      }
-      out.pool.push_back(std::move(m));
-    } else if (card.flag(kIsPoolSpell)) {
-      Spell s;
-      s.ID = owned(card.str(kId));
-      s.Name = owned(card.str(kName));
-      s.Text = owned(card.str(kText));
-      s.TechLevel = card.num(kTechLevel);
-      s.Mechanics = card.strList(kMechanics);
-      s.Races = card.strList(kAssociatedRaces);
-      s.DuosOnly = card.flag(kDuosExclusive);
-      out.spells.push_back(std::move(s));
-    } else if (card.flag(kBattlegroundsHero)) {
-      Hero h;
-      h.ID = owned(card.str(kId));
-      h.Name = owned(card.str(kName));
-      h.Text = owned(card.str(kText));
-      h.Armor = card.num(kArmor);
-      h.Health = card.num(kHealth);
-      h.Races = card.strList(kAssociatedRaces);
-      h.DuosOnly = card.flag(kDuosExclusive);
-      h.DbfId = card.num(kDbfId);
-      if (card.isNumber(kHeroPowerDbfId)) {
-        heroPowerLinks.emplace_back(out.heroes.size(), card.num(kHeroPowerDbfId));
-      }
-      out.heroes.push_back(std::move(h));
-    }
-  }
-
-  for (const auto& [index, dbfId] : goldenLinks) {
-    auto it = byDbfId.find(dbfId);
-    if (it == byDbfId.end()) continue;
-    const Card golden(it->second);
-    out.pool[index].Golden =
-        GoldenStats{owned(golden.str(kId)), golden.num(kAttack), golden.num(kHealth)};
-  }
-  for (const auto& [index, dbfId] : heroPowerLinks) {
-    auto it = byDbfId.find(dbfId);
-    if (it == byDbfId.end()) continue;
-    const Card power(it->second);
-    out.heroes[index].HeroPower =
-        HeroPower{owned(power.str(kId)), owned(power.str(kName)), owned(power.str(kText))};
-  }
-
+// Validation in its order (first failure wins), then the sort.
+absl::StatusOr<TrimmedPackage> finishPackage(TrimmedPackage out, const TrimThresholds& thresholds) {
   auto count = [](size_t n) { return static_cast<int64_t>(n); };
   if (count(out.pool.size()) < thresholds.minMinions) {
     return locales::localizedError(
@@ -300,69 +482,28 @@ absl::StatusOr<TrimmedPackage> trimPackageFrom(dom::array cards, const TrimThres
   return out;
 }
 
-// "^(TB_BaconShop_HERO_|BG[0-9]+_HERO_|BGDUO_HERO_)"
-bool hasHeroPrefix(std::string_view id) {
-  if (id.starts_with("TB_BaconShop_HERO_") || id.starts_with("BGDUO_HERO_")) return true;
-  if (!id.starts_with("BG")) return false;
-  size_t i = 2;
-  while (i < id.size() && id[i] >= '0' && id[i] <= '9') ++i;
-  return i > 2 && id.substr(i).starts_with("_HERO_");
-}
-
-HeroArchive trimHeroArchiveFrom(dom::array cards) {
-  HeroArchive out;
-  absl::flat_hash_set<std::string> taken;
-  for (dom::element element : cards) {
-    const Card card(element.get_object().value_unsafe());
-    if (card.str(kType) != "HERO") continue;
-    std::string_view id = card.str(kId);
-    if (id == "TB_BaconShop_HERO_PH") continue;
-    // A skin is recognised before any "_G" is removed: real skins end in "_SKIN_G", and
-    // stripping that "_G" first would turn them into bogus archive heroes.
-    const size_t skinAt = id.find("_SKIN_");
-    if (skinAt != std::string_view::npos && skinAt > 0) {
-      if (!hasHeroPrefix(id)) continue;
-      const int64_t dbfId = card.num(kDbfId);
-      if (dbfId > 0)
-        out.SkinDbfs.insert_or_assign(std::to_string(dbfId), owned(id.substr(0, skinAt)));
-      continue;
-    }
-    if (id.ends_with("_G")) id.remove_suffix(2);
-    if (!hasHeroPrefix(id)) continue;
-    // A golden copy whose ID lost its "_G" meets its base card here and is ignored.
-    if (!taken.insert(owned(id)).second) continue;
-    Hero h;
-    h.ID = owned(id);
-    h.Name = owned(card.str(kName));
-    h.DbfId = card.num(kDbfId);
-    out.Heroes.push_back(std::move(h));
-  }
-  sortByName(out.Heroes);
-  return out;
-}
-
 }  // namespace
 
 absl::StatusOr<TrimmedPackage> trimPackage(std::string_view cardsJson,
                                            const TrimThresholds& thresholds) {
-  absl::StatusOr<ParsedCards> parsed = parseCards(cardsJson);
-  if (!parsed.ok()) return parsed.status();
-  return trimPackageFrom(parsed->cards, thresholds);
+  absl::StatusOr<Walked> walked = walkCards(cardsJson, /*wantPackage=*/true, /*wantArchive=*/false);
+  if (!walked.ok()) return walked.status();
+  return finishPackage(std::move(walked->package), thresholds);
 }
 
 HeroArchive trimHeroArchive(std::string_view cardsJson) {
-  absl::StatusOr<ParsedCards> parsed = parseCards(cardsJson);
-  if (!parsed.ok()) return {};
-  return trimHeroArchiveFrom(parsed->cards);
+  absl::StatusOr<Walked> walked = walkCards(cardsJson, /*wantPackage=*/false, /*wantArchive=*/true);
+  if (!walked.ok()) return {};
+  return std::move(walked->archive);
 }
 
 absl::StatusOr<TrimmedCards> trimCards(std::string_view cardsJson,
                                        const TrimThresholds& thresholds) {
-  absl::StatusOr<ParsedCards> parsed = parseCards(cardsJson);
-  if (!parsed.ok()) return parsed.status();
-  absl::StatusOr<TrimmedPackage> package = trimPackageFrom(parsed->cards, thresholds);
+  absl::StatusOr<Walked> walked = walkCards(cardsJson, /*wantPackage=*/true, /*wantArchive=*/true);
+  if (!walked.ok()) return walked.status();
+  absl::StatusOr<TrimmedPackage> package = finishPackage(std::move(walked->package), thresholds);
   if (!package.ok()) return package.status();
-  return TrimmedCards{*std::move(package), trimHeroArchiveFrom(parsed->cards)};
+  return TrimmedCards{*std::move(package), std::move(walked->archive)};
 }
 
 }  // namespace mirkle

@@ -517,9 +517,9 @@ TEST(TrimPackage, SortsByTierThenNameInByteOrder) {
   EXPECT_THAT(heroes, ElementsAre("B", "a", "b"));
 }
 
-TEST(TrimPackage, ADuplicatedKeyTakesItsLastValue) {
+TEST(TrimPackage, ADuplicatedKeyTakesItsLastValueEvenWhenEscaped) {
   const std::string bytes =
-      R"([{"id":"X","name":"first","name":"second","isBattlegroundsPoolMinion":false,)"
+      R"([{"id":"X","name":"first","n\u0061me":"second","isBattlegroundsPoolMinion":false,)"
       R"("isBattlegroundsPoolMinion":true,"techLevel":2}])";
   absl::StatusOr<TrimmedPackage> p = trimPackage(bytes, kNoMinimum);
   ASSERT_TRUE(p.ok()) << p.status();
