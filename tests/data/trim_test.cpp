@@ -543,6 +543,9 @@ TEST(TrimPackage, BytesThatAreNotAnArrayOfObjectsFailToParse) {
       "[{\"name\": \"\xff\xfe\"}]",                     // invalid UTF-8 in a string
       R"([{"dbfId": 1e400}])",                          // a number no double holds
       std::string(5000, '[') + std::string(5000, ']'),  // nesting deeper than the parser allows
+      R"([{"x": )" + std::string(5000, '[') + std::string(5000, ']') + "}]",  // deep in a card
+      R"([{"unread": tru}])",  // malformed value under an unread key
+      R"([{"unread": "bad \q escape"}])",
   };
   for (const std::string& in : inputs) {
     SCOPED_TRACE(in.substr(0, 60));
