@@ -82,9 +82,9 @@ void simdjsonWalk(const std::string& bytes) {
   benchmark::DoNotOptimize(countValues(root));
 }
 
-// The same walk with simdjson's On Demand API, which the trimming is built on. On Demand runs
-// the kernel chosen at compile time (the portable one for a generic x86-64 build), while the
-// DOM parser picks the best kernel for the CPU at run time.
+// The same walk with simdjson's On Demand API, which the trimming is built on: the floor for a
+// trimming that must look at every value. Both APIs index the bytes with the kernel picked for
+// the CPU at run time.
 simdjson::error_code walkOnDemand(simdjson::ondemand::value v, size_t& n) {
   ++n;
   simdjson::ondemand::json_type type;
@@ -208,9 +208,7 @@ void reportPeakMemory(const char* name, const std::function<void(const std::stri
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  std::printf("simdjson kernels: DOM %s, On Demand %s\n",
-              simdjson::get_active_implementation()->name().c_str(),
-              simdjson::builtin_implementation()->name().c_str());
+  std::printf("simdjson kernel: %s\n", simdjson::get_active_implementation()->name().c_str());
   reportPeakMemory("trimPackage+trimHeroArchive", trimBoth);
   reportPeakMemory("trimCards (shared parse)", trimShared);
   reportPeakMemory("simdjson DOM + walk", simdjsonWalk);
