@@ -6,6 +6,7 @@ find_package(nlohmann_json 3.11 REQUIRED)
 find_package(fmt REQUIRED)
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
+find_package(simdjson REQUIRED)
 find_package(CURL REQUIRED)
 
 if(MIRKLE_BUILD_GUI)

@@ -1,5 +1,4 @@
 # trim: the card list trimmed into the package records (pure; no files, no network).
-find_package(simdjson REQUIRED)
 
 add_library(mirkle_data_trim STATIC ${CMAKE_CURRENT_LIST_DIR}/trim.cpp)
 mirkle_warnings(mirkle_data_trim)

@@ -5,7 +5,6 @@ mirkle_test(mirkle_data_trim_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/trim_test.c
 # libFuzzer needs Clang (tests/fuzz/run_trim_fuzz.sh configures such a build). The trimming is
 # compiled into the fuzzer again so that its coverage is instrumented.
 if(CMAKE_CXX_COMPILER_ID MATCHES Clang)
-  find_package(simdjson REQUIRED)
   set(trim_fuzz_flags -fsanitize=fuzzer)
   if(NOT MIRKLE_SANITIZE)
     list(APPEND trim_fuzz_flags -fsanitize=address,undefined)
