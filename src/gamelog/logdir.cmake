@@ -1,0 +1,1 @@
+# logdir: filled in by its part
