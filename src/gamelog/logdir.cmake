@@ -1,1 +1,15 @@
-# logdir: filled in by its part
+# logdir: enabling the game's logs (log.config, client.config) and finding its log files.
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+
+if(APPLE)
+  set(MIRKLE_LOGDIR_PLATFORM ${CMAKE_CURRENT_LIST_DIR}/logdir_macos.cpp)
+else()
+  set(MIRKLE_LOGDIR_PLATFORM ${CMAKE_CURRENT_LIST_DIR}/logdir_linux.cpp)
+endif()
+add_library(mirkle_gamelog_logdir STATIC ${CMAKE_CURRENT_LIST_DIR}/logdir.cpp
+                                         ${MIRKLE_LOGDIR_PLATFORM})
+mirkle_warnings(mirkle_gamelog_logdir)
+target_include_directories(mirkle_gamelog_logdir PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(mirkle_gamelog_logdir
+  PUBLIC absl::status absl::statusor
+  PRIVATE mirkle_platform_base PkgConfig::RE2 absl::strings)

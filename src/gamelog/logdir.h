@@ -1,0 +1,81 @@
+#pragma once
+
+// The file-system side of match tracking: turning on the game's logging through its
+// log.config and client.config, finding the installation folder and picking the newest log
+// file of a source. Stateless; every function that needs the home directory has an overload
+// taking it, so tests run in temporary folders.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "absl/status/status.h"
+#include "absl/status/statusor.h"
+
+namespace mirkle::gamelog {
+
+// One (section, key, value) that every log.config must hold.
+struct requiredLogSetting {
+  std::string_view section;
+  std::string_view key;
+  std::string_view value;
+};
+
+// The six settings, in the order missing sections and keys are added.
+extern const requiredLogSetting requiredLogSettings[6];
+
+// Compiles the regular expressions used here; a failure means a broken build and is meant to
+// stop the program at start.
+absl::Status checkLogdirPatterns();
+
+// The user's home directory ($HOME, else the password database); empty when unknown.
+std::filesystem::path userHomeDir();
+
+// The result of editing a log.config text in memory.
+struct logConfigEdit {
+  bool changed = false;
+  std::string text;  // the full new content; meaningful only when `changed`
+};
+
+// Brings `content` in line with requiredLogSettings. Lines before the first section header
+// are kept at the top; only the first section of a name is edited.
+logConfigEdit editLogConfig(std::string_view content);
+
+// The log.config files to maintain for the given home directory (per platform); empty
+// when `home` is empty.
+std::vector<std::filesystem::path> logConfigPaths(const std::filesystem::path& home);
+std::vector<std::filesystem::path> logConfigPaths();
+
+// Edits one log.config; true only when the file was written. A file that already holds the
+// required values is left untouched.
+absl::StatusOr<bool> ensureLogConfigAt(const std::filesystem::path& path);
+
+// ensureLogConfigAt for every path; true when at least one was written. Errors of single
+// paths are dropped: the next change of installation folder tries again.
+bool ensureLogConfig(const std::vector<std::filesystem::path>& paths);
+bool ensureLogConfig();
+
+// The client.config content that keeps every other section and key of `content` and has
+// FileSizeLimit.Int=-1 in its [Log] section. Line endings become "\n".
+std::string mergeClientConfig(std::string_view content);
+
+// Maintains <dir>/client.config; does nothing for an empty `dir`. Write errors are ignored.
+void ensureClientConfig(const std::filesystem::path& dir);
+
+// Candidate installation folders for the given home directory (per platform).
+std::vector<std::filesystem::path> discoverHearthstoneDirs(const std::filesystem::path& home);
+std::vector<std::filesystem::path> discoverHearthstoneDirs();
+
+// The logs folder of a candidate folder, or an empty path when `dir` is not usable.
+std::filesystem::path resolveLogsDir(const std::filesystem::path& dir);
+
+// The newest "<baseName>.log" in `logsDir`: sub-folders take precedence over a file directly
+// inside; of equal modification times the first by name wins. Empty when none exists.
+std::filesystem::path newestLogFile(const std::filesystem::path& logsDir,
+                                    std::string_view baseName);
+
+// A folder picked by the user is usable when it resolves to a logs folder.
+bool validLogScanDir(const std::filesystem::path& dir);
+
+}  // namespace mirkle::gamelog
