@@ -1,1 +1,11 @@
-# parser: filled in by its part
+# parser: Power.log / LoadingScreen.log lines to finished Battlegrounds matches.
+if(NOT TARGET PkgConfig::RE2)
+  pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+endif()
+
+add_library(mirkle_gamelog_parser STATIC ${CMAKE_CURRENT_LIST_DIR}/parser.cpp)
+mirkle_warnings(mirkle_gamelog_parser)
+target_include_directories(mirkle_gamelog_parser PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(mirkle_gamelog_parser PUBLIC absl::time absl::strings absl::status
+                                                   mirkle_platform_base
+                                            PRIVATE PkgConfig::RE2)

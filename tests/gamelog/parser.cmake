@@ -1,1 +1,3 @@
-# parser: filled in by its part
+# parser: the real logs of the fixtures, and small hand-made and edited excerpts.
+mirkle_test(mirkle_gamelog_parser_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/parser_test.cpp
+            LIBS mirkle_gamelog_parser nlohmann_json::nlohmann_json)

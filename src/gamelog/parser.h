@@ -1,0 +1,120 @@
+// Turns Power.log and LoadingScreen.log lines into finished Battlegrounds matches.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "absl/time/time.h"
+
+namespace mirkle {
+
+// One finished match: the record that the scan service, the history and the stats exchange.
+struct bgMatch {
+  absl::Time start;
+  std::string heroID;
+  int64_t heroDbf = 0;
+  int place = 0;
+  bool duos = false;
+  bool friendly = false;
+  std::vector<std::string> tribes;
+  std::vector<std::string> boardIDs;
+  std::string playerName;
+  std::string account;
+
+  friend bool operator==(const bgMatch&, const bgMatch&) = default;
+};
+
+struct logEntity {
+  int64_t id = 0;
+  std::string cardID;
+  bool isPlayer = false;
+  int64_t playerID = 0;
+  std::map<std::string, std::string> tags;
+
+  // (value, present)
+  std::pair<std::string, bool> tag(std::string_view name) const;
+  // (value, ok): ok is false when the tag is absent or not a decimal integer.
+  std::pair<int64_t, bool> tagInt(std::string_view name) const;
+  bool hasAnyTag(std::initializer_list<std::string_view> names) const;
+};
+
+// Log stamps carry only a time of day; the clock guesses the date from the wall clock once and
+// then follows midnight passes.
+struct logClock {
+  absl::Time day = absl::UnixEpoch();
+  absl::Duration last = absl::ZeroDuration();
+  bool set = false;
+
+  absl::Time at(absl::Duration timeOfDay, absl::Time wallNow, absl::TimeZone zone);
+};
+
+struct parsedLogLine {
+  std::string_view payload;
+  absl::Duration timeOfDay;
+};
+
+// A line "D|W <h:m:s.frac> <payload>"; nullopt for anything else. A trailing "\r" is ignored.
+std::optional<parsedLogLine> parseLogLine(std::string_view line);
+// The part of a payload after the first " - ".
+std::optional<std::string_view> splitLogPayload(std::string_view payload);
+// A hero card id without its skin and golden suffixes.
+std::string heroBaseID(std::string_view cardID);
+
+class gameLogParser {
+ public:
+  using clockFn = std::function<absl::Time()>;
+
+  // `zone` is the time zone of the wall clock that `now` reads; log stamps are local times.
+  explicit gameLogParser(clockFn now, absl::TimeZone zone = absl::UTCTimeZone());
+
+  void FeedPower(std::string_view line);
+  void FeedScreen(std::string_view line);
+  // The finished matches in the order they finished; the list is emptied.
+  std::vector<bgMatch> Take();
+  void reset();
+
+  bool inGame() const { return inGame_; }
+  bool spectator() const { return spectator_; }
+  const std::map<int64_t, logEntity>& entities() const { return entities_; }
+
+ private:
+  void startGame(absl::Time t);
+  // Only a game whose end was seen yields a match: before the end the hero's leaderboard place
+  // is a running standing, not the final one.
+  void finalize(bool endSeen);
+  logEntity& entity(int64_t id);
+  std::optional<int64_t> resolveEntity(std::string_view text) const;
+  std::optional<int64_t> playerEntityByName(std::string_view name) const;
+  void setEntityTag(int64_t id, std::string_view tag, std::string_view value);
+  void handlePowerBody(std::string_view body, absl::Time t);
+
+  clockFn now_;
+  absl::TimeZone zone_;
+  logClock power_;
+  logClock screen_;
+  bool inGame_ = false;
+  absl::Time startedAt_ = absl::UnixEpoch();
+  bool spectator_ = false;
+  bool duos_ = false;
+  // As "GameState.DebugPrintGame() - GameType=" prints it; real logs have no GAME_TYPE tag.
+  std::string gameType_;
+  std::map<int64_t, logEntity> entities_;
+  int64_t gameID_ = 1;
+  int64_t current_ = 0;
+  std::map<std::string, int64_t, std::less<>> name2pid_;
+  std::map<int64_t, int64_t> pid2ent_;
+  std::string localName_;
+  int64_t localID_ = 0;
+  std::vector<bgMatch> finished_;
+};
+
+gameLogParser newGameLogParser(gameLogParser::clockFn now,
+                               absl::TimeZone zone = absl::UTCTimeZone());
+
+}  // namespace mirkle

@@ -1,0 +1,443 @@
+#include "gamelog/parser.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace mirkle {
+namespace {
+
+const std::string kLogs = std::string(MIRKLE_FIXTURES_DIR) + "/logs/";
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) nl = text.size();
+    out.push_back(text.substr(pos, nl - pos));  // "\r" kept: the parser takes either form
+    pos = nl + 1;
+  }
+  return out;
+}
+
+gameLogParser fixedParser() {
+  return newGameLogParser(
+      [] { return absl::FromCivil(absl::CivilSecond(2026, 3, 1, 12, 0, 0), absl::UTCTimeZone()); });
+}
+
+void feedPower(gameLogParser& p, const std::vector<std::string>& lines) {
+  for (const auto& l : lines) p.FeedPower(l);
+}
+void feedScreen(gameLogParser& p, const std::vector<std::string>& lines) {
+  for (const auto& l : lines) p.FeedScreen(l);
+}
+
+// --- Real games ---------------------------------------------------------------------------
+
+class ConvertedGame : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ConvertedGame, YieldsTheExpectedMatchWhicheverLogComesFirst) {
+  const std::string dir = kLogs + "bg-converted/" + GetParam() + "/";
+  const auto expected = nlohmann::json::parse(readAll(dir + "expected.json"));
+  const auto power = linesOf(readAll(dir + "Power.log"));
+  const auto screen = linesOf(readAll(dir + "LoadingScreen.log"));
+  ASSERT_FALSE(power.empty());
+
+  for (bool powerFirst : {true, false}) {
+    SCOPED_TRACE(powerFirst ? "Power.log first" : "LoadingScreen.log first");
+    auto p = fixedParser();
+    if (powerFirst) {
+      feedPower(p, power);
+      feedScreen(p, screen);
+    } else {
+      feedScreen(p, screen);
+      feedPower(p, power);
+    }
+    auto got = p.Take();
+    ASSERT_EQ(got.size(), 1u);
+    const bgMatch& m = got[0];
+    EXPECT_EQ(m.heroID, expected["hero_id"].get<std::string>());
+    EXPECT_EQ(m.place, expected["final_place"].get<int>());
+    EXPECT_EQ(m.duos, expected["game_type"].get<std::string>() == "duos");
+    EXPECT_EQ(m.boardIDs, expected["final_board"].get<std::vector<std::string>>());
+    EXPECT_EQ(m.playerName, expected["player_name"].get<std::string>());
+    EXPECT_EQ(m.account, m.playerName);
+    EXPECT_EQ(m.heroDbf, 0);
+    EXPECT_FALSE(m.friendly);
+    EXPECT_TRUE(m.tribes.empty());
+    EXPECT_TRUE(p.Take().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ConvertedGame,
+                         ::testing::Values("battlegrounds_defeated_after_turn_three",
+                                           "battlegrounds_no_opponent_is_KelThuzad",
+                                           "battlegrounds_aranna"));
+
+TEST(ConvertedGameDetails, GameEntityIsNot1AndStartIsTheCreateGameStamp) {
+  const std::string dir = kLogs + "bg-converted/battlegrounds_defeated_after_turn_three/";
+  auto p = fixedParser();
+  feedPower(p, linesOf(readAll(dir + "Power.log")));
+  auto got = p.Take();
+  ASSERT_EQ(got.size(), 1u);
+  // CREATE_GAME at 17:41:57.2812010, read at noon: the previous day's evening.
+  EXPECT_EQ(got[0].start,
+            absl::FromCivil(absl::CivilSecond(2026, 2, 28, 17, 41, 57), absl::UTCTimeZone()) +
+                absl::Nanoseconds(281201000));
+  EXPECT_EQ(got[0].place, 8);
+}
+
+// A game cut before its end (reconnect: a new CREATE_GAME; disconnect: leaving GAMEPLAY) only
+// shows a running standing as the hero's place, so it must not be recorded.
+TEST(InterruptedGame, IsDroppedOnNewCreateGameOrLeavingGameplay) {
+  const std::string dir = kLogs + "bg-converted/battlegrounds_no_opponent_is_KelThuzad/";
+  auto power = linesOf(readAll(dir + "Power.log"));
+  size_t end = 0;
+  for (size_t i = 0; i < power.size(); ++i) {
+    if (power[i].find("tag=STATE value=COMPLETE") != std::string::npos) end = i;
+  }
+  ASSERT_GT(end, 0u);
+  power.resize(end);
+
+  {
+    auto p = fixedParser();
+    feedPower(p, power);
+    ASSERT_TRUE(p.inGame());
+    p.FeedPower("D 23:59:00.0000000 GameState.DebugPrintPower() - CREATE_GAME");
+    EXPECT_TRUE(p.Take().empty());
+    EXPECT_TRUE(p.inGame());
+  }
+  {
+    auto p = fixedParser();
+    feedPower(p, power);
+    p.FeedScreen(
+        "D 15:10:00.0000000 LoadingScreen.OnSceneUnloaded() - prevMode=GAMEPLAY "
+        "currMode=BACON");
+    EXPECT_TRUE(p.Take().empty());
+    EXPECT_FALSE(p.inGame());
+  }
+  {  // The same cut with its end line put back is recorded.
+    auto p = fixedParser();
+    feedPower(p, power);
+    p.FeedPower(
+        "D 14:59:50.9291180 GameState.DebugPrintPower() - TAG_CHANGE Entity=GameEntity "
+        "tag=STATE value=COMPLETE ");
+    EXPECT_EQ(p.Take().size(), 1u);
+  }
+}
+
+class NoMatchLog : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NoMatchLog, YieldsNothing) {
+  auto p = fixedParser();
+  feedPower(p, linesOf(readAll(kLogs + GetParam())));
+  // Whatever is still open is ended the way the client ends a game.
+  p.FeedScreen(
+      "D 23:59:59.0000000 LoadingScreen.OnSceneUnloaded() - prevMode=GAMEPLAY "
+      "currMode=HUB");
+  EXPECT_THAT(p.Take(), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, NoMatchLog,
+    ::testing::Values("bg/oridata_bg_190416_zhCN_heropick_truncated.Power.log",
+                      "bg/pegielm_bg_2024_partial.Power.log",
+                      "negative/186852_ranked_wild_2023.power.log",
+                      "negative/93227_mercenaries_pvp_2021.power.log",
+                      "negative/hs_analysis_2026-04-23/game1_ranked_slice.Power.log",
+                      "negative/hsreplay_reconnect.log", "negative/hsreplay_spectate_1.log",
+                      "negative/hsreplay_spectator.log"));
+
+TEST(NoMatchLog, ScreenLogOfARealSessionStartsAndEndsWithoutMatch) {
+  auto p = fixedParser();
+  feedScreen(p, linesOf(readAll(kLogs + "negative/hs_analysis_2026-04-23/LoadingScreen.log")));
+  EXPECT_TRUE(p.Take().empty());
+}
+
+// --- Duos ------------------------------------------------------------------------------------
+
+TEST(Duos, RecognisedFromDebugPrintGameAndFromTeamTag) {
+  const std::string data = std::string(MIRKLE_TEST_DATA_DIR) + "/";
+  for (const char* file : {"duos_gametype.Power.log", "duos_team_tag.Power.log"}) {
+    SCOPED_TRACE(file);
+    auto p = fixedParser();
+    feedPower(p, linesOf(readAll(data + file)));
+    auto got = p.Take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].duos);
+    EXPECT_EQ(got[0].place, 4);  // the log says 6: duos places stop at 4
+    EXPECT_EQ(got[0].heroID, "TB_BaconShop_HERO_36");
+  }
+}
+
+TEST(Duos, UneditedExcerptIsSolo) {
+  // The excerpt the duos files were edited from: same lines, solo game type, no team tag.
+  auto lines = linesOf(readAll(std::string(MIRKLE_TEST_DATA_DIR) + "/duos_gametype.Power.log"));
+  for (auto& l : lines) {
+    if (auto at = l.find("GT_BATTLEGROUNDS_DUO"); at != std::string::npos) {
+      l.erase(at + std::string("GT_BATTLEGROUNDS").size(), 4);
+    }
+  }
+  auto p = fixedParser();
+  feedPower(p, lines);
+  auto got = p.Take();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_FALSE(got[0].duos);
+  EXPECT_EQ(got[0].place, 6);
+}
+
+// --- Small hand-made games -------------------------------------------------------------------
+
+struct miniGame {
+  std::vector<std::string> lines;
+  void add(const std::string& time, const std::string& body) {
+    lines.push_back("D " + time + " GameState.DebugPrintPower() - " + body);
+  }
+};
+
+// Two players; local player "Me#1" with player id 5, entity 2; hero entity 10.
+miniGame baseGame(const std::string& place) {
+  miniGame g;
+  g.add("20:00:00.0", "CREATE_GAME");
+  g.add("20:00:00.0", "    GameEntity EntityID=1");
+  g.add("20:00:00.0", "    Player EntityID=2 PlayerID=5 GameAccountId=[hi=1 lo=2]");
+  g.add("20:00:00.0", "    Player EntityID=3 PlayerID=6 GameAccountId=[hi=1 lo=3]");
+  g.lines.push_back("D 20:00:00.1 GameState.DebugPrintGame() - PlayerID=5, PlayerName=Me#1");
+  g.lines.push_back("D 20:00:00.1 GameState.DebugPrintGame() - PlayerID=6, PlayerName=Bob");
+  g.add("20:00:01.0", "FULL_ENTITY - Creating ID=10 CardID=TB_BaconShop_HERO_36_SKIN_A_G");
+  g.add("20:00:01.0", "    tag=CONTROLLER value=5");
+  g.add("20:00:01.0", "    tag=PLAYER_LEADERBOARD_PLACE value=" + place);
+  g.lines.push_back(
+      "D 20:00:02.0 GameState.DebugPrintEntityChoices() - id=1 Player=Me#1 "
+      "TaskList= ChoiceType=MULLIGAN");
+  g.add("20:00:03.0", "FULL_ENTITY - Creating ID=11 CardID=BGS_004");
+  g.add("20:00:03.0", "    tag=CONTROLLER value=5");
+  g.add("20:00:03.0", "    tag=CARDTYPE value=MINION");
+  g.add("20:00:03.0", "    tag=ZONE value=PLAY");
+  return g;
+}
+
+void endGame(miniGame& g) {
+  g.add("20:10:00.0", "TAG_CHANGE Entity=GameEntity tag=STATE value=COMPLETE");
+}
+
+std::vector<bgMatch> run(const miniGame& g) {
+  auto p = fixedParser();
+  feedPower(p, g.lines);
+  return p.Take();
+}
+
+TEST(MiniGame, PlaceIsCappedAtEightInSolo) {
+  auto g = baseGame("9");
+  endGame(g);
+  auto got = run(g);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].place, 8);
+  EXPECT_EQ(got[0].heroID, "TB_BaconShop_HERO_36");
+  EXPECT_EQ(got[0].boardIDs, std::vector<std::string>{"BGS_004"});
+}
+
+TEST(MiniGame, LocalPlayerNeverNamedIsDropped) {
+  auto g = baseGame("3");
+  std::erase_if(g.lines, [](const std::string& l) {
+    return l.find("DebugPrintEntityChoices") != std::string::npos;
+  });
+  endGame(g);
+  EXPECT_TRUE(run(g).empty());
+}
+
+TEST(MiniGame, SpectatedGameNeverYieldsAMatch) {
+  auto g = baseGame("3");
+  g.lines.insert(g.lines.begin(), "D 19:59:59.0 ================== Begin Spectating 1st player");
+  endGame(g);
+  auto p = fixedParser();
+  feedPower(p, g.lines);
+  EXPECT_TRUE(p.Take().empty());
+  EXPECT_TRUE(p.spectator());
+  p.FeedPower("D 20:11:00.0 ================== End Spectator Mode ==================");
+  EXPECT_FALSE(p.spectator());
+  feedPower(p, [] {
+    auto g2 = baseGame("2");
+    endGame(g2);
+    return g2.lines;
+  }());
+  EXPECT_EQ(p.Take().size(), 1u);
+}
+
+TEST(MiniGame, ChangeEntityReplacesCardOnlyOnSkinnedHeroes) {
+  auto g = baseGame("3");
+  g.add("20:00:04.0", "TAG_CHANGE Entity=10 tag=BACON_SKIN value=1");
+  g.add("20:00:04.0", "CHANGE_ENTITY - Updating Entity=10 CardID=TB_BaconShop_HERO_42_SKIN_B");
+  g.add("20:00:04.0",
+        "CHANGE_ENTITY - Updating Entity=[entityName=X id=11 zone=PLAY zonePos=1 cardId=BGS_004 "
+        "player=5] CardID=BGS_999");
+  endGame(g);
+  auto got = run(g);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].heroID, "TB_BaconShop_HERO_42");
+  EXPECT_EQ(got[0].boardIDs, std::vector<std::string>{"BGS_004"});
+}
+
+TEST(MiniGame, TagChangeByPlayerName) {
+  {  // Known name: through name2pid and pid2ent to entity 2.
+    auto g = baseGame("3");
+    g.add("20:00:05.0", "TAG_CHANGE Entity=Me#1 tag=RESOURCES value=7");
+    auto p = fixedParser();
+    feedPower(p, g.lines);
+    EXPECT_EQ(p.entities().at(2).tag("RESOURCES").first, "7");
+  }
+  {  // Unknown name with two player entities: ignored.
+    auto g = baseGame("3");
+    g.add("20:00:05.0", "TAG_CHANGE Entity=Stranger#9 tag=RESOURCES value=7");
+    auto p = fixedParser();
+    feedPower(p, g.lines);
+    for (const auto& [id, e] : p.entities()) EXPECT_FALSE(e.tag("RESOURCES").second) << id;
+  }
+}
+
+TEST(MiniGame, CreateGameAndGameplayStartWithinTenSecondsStartOnce) {
+  auto p = fixedParser();
+  p.FeedPower("D 20:00:00.0 GameState.DebugPrintPower() - CREATE_GAME");
+  p.FeedPower("D 20:00:00.0 GameState.DebugPrintPower() -     GameEntity EntityID=1");
+  p.FeedScreen("D 20:00:04.0 Gameplay.Start()");
+  // A restart would have emptied the entities.
+  EXPECT_EQ(p.entities().count(1), 1u);
+  p.FeedPower("D 20:00:12.0 GameState.DebugPrintPower() - CREATE_GAME");
+  EXPECT_EQ(p.entities().count(1), 0u);
+  EXPECT_TRUE(p.inGame());
+}
+
+TEST(MiniGame, EventsAfterTheEndDoNotChangeTheResult) {
+  auto g = baseGame("3");
+  endGame(g);
+  g.add("20:10:01.0", "TAG_CHANGE Entity=10 tag=PLAYER_LEADERBOARD_PLACE value=1");
+  g.add("20:10:01.0", "TAG_CHANGE Entity=GameEntity tag=STATE value=RUNNING");
+  g.add("20:10:01.0", "TAG_CHANGE Entity=GameEntity tag=STATE value=COMPLETE");
+  auto got = run(g);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].place, 3);
+}
+
+// --- Lines and stamps ------------------------------------------------------------------------
+
+TEST(ParseLogLine, StampsAndRejections) {
+  struct tc {
+    std::string line;
+    bool ok;
+    int64_t nanos;
+  };
+  const std::vector<tc> cases = {
+      {"D 01:02:03.5 x", true, 3'723'500'000'000},
+      {"W 23:59:59.9999999 x\r", true, 86'399'999'999'900},
+      {"D 00:00:00 x", true, 0},
+      {"D 24:00:00.0 x", false, 0},
+      {"D 10:60:00.0 x", false, 0},
+      {"D 10:00:60.0 x", false, 0},
+      {"D 10:00 x", false, 0},
+      {"D 10:00:00:00 x", false, 0},
+      {"D ::. x", false, 0},
+      {"I 10:00:00.0 x", false, 0},
+      {"D 10:00:00.0", false, 0},
+      {"", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto got = parseLogLine(c.line);
+    ASSERT_EQ(got.has_value(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(got->timeOfDay, absl::Nanoseconds(c.nanos));
+      EXPECT_EQ(got->payload, "x");
+    }
+  }
+}
+
+TEST(SplitLogPayload, PartAfterFirstSeparator) {
+  EXPECT_EQ(splitLogPayload("A() - b - c"), std::optional<std::string_view>("b - c"));
+  EXPECT_EQ(splitLogPayload("A()-b"), std::nullopt);
+}
+
+TEST(LogClock, MidnightAndPreviousDayRules) {
+  const absl::TimeZone utc = absl::UTCTimeZone();
+  auto wall = [&](int h, int m) {
+    return absl::FromCivil(absl::CivilSecond(2026, 3, 10, h, m, 0), utc);
+  };
+  auto tod = [](int h, int m, int s) {
+    return absl::Hours(h) + absl::Minutes(m) + absl::Seconds(s);
+  };
+  auto on = [&](int day, int h, int m, int s) {
+    return absl::FromCivil(absl::CivilSecond(2026, 3, day, h, m, s), utc);
+  };
+  struct tc {
+    const char* name;
+    absl::Time wallNow;
+    std::vector<std::pair<absl::Duration, absl::Time>> stamps;
+  };
+  const std::vector<tc> cases = {
+      {"late stamp read just after midnight is yesterday",
+       wall(0, 10),
+       {{tod(23, 30, 0), on(9, 23, 30, 0)}}},
+      {"stamp before now is today", wall(10, 0), {{tod(10, 30, 0), on(10, 10, 30, 0)}}},
+      {"exactly one hour ahead is still today", wall(9, 0), {{tod(10, 0, 0), on(10, 10, 0, 0)}}},
+      {"passing midnight advances",
+       wall(23, 59),
+       {{tod(23, 59, 58), on(10, 23, 59, 58)}, {tod(0, 0, 5), on(11, 0, 0, 5)}}},
+      {"less than an hour back stays",
+       wall(23, 40),
+       {{tod(23, 30, 0), on(10, 23, 30, 0)}, {tod(23, 10, 0), on(10, 23, 10, 0)}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    logClock clock;
+    for (const auto& [t, want] : c.stamps) EXPECT_EQ(clock.at(t, c.wallNow, utc), want);
+  }
+}
+
+TEST(HeroBaseID, SkinAndGoldenSuffixes) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"TB_BaconShop_HERO_36", "TB_BaconShop_HERO_36"},
+      {"TB_BaconShop_HERO_36_SKIN_A", "TB_BaconShop_HERO_36"},
+      {"BG20_HERO_101_SKIN_D_G", "BG20_HERO_101"},
+      {"TB_BaconShop_HERO_59t_G", "TB_BaconShop_HERO_59t"},
+      {"_SKIN_A", "_SKIN_A"},
+      {"_G", "_G"},
+      {"A_G", "A"},
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(heroBaseID(in), want) << in;
+}
+
+TEST(Junk, HugeLinesBinaryAndNulBytesAreHarmless) {
+  auto p = fixedParser();
+  std::string huge =
+      "D 20:00:00.0 GameState.DebugPrintPower() - TAG_CHANGE Entity=" + std::string(4 << 20, 'x') +
+      " tag=A value=B";
+  p.FeedPower(huge);
+  p.FeedPower(std::string(3 << 20, '\0'));
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>(i * 37 % 256));
+  p.FeedPower(binary);
+  p.FeedScreen(binary);
+  p.FeedPower(std::string("D 20:00:01.0 GameState.DebugPrintPower() - \0\xff tag=\xfe", 52));
+  p.FeedPower("D 20:00:01.0 GameState.DebugPrintPower() - FULL_ENTITY - Creating ID=0");
+  p.FeedPower(
+      "D 20:00:01.0 GameState.DebugPrintPower() - FULL_ENTITY - Creating "
+      "ID=99999999999999999999999");
+  p.FeedPower("D 20:00:01.0 GameState.DebugPrintPower() - TAG_CHANGE Entity=[no id] tag=A value=B");
+  EXPECT_TRUE(p.Take().empty());
+}
+
+}  // namespace
+}  // namespace mirkle
