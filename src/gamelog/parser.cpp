@@ -72,13 +72,13 @@ std::string_view trim(std::string_view s) {
 }  // namespace
 
 std::pair<std::string, bool> logEntity::tag(std::string_view name) const {
-  auto it = tags.find(std::string(name));
+  auto it = tags.find(name);
   if (it == tags.end()) return {"", false};
   return {it->second, true};
 }
 
 std::pair<int64_t, bool> logEntity::tagInt(std::string_view name) const {
-  auto it = tags.find(std::string(name));
+  auto it = tags.find(name);
   if (it == tags.end()) return {0, false};
   auto v = toInt(it->second);
   if (!v) return {0, false};
@@ -87,7 +87,7 @@ std::pair<int64_t, bool> logEntity::tagInt(std::string_view name) const {
 
 bool logEntity::hasAnyTag(std::initializer_list<std::string_view> names) const {
   for (std::string_view n : names) {
-    if (tags.count(std::string(n)) > 0) return true;
+    if (tags.contains(n)) return true;
   }
   return false;
 }

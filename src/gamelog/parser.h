@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,7 +36,7 @@ struct logEntity {
   std::string cardID;
   bool isPlayer = false;
   int64_t playerID = 0;
-  std::map<std::string, std::string> tags;
+  std::map<std::string, std::string, std::less<>> tags;
 
   // (value, present)
   std::pair<std::string, bool> tag(std::string_view name) const;
