@@ -48,8 +48,9 @@ case "${1:-}" in
     # Logic and service tests again under ASan + UBSan.
     build asan
     ctest --preset asan -j2
-    # libFuzzer on the card list trimming (its own Clang build in build-fuzz).
+    # libFuzzer on the card list trimming and the game log parser (a Clang build in build-fuzz).
     tests/fuzz/run_trim_fuzz.sh 30
+    tests/fuzz/run_parser_fuzz.sh 30
     ;;
   *)
     echo "usage: $0 run|test" >&2

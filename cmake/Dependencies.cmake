@@ -8,6 +8,7 @@ find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 find_package(simdjson REQUIRED)
 find_package(CURL REQUIRED)
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 
 if(MIRKLE_BUILD_GUI)
   find_package(benchmark REQUIRED)

@@ -4,6 +4,7 @@
 #include "app/app_info.h"
 #include "app/data_ops.h"
 #include "data/package_files.h"
+#include "gamelog/logdir.h"
 #include "locales/catalog.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -64,6 +65,8 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   if (m->views_.buildTables) {
     if (absl::Status st = m->views_.buildTables(); !st.ok()) return st;
   }
+
+  if (absl::Status st = gamelog::checkLogdirPatterns(); !st.ok()) return st;
 
   absl::StatusOr<std::filesystem::path> dataDir = userDataDir();
   if (!dataDir.ok()) return dataDir.status();

@@ -1,5 +1,4 @@
 # logdir: enabling the game's logs (log.config, client.config) and finding its log files.
-pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 
 if(APPLE)
   set(MIRKLE_LOGDIR_PLATFORM ${CMAKE_CURRENT_LIST_DIR}/logdir_macos.cpp)

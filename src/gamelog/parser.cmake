@@ -1,7 +1,4 @@
 # parser: Power.log / LoadingScreen.log lines to finished Battlegrounds matches.
-if(NOT TARGET PkgConfig::RE2)
-  pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
-endif()
 
 add_library(mirkle_gamelog_parser STATIC ${CMAKE_CURRENT_LIST_DIR}/parser.cpp)
 mirkle_warnings(mirkle_gamelog_parser)

@@ -6,9 +6,6 @@ mirkle_test(mirkle_gamelog_parser_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/parser
 # compiled into the fuzzer again so that its coverage is instrumented.
 if(CMAKE_CXX_COMPILER_ID MATCHES Clang)
   # The imported target of src/gamelog is local to that folder.
-  if(NOT TARGET PkgConfig::RE2)
-    pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
-  endif()
   set(parser_fuzz_flags -fsanitize=fuzzer)
   if(NOT MIRKLE_SANITIZE)
     list(APPEND parser_fuzz_flags -fsanitize=address,undefined)
