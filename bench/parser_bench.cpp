@@ -1,0 +1,91 @@
+// Game log parsing on the largest real Battlegrounds Power.log, fed line by line, beside a
+// baseline measured in the same run: the plain line pattern and, on TAG_CHANGE lines, the
+// tag pattern applied with RE2 to every line (what a straightforward parser costs).
+
+#include <benchmark/benchmark.h>
+#include <re2/re2.h>
+
+#include <string>
+#include <string_view>
+
+#include "gamelog/parser.h"
+#include "platform/atomic_file.h"
+
+namespace mirkle {
+namespace {
+
+const std::string& powerLog() {
+  static const std::string bytes = [] {
+    auto read = readFile(MIRKLE_FIXTURES_DIR "/logs/bg-converted/battlegrounds_aranna/Power.log");
+    return read.ok() ? *read : std::string();
+  }();
+  return bytes;
+}
+
+template <typename Fn>
+void forEachLine(std::string_view all, Fn fn) {
+  while (!all.empty()) {
+    size_t nl = all.find('\n');
+    std::string_view line = all.substr(0, nl);
+    fn(line);
+    if (nl == std::string_view::npos) break;
+    all.remove_prefix(nl + 1);
+  }
+}
+
+void BM_ParsePowerLog(benchmark::State& state) {
+  const std::string& log = powerLog();
+  if (log.empty()) {
+    state.SkipWithError("fixture Power.log not found");
+    return;
+  }
+  size_t matches = 0;
+  for (auto _ : state) {
+    gameLogParser parser(
+        [] { return absl::FromCivil(absl::CivilDay(2025, 8, 20), absl::UTCTimeZone()); });
+    forEachLine(log, [&](std::string_view line) { parser.FeedPower(line); });
+    matches += parser.Take().size();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
+  state.counters["matches/iter"] =
+      static_cast<double>(matches) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ParsePowerLog)->Unit(benchmark::kMillisecond);
+
+void BM_BaselineRe2LineAndTagPatterns(benchmark::State& state) {
+  const std::string& log = powerLog();
+  static const RE2 linePattern(R"(^[DW] ([0-9:.]+) (.*)$)");
+  static const RE2 tagPattern(R"(Entity=(.+?) tag=(\w+) value=(\w+))");
+  size_t tags = 0;
+  for (auto _ : state) {
+    forEachLine(log, [&](std::string_view line) {
+      std::string stamp, rest, entity, tag, value;
+      if (!RE2::FullMatch(re2::StringPiece(line.data(), line.size()), linePattern, &stamp, &rest)) {
+        return;
+      }
+      if (rest.find("TAG_CHANGE") != std::string::npos &&
+          RE2::PartialMatch(rest, tagPattern, &entity, &tag, &value)) {
+        ++tags;
+      }
+    });
+  }
+  benchmark::DoNotOptimize(tags);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
+}
+BENCHMARK(BM_BaselineRe2LineAndTagPatterns)->Unit(benchmark::kMillisecond);
+
+void BM_BaselineLineSplitting(benchmark::State& state) {
+  const std::string& log = powerLog();
+  size_t lines = 0;
+  for (auto _ : state) {
+    forEachLine(log, [&](std::string_view) { ++lines; });
+  }
+  benchmark::DoNotOptimize(lines);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
+}
+BENCHMARK(BM_BaselineLineSplitting)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mirkle
+
+BENCHMARK_MAIN();
