@@ -2,22 +2,9 @@
 mirkle_test(mirkle_data_trim_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/trim_test.cpp
             LIBS mirkle_data_trim nlohmann_json::nlohmann_json)
 
-# libFuzzer needs Clang (tests/fuzz/run_trim_fuzz.sh configures such a build). The trimming is
-# compiled into the fuzzer again so that its coverage is instrumented.
-if(CMAKE_CXX_COMPILER_ID MATCHES Clang)
-  set(trim_fuzz_flags -fsanitize=fuzzer)
-  if(NOT MIRKLE_SANITIZE)
-    list(APPEND trim_fuzz_flags -fsanitize=address,undefined)
-  endif()
-  add_executable(mirkle_trim_fuzz ${CMAKE_CURRENT_LIST_DIR}/trim_fuzz.cpp
-                                  ${PROJECT_SOURCE_DIR}/src/data/trim.cpp)
-  mirkle_warnings(mirkle_trim_fuzz)
-  target_include_directories(mirkle_trim_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/src)
-  target_compile_options(mirkle_trim_fuzz PRIVATE ${trim_fuzz_flags})
-  target_link_options(mirkle_trim_fuzz PRIVATE ${trim_fuzz_flags})
-  target_link_libraries(mirkle_trim_fuzz PRIVATE mirkle_locales simdjson::simdjson
-                                                 absl::flat_hash_map absl::flat_hash_set)
-endif()
+mirkle_fuzz(mirkle_trim_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/trim_fuzz.cpp ${PROJECT_SOURCE_DIR}/src/data/trim.cpp
+  LIBS mirkle_locales simdjson::simdjson absl::flat_hash_map absl::flat_hash_set)
 
 # The command-line tool on the real list, and on a list without Battlegrounds cards.
 set(trim_tool_cards ${CMAKE_SOURCE_DIR}/../shared/fixtures/cards)
