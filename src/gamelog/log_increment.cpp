@@ -1,0 +1,111 @@
+#include "gamelog/log_increment.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace mirkle::gamelog {
+namespace {
+
+class fileDescriptor {
+ public:
+  explicit fileDescriptor(int fd) : fd_(fd) {}
+  ~fileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  fileDescriptor(const fileDescriptor&) = delete;
+  fileDescriptor& operator=(const fileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Splits complete lines out of the bytes it is given and keeps the unfinished tail.
+class lineSplitter {
+ public:
+  lineSplitter(const std::function<void(std::string_view)>& consume, size_t maxLine)
+      : consume_(consume), maxLine_(maxLine) {}
+
+  // Returns the number of bytes up to and including the last "\n" among `bytes`.
+  size_t feed(std::string_view bytes) {
+    size_t done = 0;
+    while (true) {
+      size_t nl = bytes.find('\n');
+      if (nl == std::string_view::npos) break;
+      std::string_view piece = bytes.substr(0, nl);
+      if (skipping_) {
+        skipping_ = false;
+      } else if (!tail_.empty()) {
+        if (tail_.size() + piece.size() <= maxLine_) {
+          tail_.append(piece);
+          emit(tail_);
+        }
+      } else {
+        emit(piece);
+      }
+      tail_.clear();
+      bytes.remove_prefix(nl + 1);
+      done += nl + 1;
+    }
+    if (!skipping_) {
+      if (tail_.size() + bytes.size() > maxLine_) {
+        skipping_ = true;
+        tail_.clear();
+        tail_.shrink_to_fit();
+      } else {
+        tail_.append(bytes);
+      }
+    }
+    return done;
+  }
+
+ private:
+  void emit(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && line.size() <= maxLine_) consume_(line);
+  }
+
+  const std::function<void(std::string_view)>& consume_;
+  size_t maxLine_;
+  std::string tail_;
+  bool skipping_ = false;
+};
+
+}  // namespace
+
+void readLogIncrement(const std::filesystem::path& path, int64_t& offset,
+                      const std::function<void(std::string_view)>& consume,
+                      const std::atomic<bool>* stop, logIncrementLimits limits) {
+  fileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+  const int64_t size = st.st_size;
+  if (offset > size) {
+    offset = 0;
+    return;
+  }
+  if (offset == size) return;
+
+  std::vector<char> buf(limits.chunk == 0 ? 1 : limits.chunk);
+  lineSplitter lines(consume, limits.maxLine);
+  int64_t pos = offset;
+  while (pos < size) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
+    size_t want = static_cast<size_t>(std::min<int64_t>(size - pos, int64_t(buf.size())));
+    ssize_t got = ::pread(fd.get(), buf.data(), want, pos);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;  // an error, or the file shrank under us: keep what was consumed
+    size_t done = lines.feed(std::string_view(buf.data(), size_t(got)));
+    pos += got;
+    // Every "\n" up to here was consumed, so the stored offset may move past it.
+    if (done > 0) offset = pos - int64_t(size_t(got) - done);
+  }
+}
+
+}  // namespace mirkle::gamelog

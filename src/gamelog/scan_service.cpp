@@ -1,0 +1,185 @@
+#include "gamelog/scan_service.h"
+
+#include <utility>
+
+#include "gamelog/log_increment.h"
+#include "gamelog/logdir.h"
+
+namespace mirkle {
+
+logScanHooks defaultLogScanHooks() {
+  return {
+      .discover = [] { return gamelog::discoverHearthstoneDirs(); },
+      .ensureConfig = [] { return gamelog::ensureLogConfig(); },
+      .ensureClientConfig =
+          [](const std::filesystem::path& dir) { gamelog::ensureClientConfig(dir); },
+  };
+}
+
+LogScanService::LogScanService(std::string customDir, logScanHooks hooks)
+    : hooks_(std::move(hooks)), customDir_(std::move(customDir)) {}
+
+LogScanService::~LogScanService() {
+  stop_.store(true);
+  {
+    absl::MutexLock l(&kickMu_);
+    ending_ = true;
+  }
+  if (worker_.joinable()) worker_.join();
+}
+
+void LogScanService::SetEnabled(bool on) {
+  absl::MutexLock l(&mu_);
+  enabled_ = on;
+}
+
+void LogScanService::SetCustomDir(std::string dir) {
+  {
+    absl::MutexLock l(&mu_);
+    customDir_ = std::move(dir);
+    dir_.clear();
+    powerPath_.clear();
+    screenPath_.clear();
+    powerOff_ = 0;
+    screenOff_ = 0;
+    parser_.reset();
+    ++resets_;
+  }
+  Kick();
+}
+
+void LogScanService::Kick() {
+  absl::MutexLock l(&kickMu_);
+  kicked_ = true;
+}
+
+void LogScanService::Start() {
+  absl::MutexLock l(&mu_);
+  if (started_) return;
+  started_ = true;
+  worker_ = std::thread([this] { run(); });
+}
+
+logScanStatus LogScanService::Snapshot() {
+  absl::MutexLock l(&mu_);
+  return {
+      .state = dir_.empty() ? kScanNotFound : kScanWatching,
+      .dir = dir_.string(),
+      .custom = !customDir_.empty(),
+      .lastMatch = lastMatch_,
+      .scannedAt = scannedAt_,
+  };
+}
+
+void LogScanService::run() {
+  do {
+    scanOnce();
+  } while (waitForTick());
+}
+
+bool LogScanService::waitForTick() {
+  absl::MutexLock l(&kickMu_);
+  auto woken = [this]() ABSL_EXCLUSIVE_LOCKS_REQUIRED(kickMu_) { return kicked_ || ending_; };
+  kickMu_.AwaitWithTimeout(absl::Condition(&woken), kLogScanInterval);
+  kicked_ = false;
+  return !ending_;
+}
+
+std::filesystem::path LogScanService::chooseFolder() {
+  if (!customDir_.empty() && gamelog::validLogScanDir(customDir_)) return customDir_;
+  if (!hooks_.discover) return {};
+  for (const auto& candidate : hooks_.discover()) {
+    if (!gamelog::resolveLogsDir(candidate).empty()) return candidate;
+  }
+  return {};
+}
+
+void LogScanService::useFolder(const std::filesystem::path& folder) {
+  if (folder != dir_) {
+    dir_ = folder;
+    powerPath_.clear();
+    screenPath_.clear();
+    powerOff_ = 0;
+    screenOff_ = 0;
+    parser_.reset();
+  }
+  if (folder != configDir_) {
+    if (hooks_.ensureConfig) hooks_.ensureConfig();
+    if (hooks_.ensureClientConfig) hooks_.ensureClientConfig(folder);
+    configDir_ = folder;
+  }
+  std::filesystem::path logs = gamelog::resolveLogsDir(folder);
+  std::filesystem::path power = gamelog::newestLogFile(logs, "Power");
+  if (power != powerPath_) {
+    // A new Power.log is a new session of the game: a fresh parser reads it from the start.
+    powerPath_ = power;
+    powerOff_ = 0;
+    parser_ = std::make_shared<gameLogParser>(newGameLogParser(hooks_.now, hooks_.zone));
+  }
+  std::filesystem::path screen = gamelog::newestLogFile(logs, "LoadingScreen");
+  if (screen != screenPath_) {
+    screenPath_ = screen;
+    screenOff_ = 0;
+  }
+}
+
+void LogScanService::scanOnce() {
+  std::shared_ptr<gameLogParser> parser;
+  std::filesystem::path powerPath, screenPath;
+  int64_t powerOff = 0, screenOff = 0;
+  uint64_t resets = 0;
+  bool found = false, lost = false;
+  {
+    absl::MutexLock l(&mu_);
+    if (!enabled_) return;
+    std::filesystem::path folder = chooseFolder();
+    if (folder.empty()) {
+      lost = !dir_.empty();
+      dir_.clear();
+    } else {
+      found = true;
+      useFolder(folder);
+      parser = parser_;
+      powerPath = powerPath_;
+      screenPath = screenPath_;
+      powerOff = powerOff_;
+      screenOff = screenOff_;
+      resets = resets_;
+    }
+  }
+  if (!found) {
+    if (lost && OnChange) OnChange();
+    return;
+  }
+
+  std::vector<bgMatch> matches;
+  if (!powerPath.empty() && parser) {
+    auto feedPower = [&](std::string_view line) { parser->FeedPower(line); };
+    gamelog::readLogIncrement(powerPath, powerOff, feedPower, &stop_);
+    if (!screenPath.empty()) {
+      auto feedScreen = [&](std::string_view line) { parser->FeedScreen(line); };
+      gamelog::readLogIncrement(screenPath, screenOff, feedScreen, &stop_);
+    }
+    matches = parser->Take();
+  }
+
+  {
+    absl::MutexLock l(&mu_);
+    // A reset requested while this scan was reading stands: the next scan starts over
+    // instead of continuing from this one's offsets.
+    if (resets == resets_ && powerPath == powerPath_ && parser == parser_) {
+      powerOff_ = powerOff;
+      if (screenPath == screenPath_) screenOff_ = screenOff;
+    }
+    absl::Time now = hooks_.now();
+    scannedAt_ = now;
+    if (!matches.empty()) lastMatch_ = now;
+  }
+
+  for (const bgMatch& m : matches) {
+    if (OnMatch) OnMatch(m);
+  }
+  if (!matches.empty() && OnChange) OnChange();
+}
+
+}  // namespace mirkle

@@ -1,0 +1,113 @@
+#pragma once
+
+// Tails the game's logs in the background: every 10 seconds, or at once when woken, finds the
+// installation folder, makes sure the game writes its logs, feeds what was appended to the
+// newest Power.log and LoadingScreen.log to a parser and hands every finished match to
+// OnMatch. It does nothing while scanning is disabled (the user has not consented).
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "absl/base/thread_annotations.h"
+#include "absl/synchronization/mutex.h"
+#include "absl/time/time.h"
+#include "gamelog/parser.h"
+
+namespace mirkle {
+
+inline constexpr char kScanWatching[] = "watching";
+inline constexpr char kScanNotFound[] = "notfound";
+
+inline constexpr absl::Duration kLogScanInterval = absl::Seconds(10);
+
+struct logScanStatus {
+  std::string state = kScanNotFound;         // "watching" while a folder is in use
+  std::string dir;                           // the installation folder in use
+  bool custom = false;                       // a folder chosen by the user is set
+  absl::Time lastMatch = absl::UnixEpoch();  // epoch: never
+  absl::Time scannedAt = absl::UnixEpoch();  // epoch: never
+  bool operator==(const logScanStatus&) const = default;
+};
+
+// What the service reaches out to; tests replace the file-system hooks and the clock.
+struct logScanHooks {
+  std::function<std::vector<std::filesystem::path>()> discover;
+  std::function<bool()> ensureConfig;
+  std::function<void(const std::filesystem::path&)> ensureClientConfig;
+  std::function<absl::Time()> now = absl::Now;
+  absl::TimeZone zone = absl::LocalTimeZone();
+};
+
+// The hooks of the running program: the standard locations, the user's log.config, the
+// folder's client.config, the system clock and zone.
+logScanHooks defaultLogScanHooks();
+
+class LogScanService {
+ public:
+  // Created disabled and not started; `customDir` is the stored user-chosen folder.
+  LogScanService(std::string customDir, logScanHooks hooks);
+  // Ends the worker (a scan in progress stops between chunks) and waits for it.
+  ~LogScanService();
+  LogScanService(const LogScanService&) = delete;
+  LogScanService& operator=(const LogScanService&) = delete;
+
+  // Set before Start. Both run on the worker thread; OnChange is optional.
+  std::function<void(const bgMatch&)> OnMatch;
+  std::function<void()> OnChange;
+
+  // Takes effect at the next tick; nothing is reset, so re-enabling resumes where it stopped.
+  void SetEnabled(bool on);
+  // Forgets the folder, files, offsets and parser, then wakes the worker.
+  void SetCustomDir(std::string dir);
+  // Wakes the worker; a wake-up already pending absorbs this one.
+  void Kick();
+  // Starts the worker once; its first scan runs at once.
+  void Start();
+  logScanStatus Snapshot();
+
+  // One scan, on the calling thread (the worker's body; tests call it directly).
+  void scanOnce();
+
+ private:
+  std::filesystem::path chooseFolder() ABSL_EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  // Moves to `folder`, ensures the logging configuration once per folder and picks the
+  // newest log files, starting a new parser for a new Power.log.
+  void useFolder(const std::filesystem::path& folder) ABSL_EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  void run();
+  // Waits for the interval or a wake-up; false when the service is ending.
+  bool waitForTick();
+
+  logScanHooks hooks_;
+
+  absl::Mutex mu_;
+  std::string customDir_ ABSL_GUARDED_BY(mu_);
+  bool enabled_ ABSL_GUARDED_BY(mu_) = false;
+  std::filesystem::path dir_ ABSL_GUARDED_BY(mu_);
+  std::filesystem::path powerPath_ ABSL_GUARDED_BY(mu_);
+  std::filesystem::path screenPath_ ABSL_GUARDED_BY(mu_);
+  int64_t powerOff_ ABSL_GUARDED_BY(mu_) = 0;
+  int64_t screenOff_ ABSL_GUARDED_BY(mu_) = 0;
+  // Shared with a scan that is reading, so a reset can drop it without pulling it away.
+  std::shared_ptr<gameLogParser> parser_ ABSL_GUARDED_BY(mu_);
+  // Counts resets by SetCustomDir; a scan writes its offsets back only when it did not move.
+  uint64_t resets_ ABSL_GUARDED_BY(mu_) = 0;
+  std::filesystem::path configDir_ ABSL_GUARDED_BY(mu_);
+  absl::Time lastMatch_ ABSL_GUARDED_BY(mu_) = absl::UnixEpoch();
+  absl::Time scannedAt_ ABSL_GUARDED_BY(mu_) = absl::UnixEpoch();
+  bool started_ ABSL_GUARDED_BY(mu_) = false;
+
+  absl::Mutex kickMu_;
+  bool kicked_ ABSL_GUARDED_BY(kickMu_) = false;
+  bool ending_ ABSL_GUARDED_BY(kickMu_) = false;
+  std::atomic<bool> stop_{false};
+
+  std::thread worker_;
+};
+
+}  // namespace mirkle

@@ -1,0 +1,158 @@
+#include "gamelog/log_increment.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace mirkle::gamelog {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class LogIncrement : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           ("increment-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = dir_ / "Power.log";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void append(std::string_view bytes) {
+    std::ofstream out(path_, std::ios::binary | std::ios::app);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  void rewrite(std::string_view bytes) {
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  std::vector<std::string> read(logIncrementLimits limits = {}) {
+    std::vector<std::string> lines;
+    readLogIncrement(
+        path_, offset_, [&](std::string_view l) { lines.emplace_back(l); }, nullptr, limits);
+    return lines;
+  }
+
+  fs::path dir_, path_;
+  int64_t offset_ = 0;
+};
+
+std::string fixture(const std::string& rel) {
+  std::ifstream in(std::string(MIRKLE_FIXTURES_DIR) + "/logs/" + rel, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The reference: the whole file split at "\n", one "\r" dropped, empty lines left out.
+std::vector<std::string> wholeFileLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (in.eof()) break;  // no "\n" after it: not complete
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) out.push_back(line);
+  }
+  return out;
+}
+
+TEST_F(LogIncrement, RandomAppendsAndReadChunksGiveTheLinesOfTheWholeFile) {
+  // A CRLF log of a real client and an LF one.
+  for (const char* rel : {"bg/oridata_bg_190416_zhCN_heropick_truncated.Power.log",
+                          "bg/pegielm_bg_2024_partial.Power.log"}) {
+    SCOPED_TRACE(rel);
+    const std::string text = fixture(rel);
+    ASSERT_FALSE(text.empty());
+    for (size_t readChunk : {size_t{1}, size_t{7}, size_t{4096}, kLogReadChunk}) {
+      SCOPED_TRACE(readChunk);
+      rewrite("");
+      offset_ = 0;
+      std::mt19937 rng{static_cast<unsigned>(readChunk)};
+      std::vector<std::string> got;
+      for (size_t pos = 0; pos < text.size();) {
+        size_t n = std::uniform_int_distribution<size_t>(1, 3000)(rng);
+        n = std::min(n, text.size() - pos);
+        append(std::string_view(text).substr(pos, n));
+        pos += n;
+        for (auto& l : read({.chunk = readChunk})) got.push_back(std::move(l));
+      }
+      EXPECT_EQ(got, wholeFileLines(text));
+      EXPECT_EQ(offset_, int64_t(text.rfind('\n') + 1));
+    }
+  }
+}
+
+TEST_F(LogIncrement, PartialLastLineWaitsForItsLineBreak) {
+  append("D 10:00:00.0000000 a\r\nD 10:00:01.0000000 b");
+  EXPECT_THAT(read(), ElementsAre("D 10:00:00.0000000 a"));
+  EXPECT_EQ(offset_, 22);
+  EXPECT_THAT(read(), IsEmpty());
+  append("c\r\n\r\n\n");
+  EXPECT_THAT(read(), ElementsAre("D 10:00:01.0000000 bc"));
+  EXPECT_EQ(offset_, int64_t(fs::file_size(path_)));
+}
+
+TEST_F(LogIncrement, TruncatedFileIsReadAgainFromTheStartOnTheNextCall) {
+  append("one\ntwo\nthree\n");
+  EXPECT_THAT(read(), ElementsAre("one", "two", "three"));
+  rewrite("new\n");
+  EXPECT_THAT(read(), IsEmpty());
+  EXPECT_EQ(offset_, 0);
+  EXPECT_THAT(read(), ElementsAre("new"));
+}
+
+TEST_F(LogIncrement, MissingFileAndDirectoryLeaveTheOffset) {
+  offset_ = 5;
+  EXPECT_THAT(read(), IsEmpty());
+  EXPECT_EQ(offset_, 5);
+  fs::create_directories(path_);
+  EXPECT_THAT(read(), IsEmpty());
+  EXPECT_EQ(offset_, 5);
+}
+
+TEST_F(LogIncrement, OverlongLinesAreSkippedWithoutLosingTheirNeighbours) {
+  const std::string huge(5000, 'x');
+  append("before\n" + huge + "\r\nafter\n" + huge);
+  EXPECT_THAT(read({.chunk = 64, .maxLine = 1000}), ElementsAre("before", "after"));
+  // The unfinished overlong tail is not consumed; once ended it is dropped as well.
+  append("\nlast\n");
+  EXPECT_THAT(read({.chunk = 64, .maxLine = 1000}), ElementsAre("last"));
+  // Binary junk with NUL bytes is passed on as it is.
+  append(std::string("a\0b\xff\n", 5));
+  EXPECT_THAT(read(), ElementsAre(std::string("a\0b\xff", 4)));
+}
+
+TEST_F(LogIncrement, StoppingBetweenChunksFeedsNoLineTwice) {
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "line " + std::to_string(i) + "\n";
+  append(text);
+  std::atomic<bool> stop{false};
+  std::vector<std::string> got;
+  readLogIncrement(path_, offset_,
+                   [&](std::string_view l) {
+                     got.emplace_back(l);
+                     if (got.size() == 10) stop = true;
+                   },
+                   &stop, {.chunk = 16});
+  EXPECT_LT(got.size(), 50u);
+  for (auto& l : read({.chunk = 16})) got.push_back(std::move(l));
+  EXPECT_EQ(got, wholeFileLines(text));
+}
+
+}  // namespace
+}  // namespace mirkle::gamelog

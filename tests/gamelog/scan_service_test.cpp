@@ -1,0 +1,266 @@
+#include "gamelog/scan_service.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "absl/synchronization/mutex.h"
+
+namespace mirkle {
+namespace {
+
+namespace fs = std::filesystem;
+
+const absl::Time kNow =
+    absl::FromCivil(absl::CivilSecond(2026, 3, 1, 23, 0, 0), absl::UTCTimeZone());
+
+std::string fixture(const std::string& rel) {
+  std::ifstream in(std::string(MIRKLE_FIXTURES_DIR) + "/logs/" + rel, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+const std::string& gamePower() {
+  static const std::string s =
+      fixture("bg-converted/battlegrounds_defeated_after_turn_three/Power.log");
+  return s;
+}
+const std::string& gameScreen() {
+  static const std::string s =
+      fixture("bg-converted/battlegrounds_defeated_after_turn_three/LoadingScreen.log");
+  return s;
+}
+
+// The matches of the whole game fed at once, with the clock the service's parser gets.
+std::vector<bgMatch> wholeGame() {
+  gameLogParser p = newGameLogParser([] { return kNow; });
+  auto feed = [](const std::string& text, auto fn) {
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) fn(l);
+  };
+  feed(gamePower(), [&](const std::string& l) { p.FeedPower(l); });
+  feed(gameScreen(), [&](const std::string& l) { p.FeedScreen(l); });
+  return p.Take();
+}
+
+class ScanService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::path(::testing::TempDir()) /
+            ("scan-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    game_ = root_ / "Hearthstone";
+    fs::create_directories(game_ / "Logs");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::unique_ptr<LogScanService> make(std::string customDir = {}) {
+    logScanHooks hooks{
+        .discover =
+            [this] {
+              return std::vector<fs::path>{root_ / "nothing", game_};
+            },
+        .ensureConfig =
+            [this] {
+              ++ensured_;
+              return true;
+            },
+        .ensureClientConfig = [this](const fs::path& dir) { clientConfigs_.push_back(dir); },
+        .now =
+            [this] {
+              if (duringRead_) {
+                auto f = std::move(duringRead_);
+                duringRead_ = nullptr;
+                f();
+              }
+              return kNow;
+            },
+        .zone = absl::UTCTimeZone(),
+    };
+    auto s = std::make_unique<LogScanService>(std::move(customDir), std::move(hooks));
+    s->OnMatch = [this](const bgMatch& m) {
+      absl::MutexLock l(&mu_);
+      matches_.push_back(m);
+    };
+    s->OnChange = [this] {
+      absl::MutexLock l(&mu_);
+      ++changes_;
+    };
+    return s;
+  }
+
+  static void append(const fs::path& p, std::string_view bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::app);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  std::vector<bgMatch> matches() {
+    absl::MutexLock l(&mu_);
+    return matches_;
+  }
+  int changes() {
+    absl::MutexLock l(&mu_);
+    return changes_;
+  }
+
+  fs::path root_, game_;
+  int ensured_ = 0;
+  std::vector<fs::path> clientConfigs_;
+  std::function<void()> duringRead_;
+  absl::Mutex mu_;
+  std::vector<bgMatch> matches_;
+  int changes_ = 0;
+};
+
+TEST_F(ScanService, DisabledScanTouchesNothing) {
+  append(game_ / "Logs/Power.log", gamePower());
+  auto s = make();
+  s->scanOnce();
+  EXPECT_EQ(s->Snapshot(), logScanStatus{});
+  EXPECT_EQ(ensured_, 0);
+  EXPECT_TRUE(matches().empty());
+}
+
+TEST_F(ScanService, GameAppendedAcrossScansIsDeliveredOnceWithItsEnd) {
+  const auto expected = wholeGame();
+  ASSERT_EQ(expected.size(), 1u);
+  auto s = make();
+  s->SetEnabled(true);
+  s->scanOnce();  // a folder without logs yet
+  EXPECT_EQ(s->Snapshot().state, kScanWatching);
+  EXPECT_EQ(s->Snapshot().dir, game_.string());
+  EXPECT_EQ(s->Snapshot().scannedAt, kNow);
+
+  const std::string& power = gamePower();
+  const size_t cuts[] = {0, power.size() / 3, power.size() / 3 + 1, power.size() * 2 / 3,
+                         power.size()};
+  for (size_t i = 0; i + 1 < std::size(cuts); ++i) {
+    append(game_ / "Logs/Power.log", power.substr(cuts[i], cuts[i + 1] - cuts[i]));
+    s->scanOnce();
+  }
+  append(game_ / "Logs/LoadingScreen.log", gameScreen());
+  s->scanOnce();
+  s->scanOnce();
+
+  EXPECT_EQ(matches(), expected);
+  EXPECT_EQ(changes(), 1);
+  EXPECT_EQ(s->Snapshot().lastMatch, kNow);
+  // The configuration is ensured once per folder, not per scan.
+  EXPECT_EQ(ensured_, 1);
+  EXPECT_EQ(clientConfigs_, std::vector<fs::path>{game_});
+}
+
+TEST_F(ScanService, DisablingAndEnablingResumesWithoutFeedingTwice) {
+  const std::string& power = gamePower();
+  auto s = make();
+  s->SetEnabled(true);
+  append(game_ / "Logs/Power.log", power.substr(0, power.size() / 2));
+  s->scanOnce();
+  s->SetEnabled(false);
+  append(game_ / "Logs/Power.log", power.substr(power.size() / 2));
+  append(game_ / "Logs/LoadingScreen.log", gameScreen());
+  s->scanOnce();
+  EXPECT_TRUE(matches().empty());
+  s->SetEnabled(true);
+  s->scanOnce();
+  s->scanOnce();
+  EXPECT_EQ(matches(), wholeGame());
+}
+
+TEST_F(ScanService, NewerSubfolderStartsANewParserAndLosesTheHalfGame) {
+  const std::string& power = gamePower();
+  auto s = make();
+  s->SetEnabled(true);
+  append(game_ / "Logs/Power.log", power.substr(0, power.size() / 2));
+  s->scanOnce();
+  const fs::path newer = game_ / "Logs/Hearthstone_2026_03_01_22_00_00/Power.log";
+  append(newer, power);
+  append(newer.parent_path() / "LoadingScreen.log", gameScreen());
+  // The rest of the old game, written after the new session began, is never read.
+  append(game_ / "Logs/Power.log", power.substr(power.size() / 2));
+  s->scanOnce();
+  EXPECT_EQ(matches(), wholeGame());
+}
+
+TEST_F(ScanService, ResetDuringAReadIsNotUndoneByThatRead) {
+  append(game_ / "Logs/Power.log", gamePower());
+  append(game_ / "Logs/LoadingScreen.log", gameScreen());
+  auto s = make();
+  s->SetEnabled(true);
+  LogScanService* svc = s.get();
+  // The parser reads the clock while the scan is reading the file, outside the lock.
+  duringRead_ = [svc] { svc->SetCustomDir(""); };
+  s->scanOnce();
+  EXPECT_EQ(s->Snapshot().state, kScanNotFound);
+  // The reset stood, so the next scan reads the files from the start again.
+  s->scanOnce();
+  EXPECT_EQ(matches().size(), 2u);
+  s->scanOnce();
+  EXPECT_EQ(matches().size(), 2u);
+}
+
+TEST_F(ScanService, InvalidChoiceLeavesDiscoveryInChargeAndValidOneWins) {
+  fs::path chosen = root_ / "Elsewhere";
+  auto s = make((root_ / "missing").string());
+  s->SetEnabled(true);
+  s->scanOnce();
+  EXPECT_EQ(s->Snapshot().dir, game_.string());
+  EXPECT_TRUE(s->Snapshot().custom);
+
+  fs::create_directories(chosen / "Logs");
+  append(chosen / "Logs/Power.log", gamePower());
+  s->SetCustomDir(chosen.string());
+  EXPECT_EQ(s->Snapshot().state, kScanNotFound);
+  s->scanOnce();
+  EXPECT_EQ(s->Snapshot().dir, chosen.string());
+  EXPECT_EQ(ensured_, 2);
+}
+
+TEST_F(ScanService, LosingTheFolderReportsNotFoundOnce) {
+  auto s = make();
+  s->SetEnabled(true);
+  s->scanOnce();
+  ASSERT_EQ(s->Snapshot().state, kScanWatching);
+  fs::remove_all(game_);
+  s->scanOnce();
+  s->scanOnce();
+  EXPECT_EQ(s->Snapshot().state, kScanNotFound);
+  EXPECT_EQ(s->Snapshot().scannedAt, kNow);  // from the scan that still found it
+  EXPECT_EQ(changes(), 1);
+}
+
+TEST_F(ScanService, WorkerScansAtStartAndAtOnceWhenWoken) {
+  auto s = make();
+  s->SetEnabled(true);
+  s->Start();
+  s->Start();  // a second start is ignored
+  auto waitFor = [&](auto done) {
+    // Well inside the 10-second tick, so only a wake-up can satisfy it in time.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  };
+  EXPECT_TRUE(waitFor([&] { return s->Snapshot().state == kScanWatching; }));
+  fs::path chosen = root_ / "Chosen";
+  append(chosen / "Logs/Power.log", gamePower());
+  append(chosen / "Logs/LoadingScreen.log", gameScreen());
+  s->SetCustomDir(chosen.string());
+  EXPECT_TRUE(waitFor([&] { return matches().size() == 1; }));
+  EXPECT_EQ(s->Snapshot().dir, chosen.string());
+}
+
+}  // namespace
+}  // namespace mirkle
