@@ -4,6 +4,5 @@ add_library(mirkle_gamelog_scan STATIC ${CMAKE_CURRENT_LIST_DIR}/log_increment.c
                                        ${CMAKE_CURRENT_LIST_DIR}/scan_service.cpp)
 mirkle_warnings(mirkle_gamelog_scan)
 target_include_directories(mirkle_gamelog_scan PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(mirkle_gamelog_scan PUBLIC mirkle_gamelog_parser absl::synchronization
-                                                 absl::time
+target_link_libraries(mirkle_gamelog_scan PUBLIC mirkle_gamelog_parser absl::time
                                           PRIVATE mirkle_gamelog_logdir Threads::Threads)

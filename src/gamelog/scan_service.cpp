@@ -22,20 +22,21 @@ LogScanService::LogScanService(std::string customDir, logScanHooks hooks)
 LogScanService::~LogScanService() {
   stop_.store(true);
   {
-    absl::MutexLock l(&kickMu_);
+    std::lock_guard l(kickMu_);
     ending_ = true;
   }
+  kickCv_.notify_one();
   if (worker_.joinable()) worker_.join();
 }
 
 void LogScanService::SetEnabled(bool on) {
-  absl::MutexLock l(&mu_);
+  std::lock_guard l(mu_);
   enabled_ = on;
 }
 
 void LogScanService::SetCustomDir(std::string dir) {
   {
-    absl::MutexLock l(&mu_);
+    std::lock_guard l(mu_);
     customDir_ = std::move(dir);
     dir_.clear();
     powerPath_.clear();
@@ -49,19 +50,22 @@ void LogScanService::SetCustomDir(std::string dir) {
 }
 
 void LogScanService::Kick() {
-  absl::MutexLock l(&kickMu_);
-  kicked_ = true;
+  {
+    std::lock_guard l(kickMu_);
+    kicked_ = true;
+  }
+  kickCv_.notify_one();
 }
 
 void LogScanService::Start() {
-  absl::MutexLock l(&mu_);
+  std::lock_guard l(mu_);
   if (started_) return;
   started_ = true;
   worker_ = std::thread([this] { run(); });
 }
 
 logScanStatus LogScanService::Snapshot() {
-  absl::MutexLock l(&mu_);
+  std::lock_guard l(mu_);
   return {
       .state = dir_.empty() ? kScanNotFound : kScanWatching,
       .dir = dir_.string(),
@@ -78,9 +82,9 @@ void LogScanService::run() {
 }
 
 bool LogScanService::waitForTick() {
-  absl::MutexLock l(&kickMu_);
-  auto woken = [this]() ABSL_EXCLUSIVE_LOCKS_REQUIRED(kickMu_) { return kicked_ || ending_; };
-  kickMu_.AwaitWithTimeout(absl::Condition(&woken), kLogScanInterval);
+  std::unique_lock l(kickMu_);
+  kickCv_.wait_for(l, absl::ToChronoSeconds(kLogScanInterval),
+                   [this] { return kicked_ || ending_; });
   kicked_ = false;
   return !ending_;
 }
@@ -130,7 +134,7 @@ void LogScanService::scanOnce() {
   uint64_t resets = 0;
   bool found = false, lost = false;
   {
-    absl::MutexLock l(&mu_);
+    std::lock_guard l(mu_);
     if (!enabled_) return;
     std::filesystem::path folder = chooseFolder();
     if (folder.empty()) {
@@ -164,7 +168,7 @@ void LogScanService::scanOnce() {
   }
 
   {
-    absl::MutexLock l(&mu_);
+    std::lock_guard l(mu_);
     // A reset requested while this scan was reading stands: the next scan starts over
     // instead of continuing from this one's offsets.
     if (resets == resets_ && powerPath == powerPath_ && parser == parser_) {

@@ -6,16 +6,17 @@
 // OnMatch. It does nothing while scanning is disabled (the user has not consented).
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "absl/base/thread_annotations.h"
-#include "absl/synchronization/mutex.h"
+#include "absl/time/clock.h"
 #include "absl/time/time.h"
 #include "gamelog/parser.h"
 
@@ -75,36 +76,41 @@ class LogScanService {
   void scanOnce();
 
  private:
-  std::filesystem::path chooseFolder() ABSL_EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  // Both run with mu_ held.
+  std::filesystem::path chooseFolder();
   // Moves to `folder`, ensures the logging configuration once per folder and picks the
   // newest log files, starting a new parser for a new Power.log.
-  void useFolder(const std::filesystem::path& folder) ABSL_EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  void useFolder(const std::filesystem::path& folder);
   void run();
   // Waits for the interval or a wake-up; false when the service is ending.
   bool waitForTick();
 
   logScanHooks hooks_;
 
-  absl::Mutex mu_;
-  std::string customDir_ ABSL_GUARDED_BY(mu_);
-  bool enabled_ ABSL_GUARDED_BY(mu_) = false;
-  std::filesystem::path dir_ ABSL_GUARDED_BY(mu_);
-  std::filesystem::path powerPath_ ABSL_GUARDED_BY(mu_);
-  std::filesystem::path screenPath_ ABSL_GUARDED_BY(mu_);
-  int64_t powerOff_ ABSL_GUARDED_BY(mu_) = 0;
-  int64_t screenOff_ ABSL_GUARDED_BY(mu_) = 0;
+  // std::mutex rather than absl::Mutex: the thread sanitizer understands it without an
+  // instrumented abseil. Guards everything below up to kickMu_.
+  std::mutex mu_;
+  std::string customDir_;
+  bool enabled_ = false;
+  std::filesystem::path dir_;
+  std::filesystem::path powerPath_;
+  std::filesystem::path screenPath_;
+  int64_t powerOff_ = 0;
+  int64_t screenOff_ = 0;
   // Shared with a scan that is reading, so a reset can drop it without pulling it away.
-  std::shared_ptr<gameLogParser> parser_ ABSL_GUARDED_BY(mu_);
+  std::shared_ptr<gameLogParser> parser_;
   // Counts resets by SetCustomDir; a scan writes its offsets back only when it did not move.
-  uint64_t resets_ ABSL_GUARDED_BY(mu_) = 0;
-  std::filesystem::path configDir_ ABSL_GUARDED_BY(mu_);
-  absl::Time lastMatch_ ABSL_GUARDED_BY(mu_) = absl::UnixEpoch();
-  absl::Time scannedAt_ ABSL_GUARDED_BY(mu_) = absl::UnixEpoch();
-  bool started_ ABSL_GUARDED_BY(mu_) = false;
+  uint64_t resets_ = 0;
+  std::filesystem::path configDir_;
+  absl::Time lastMatch_ = absl::UnixEpoch();
+  absl::Time scannedAt_ = absl::UnixEpoch();
+  bool started_ = false;
 
-  absl::Mutex kickMu_;
-  bool kicked_ ABSL_GUARDED_BY(kickMu_) = false;
-  bool ending_ ABSL_GUARDED_BY(kickMu_) = false;
+  // The one-slot wake-up.
+  std::mutex kickMu_;
+  std::condition_variable kickCv_;
+  bool kicked_ = false;
+  bool ending_ = false;
   std::atomic<bool> stop_{false};
 
   std::thread worker_;

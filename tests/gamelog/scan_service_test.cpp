@@ -6,14 +6,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "absl/synchronization/mutex.h"
 
 namespace mirkle {
 namespace {
@@ -90,11 +89,11 @@ class ScanService : public ::testing::Test {
     };
     auto s = std::make_unique<LogScanService>(std::move(customDir), std::move(hooks));
     s->OnMatch = [this](const bgMatch& m) {
-      absl::MutexLock l(&mu_);
+      std::lock_guard l(mu_);
       matches_.push_back(m);
     };
     s->OnChange = [this] {
-      absl::MutexLock l(&mu_);
+      std::lock_guard l(mu_);
       ++changes_;
     };
     return s;
@@ -106,11 +105,11 @@ class ScanService : public ::testing::Test {
     out.write(bytes.data(), std::streamsize(bytes.size()));
   }
   std::vector<bgMatch> matches() {
-    absl::MutexLock l(&mu_);
+    std::lock_guard l(mu_);
     return matches_;
   }
   int changes() {
-    absl::MutexLock l(&mu_);
+    std::lock_guard l(mu_);
     return changes_;
   }
 
@@ -118,7 +117,7 @@ class ScanService : public ::testing::Test {
   int ensured_ = 0;
   std::vector<fs::path> clientConfigs_;
   std::function<void()> duringRead_;
-  absl::Mutex mu_;
+  std::mutex mu_;
   std::vector<bgMatch> matches_;
   int changes_ = 0;
 };
