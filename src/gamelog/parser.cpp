@@ -3,50 +3,20 @@
 #include <cmath>
 #include <utility>
 
-#include <re2/re2.h>
-
 #include "absl/strings/ascii.h"
 #include "absl/strings/match.h"
 #include "absl/strings/numbers.h"
 #include "absl/strings/string_view.h"
+#include "gamelog/line_scan.h"
 
 namespace mirkle {
 namespace {
 
 constexpr std::string_view kUnknownPlayer = "UNKNOWN HUMAN PLAYER";
 
-// Logs hold text in any encoding and junk bytes; Latin-1 makes every byte one character so a
-// pattern never trips over invalid UTF-8.
-RE2::Options latin1() {
-  RE2::Options o;
-  o.set_encoding(RE2::Options::EncodingLatin1);
-  o.set_log_errors(false);
-  return o;
-}
+using linescan::logPattern;
+using linescan::reMatch;
 
-#define MIRKLE_RE(name, pattern)                  \
-  const RE2& name() {                             \
-    static const RE2 compiled(pattern, latin1()); \
-    return compiled;                              \
-  }
-
-MIRKLE_RE(lineRe, R"(^[DW] ([0-9:.]+) (.*)$)")
-MIRKLE_RE(printGameRe, R"(PlayerID=(\d+), PlayerName=(.+))")
-MIRKLE_RE(gameTypeRe, R"(GameType=(\S+))")
-MIRKLE_RE(choicesRe, R"(Player=(\S+))")
-MIRKLE_RE(gameEntityRe, R"(EntityID=(\d+))")
-MIRKLE_RE(playerRe, R"(Player EntityID=(\d+) PlayerID=(\d+))")
-MIRKLE_RE(bracketIdRe, R"(\bid=(\d+))")
-MIRKLE_RE(fullEntityIdRe, R"(FULL_ENTITY[^\[]*?ID=(\d+))")
-MIRKLE_RE(cardIdRe, R"(CardID=(\S*))")
-MIRKLE_RE(updatingRe, R"(Updating Entity=(.+?) CardID=(\S*))")
-MIRKLE_RE(tagChangeRe, R"(Entity=(.+?) tag=(\w+) value=(\w+))")
-MIRKLE_RE(tagLineRe, R"(tag=(\w+) value=(\w+))")
-MIRKLE_RE(modeRe, R"(prevMode=(\w+).*currMode=(\w+))")
-
-#undef MIRKLE_RE
-
-std::string_view sv(const re2::StringPiece& p) { return {p.data(), p.size()}; }
 absl::string_view asv(std::string_view s) { return {s.data(), s.size()}; }
 
 std::optional<int64_t> toInt(std::string_view s) {
@@ -108,30 +78,11 @@ absl::Time logClock::at(absl::Duration timeOfDay, absl::Time wallNow, absl::Time
 
 std::optional<parsedLogLine> parseLogLine(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  re2::StringPiece stamp, payload;
-  if (!RE2::FullMatch(line, lineRe(), &stamp, &payload)) return std::nullopt;
-  std::string_view s = sv(stamp);
-  std::string_view parts[3];
-  int n = 0;
-  while (n < 2) {
-    size_t colon = s.find(':');
-    if (colon == std::string_view::npos) break;
-    parts[n++] = s.substr(0, colon);
-    s.remove_prefix(colon + 1);
-  }
-  parts[n++] = s;
-  if (n != 3) return std::nullopt;
-  auto hours = toDigits(parts[0]);
-  auto minutes = toDigits(parts[1]);
-  double seconds = 0;
-  if (!hours || !minutes || parts[2].empty() || parts[2] == "." ||
-      parts[2].find(':') != std::string_view::npos || !absl::SimpleAtod(asv(parts[2]), &seconds)) {
-    return std::nullopt;
-  }
-  if (*hours > 23 || *minutes > 59 || !(seconds >= 0 && seconds < 60)) return std::nullopt;
-  int64_t nanos = *hours * 3'600'000'000'000 + *minutes * 60'000'000'000 +
-                  static_cast<int64_t>(std::trunc(seconds * 1e9));
-  return parsedLogLine{sv(payload), absl::Nanoseconds(nanos)};
+  auto parts = linescan::scanLine(line);
+  if (!parts) return std::nullopt;
+  auto timeOfDay = linescan::stampTimeOfDay(parts->stamp);
+  if (!timeOfDay) return std::nullopt;
+  return parsedLogLine{parts->payload, *timeOfDay};
 }
 
 std::optional<std::string_view> splitLogPayload(std::string_view payload) {
@@ -175,37 +126,41 @@ logEntity& gameLogParser::entity(int64_t id) {
   return it->second;
 }
 
+absl::Time gameLogParser::clockTime(logClock& clock, absl::Duration timeOfDay) {
+  // The wall clock only places a clock's first stamp; later stamps follow from the previous one.
+  return clock.at(timeOfDay, clock.set ? absl::UnixEpoch() : now_(), zone_);
+}
+
 void gameLogParser::FeedPower(std::string_view line) {
   auto parsed = parseLogLine(line);
   if (!parsed) return;
-  absl::Time t = power_.at(parsed->timeOfDay, now_(), zone_);
+  absl::Time t = clockTime(power_, parsed->timeOfDay);
   std::string_view payload = parsed->payload;
 
   if (payload.starts_with("GameState.DebugPrintGame()")) {
-    re2::StringPiece pid, name;
-    if (RE2::PartialMatch(payload, printGameRe(), &pid, &name)) {
-      auto id = toDigits(sv(pid));
-      if (id && sv(name) != kUnknownPlayer) name2pid_[std::string(sv(name))] = *id;
-    } else if (RE2::PartialMatch(payload, gameTypeRe(), &pid)) {
-      gameType_ = std::string(sv(pid));
+    if (auto m = reMatch(logPattern::printGame, payload)) {
+      auto id = toDigits((*m)[0]);
+      if (id && (*m)[1] != kUnknownPlayer) name2pid_[std::string((*m)[1])] = *id;
+    } else if (auto type = reMatch(logPattern::gameType, payload)) {
+      gameType_ = std::string((*type)[0]);
     }
     return;
   }
   if (payload.starts_with("GameState.DebugPrintEntityChoices()")) {
-    re2::StringPiece name;
-    if (RE2::PartialMatch(payload, choicesRe(), &name) && sv(name) != kUnknownPlayer &&
-        localName_.empty()) {
-      localName_ = std::string(sv(name));
-    }
+    auto m = reMatch(logPattern::choices, payload);
+    if (m && (*m)[0] != kUnknownPlayer && localName_.empty()) localName_ = std::string((*m)[0]);
     return;
   }
-  if (payload.find("Begin Spectating") != std::string_view::npos ||
-      payload.find("Start Spectator") != std::string_view::npos) {
-    spectator_ = true;
-  } else if (payload.find("End Spectator") != std::string_view::npos) {
-    spectator_ = false;
-    reset();
-    return;
+  // All three markers share "Spectat"; one search rules them out on nearly every line.
+  if (payload.find("Spectat") != std::string_view::npos) {
+    if (payload.find("Begin Spectating") != std::string_view::npos ||
+        payload.find("Start Spectator") != std::string_view::npos) {
+      spectator_ = true;
+    } else if (payload.find("End Spectator") != std::string_view::npos) {
+      spectator_ = false;
+      reset();
+      return;
+    }
   }
   auto rest = splitLogPayload(payload);
   if (!rest) return;
@@ -215,24 +170,34 @@ void gameLogParser::FeedPower(std::string_view line) {
 }
 
 void gameLogParser::handlePowerBody(std::string_view body, absl::Time t) {
+  if (body.starts_with("tag=")) {
+    if (auto m = linescan::scanTagLine(body)) setEntityTag(current_, m->tag, m->value);
+    return;
+  }
+  if (body.starts_with("TAG_CHANGE")) {
+    auto m = linescan::scanTagChange(body);
+    if (!m) return;
+    if (auto id = resolveEntity(m->entity)) setEntityTag(*id, m->tag, m->value);
+    return;
+  }
   if (body == "CREATE_GAME") {
     startGame(t);
     return;
   }
   if (body.starts_with("GameEntity EntityID=")) {
-    re2::StringPiece id;
-    if (!RE2::PartialMatch(body, gameEntityRe(), &id)) return;
-    auto v = toDigits(sv(id));
+    auto m = reMatch(logPattern::gameEntity, body);
+    if (!m) return;
+    auto v = toDigits((*m)[0]);
     if (!v) return;
     gameID_ = current_ = *v;
     entity(*v);
     return;
   }
   if (body.starts_with("Player EntityID=")) {
-    re2::StringPiece eid, pid;
-    if (!RE2::PartialMatch(body, playerRe(), &eid, &pid)) return;
-    auto e = toDigits(sv(eid));
-    auto p = toDigits(sv(pid));
+    auto m = reMatch(logPattern::player, body);
+    if (!m) return;
+    auto e = toDigits((*m)[0]);
+    auto p = toDigits((*m)[1]);
     if (!e || !p) return;
     logEntity& ent = entity(*e);
     ent.isPlayer = true;
@@ -242,72 +207,52 @@ void gameLogParser::handlePowerBody(std::string_view body, absl::Time t) {
     return;
   }
   if (body.starts_with("FULL_ENTITY")) {
-    re2::StringPiece cap;
-    int64_t id = 0;
-    if (RE2::PartialMatch(body, bracketIdRe(), &cap) ||
-        RE2::PartialMatch(body, fullEntityIdRe(), &cap)) {
-      id = toDigits(sv(cap)).value_or(0);
-    }
+    auto cap = linescan::scanBracketId(body);
+    if (!cap) cap = linescan::scanFullEntityId(body);
+    int64_t id = cap ? toDigits(*cap).value_or(0) : 0;
     if (id < 1) return;
     logEntity& ent = entity(id);
-    if (RE2::PartialMatch(body, cardIdRe(), &cap)) ent.cardID = std::string(sv(cap));
+    if (auto card = linescan::scanCardId(body)) ent.cardID.assign(*card);
     current_ = id;
     return;
   }
   if (body.starts_with("SHOW_ENTITY") || body.starts_with("CHANGE_ENTITY")) {
-    re2::StringPiece text, card;
-    if (!RE2::PartialMatch(body, updatingRe(), &text, &card)) return;
-    auto id = resolveEntity(sv(text));
+    auto m = linescan::scanUpdating(body);
+    if (!m) return;
+    auto id = resolveEntity(m->entity);
     if (!id) return;
     logEntity& ent = entity(*id);
     // Card ids of minions are fixed once known; heroes change theirs when a skin is applied.
     if (ent.cardID.empty() || ent.hasAnyTag({"BACON_SKIN", "BACON_HERO_CAN_BE_DRAFTED"})) {
-      ent.cardID = std::string(sv(card));
+      ent.cardID.assign(m->cardID);
     }
     current_ = *id;
-    return;
-  }
-  if (body.starts_with("TAG_CHANGE")) {
-    re2::StringPiece text, tag, value;
-    if (!RE2::PartialMatch(body, tagChangeRe(), &text, &tag, &value)) return;
-    auto id = resolveEntity(sv(text));
-    if (id) setEntityTag(*id, sv(tag), sv(value));
-    return;
-  }
-  if (body.starts_with("tag=")) {
-    re2::StringPiece tag, value;
-    if (RE2::PartialMatch(body, tagLineRe(), &tag, &value)) {
-      setEntityTag(current_, sv(tag), sv(value));
-    }
   }
 }
 
 void gameLogParser::FeedScreen(std::string_view line) {
   auto parsed = parseLogLine(line);
   if (!parsed) return;
-  absl::Time t = screen_.at(parsed->timeOfDay, now_(), zone_);
+  absl::Time t = clockTime(screen_, parsed->timeOfDay);
   if (parsed->payload.find("Gameplay.Start") != std::string_view::npos) {
     startGame(t);
     return;
   }
   auto rest = splitLogPayload(parsed->payload);
   if (!rest) return;
-  re2::StringPiece prev, curr;
-  if (RE2::PartialMatch(*rest, modeRe(), &prev, &curr) && sv(prev) == "GAMEPLAY" &&
-      sv(curr) != "GAMEPLAY") {
-    finalize(false);
-  }
+  auto m = reMatch(logPattern::mode, *rest);
+  if (m && (*m)[0] == "GAMEPLAY" && (*m)[1] != "GAMEPLAY") finalize(false);
 }
 
 std::optional<int64_t> gameLogParser::resolveEntity(std::string_view text) const {
   text = trim(text);
   if (text == "GameEntity") return gameID_;
-  if (auto v = toInt(text)) return v;
   if (text.starts_with("[")) {
-    re2::StringPiece id;
-    if (!RE2::PartialMatch(text, bracketIdRe(), &id)) return std::nullopt;
-    return toDigits(sv(id));
+    auto id = linescan::scanBracketId(text);
+    if (!id) return std::nullopt;
+    return toDigits(*id);
   }
+  if (auto v = toInt(text)) return v;
   return playerEntityByName(text);
 }
 
@@ -326,10 +271,12 @@ std::optional<int64_t> gameLogParser::playerEntityByName(std::string_view name) 
 
 void gameLogParser::setEntityTag(int64_t id, std::string_view tag, std::string_view value) {
   logEntity& ent = entity(id);
-  auto [it, inserted] = ent.tags.try_emplace(std::string(tag), value);
-  if (!inserted) {
+  // Most tag lines repeat a known tag: look it up before building a key.
+  if (auto it = ent.tags.find(tag); it != ent.tags.end()) {
     if (it->second == value) return;
-    it->second = std::string(value);
+    it->second.assign(value);
+  } else {
+    ent.tags.emplace(std::string(tag), std::string(value));
   }
   if (!inGame_) return;
   if (id == gameID_ && tag == "STATE" && value == "COMPLETE") {

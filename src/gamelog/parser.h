@@ -85,6 +85,7 @@ class gameLogParser {
   const std::map<int64_t, logEntity>& entities() const { return entities_; }
 
  private:
+  absl::Time clockTime(logClock& clock, absl::Duration timeOfDay);
   void startGame(absl::Time t);
   // Only a game whose end was seen yields a match: before the end the hero's leaderboard place
   // is a running standing, not the final one.

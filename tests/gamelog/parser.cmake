@@ -2,6 +2,11 @@
 mirkle_test(mirkle_gamelog_parser_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/parser_test.cpp
             LIBS mirkle_gamelog_parser nlohmann_json::nlohmann_json)
 
+# The hand-written line scanners held to the expressions they replace.
+mirkle_test(mirkle_gamelog_linescan_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/parser_scan_test.cpp
+            LIBS mirkle_gamelog_parser)
+
 mirkle_fuzz(mirkle_parser_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/parser_fuzz.cpp ${PROJECT_SOURCE_DIR}/src/gamelog/parser.cpp
+          ${PROJECT_SOURCE_DIR}/src/gamelog/line_scan.cpp
   LIBS PkgConfig::RE2 absl::time absl::strings)
