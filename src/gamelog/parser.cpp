@@ -42,13 +42,13 @@ std::string_view trim(std::string_view s) {
 }  // namespace
 
 std::pair<std::string, bool> logEntity::tag(std::string_view name) const {
-  auto it = tags.find(name);
+  auto it = tags.find(asv(name));
   if (it == tags.end()) return {"", false};
   return {it->second, true};
 }
 
 std::pair<int64_t, bool> logEntity::tagInt(std::string_view name) const {
-  auto it = tags.find(name);
+  auto it = tags.find(asv(name));
   if (it == tags.end()) return {0, false};
   auto v = toInt(it->second);
   if (!v) return {0, false};
@@ -57,7 +57,7 @@ std::pair<int64_t, bool> logEntity::tagInt(std::string_view name) const {
 
 bool logEntity::hasAnyTag(std::initializer_list<std::string_view> names) const {
   for (std::string_view n : names) {
-    if (tags.contains(n)) return true;
+    if (tags.contains(asv(n))) return true;
   }
   return false;
 }
@@ -272,7 +272,7 @@ std::optional<int64_t> gameLogParser::playerEntityByName(std::string_view name) 
 void gameLogParser::setEntityTag(int64_t id, std::string_view tag, std::string_view value) {
   logEntity& ent = entity(id);
   // Most tag lines repeat a known tag: look it up before building a key.
-  if (auto it = ent.tags.find(tag); it != ent.tags.end()) {
+  if (auto it = ent.tags.find(asv(tag)); it != ent.tags.end()) {
     if (it->second == value) return;
     it->second.assign(value);
   } else {

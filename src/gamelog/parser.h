@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "absl/container/flat_hash_map.h"
 #include "absl/time/time.h"
 
 namespace mirkle {
@@ -36,7 +37,8 @@ struct logEntity {
   std::string cardID;
   bool isPlayer = false;
   int64_t playerID = 0;
-  std::map<std::string, std::string, std::less<>> tags;
+  // Name to value as the log spells them. Hashed: a tag line looks its name up on every line.
+  absl::flat_hash_map<std::string, std::string> tags;
 
   // (value, present)
   std::pair<std::string, bool> tag(std::string_view name) const;
