@@ -1,0 +1,125 @@
+#include "compendium/card_text.h"
+
+#include <array>
+#include <utility>
+
+#include "compendium/utf8.h"
+#include "locales/catalog.h"
+
+namespace mirkle {
+
+namespace {
+
+constexpr std::string_view kSeparator = " \u00B7 ";
+constexpr std::string_view kStar = "\U0001F31F";
+
+enum class token { openBold, closeBold, openItalic, closeItalic, layout };
+
+struct markup {
+  std::string_view text;
+  token kind;
+};
+
+// In the order they are tested at each position.
+constexpr std::array<markup, 5> kMarkup = {{
+    {"<b>", token::openBold},
+    {"</b>", token::closeBold},
+    {"<i>", token::openItalic},
+    {"</i>", token::closeItalic},
+    {"[x]", token::layout},
+}};
+
+std::string joinParts(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (!out.empty()) out.append(kSeparator);
+    out += part;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<styledRun> cardTextSpans(std::string_view text) {
+  std::vector<styledRun> runs;
+  styledRun piece;
+  // Ends the current piece and starts one with the given style.
+  auto restart = [&](bool bold, bool italic) {
+    if (!piece.text.empty()) runs.push_back(std::move(piece));
+    piece = styledRun{.text = {}, .bold = bold, .italic = italic};
+  };
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const markup* found = nullptr;
+    if (text[pos] == '<' || text[pos] == '[') {
+      for (const markup& m : kMarkup) {
+        if (text.substr(pos, m.text.size()) == m.text) {
+          found = &m;
+          break;
+        }
+      }
+    }
+    if (found == nullptr) {
+      const size_t length = utf8SequenceLength(text, pos);
+      piece.text.append(text.substr(pos, length));
+      pos += length;
+      continue;
+    }
+    switch (found->kind) {
+      case token::openBold:
+        restart(true, false);
+        break;
+      case token::openItalic:
+        restart(false, true);
+        break;
+      case token::closeBold:
+      case token::closeItalic:
+        restart(false, false);
+        break;
+      case token::layout:
+        break;
+    }
+    pos += found->text.size();
+  }
+  if (!piece.text.empty()) runs.push_back(std::move(piece));
+  return runs;
+}
+
+std::string detailSubtitle(const cardRef& card, std::string_view language) {
+  std::vector<std::string> parts;
+  if (card.hero != nullptr) {
+    parts.push_back(locales::formatMessage(language, "armorLabel") + " " +
+                    std::to_string(card.hero->Armor));
+    parts.push_back(locales::formatMessage(language, "healthLabel") + " " +
+                    std::to_string(card.hero->Health));
+    for (const std::string& key : card.hero->Races) parts.push_back(raceByKey(key).label(language));
+    return joinParts(parts);
+  }
+  parts.push_back(std::to_string(card.techLevel) + std::string(kStar));
+  if (card.minion != nullptr) {
+    for (const raceMeta& race : raceBadges(*card.minion)) parts.push_back(race.label(language));
+  } else if (card.spell != nullptr) {
+    for (const std::string& key : card.spell->Races) {
+      parts.push_back(raceByKey(key).label(language));
+    }
+  }
+  return joinParts(parts);
+}
+
+std::vector<std::string> mechanicLabelList(std::span<const std::string> mechanics,
+                                           std::string_view language) {
+  std::vector<std::string> labels;
+  for (const std::string& key : mechanics) {
+    const mechanicMeta* entry = findMechanic(key);
+    if (entry == nullptr) continue;
+    std::string label = entry->label(language);
+    if (!label.empty()) labels.push_back(std::move(label));
+  }
+  return labels;
+}
+
+rgba badgeText(bool darkTheme, std::string_view light, std::string_view dark) {
+  return parseHexColor(darkTheme ? dark : light).value_or(kNeutralRaceColor);
+}
+
+}  // namespace mirkle

@@ -1,0 +1,107 @@
+#include "compendium/domain.h"
+
+#include <array>
+
+#include "locales/catalog.h"
+
+namespace mirkle {
+
+namespace {
+
+const std::array<raceMeta, 12>& races() {
+  static const std::array<raceMeta, 12> table = {{
+      {"BEAST", "raceBeast", "", hexColor("#5f9e2f")},
+      {"MECHANICAL", "raceMechanical", "", hexColor("#eab308")},
+      {"DEMON", "raceDemon", "", hexColor("#9d5bd2")},
+      {"MURLOC", "raceMurloc", "", hexColor("#2563eb")},
+      {"DRAGON", "raceDragon", "", hexColor("#df5747")},
+      {"ELEMENTAL", "raceElemental", "", hexColor("#3fa4dc")},
+      {"PIRATE", "racePirate", "", hexColor("#565a63")},
+      {"NAGA", "raceNaga", "", hexColor("#2f6e33")},
+      {"UNDEAD", "raceUndead", "", hexColor("#7cd1f0")},
+      {"QUILBOAR", "raceQuilboar", "", hexColor("#8a5a35")},
+      {"ABERRATION", "raceAberration", "", hexColor("#7b3fa0")},
+      {"ALL", "raceAll", "", hexColor("#d4af37")},
+  }};
+  return table;
+}
+
+constexpr std::array<mechanicMeta, 17> kMechanics = {{
+    {"BATTLECRY", "mechBattlecry"},
+    {"DEATHRATTLE", "mechDeathrattle"},
+    {"TAUNT", "mechTaunt"},
+    {"DIVINE_SHIELD", "mechDivineShield"},
+    {"WINDFURY", "mechWindfury"},
+    {"REBORN", "mechReborn"},
+    {"MAGNETIC", "mechMagnetic"},
+    {"AURA", "mechAura"},
+    {"STEALTH", "mechStealth"},
+    {"POISONOUS", "mechPoisonous"},
+    {"LIFESTEAL", "mechLifesteal"},
+    {"CHOOSE_ONE", "mechChooseOne"},
+    {"DISCOVER", "mechDiscover"},
+    {"AVENGE", "mechAvenge"},
+    {"END_OF_TURN_TRIGGER", "mechEndOfTurn"},
+    {"START_OF_COMBAT", "mechStartOfCombat"},
+    {"BACON_SPELLCRAFT_ID", "mechSpellcraft"},
+}};
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<rgba> parseHexColor(std::string_view text, uint8_t alpha) {
+  if (text.size() != 7 || text[0] != '#') return std::nullopt;
+  uint8_t channels[3];
+  for (size_t i = 0; i < 3; ++i) {
+    int hi = hexDigit(text[1 + 2 * i]);
+    int lo = hexDigit(text[2 + 2 * i]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    channels[i] = static_cast<uint8_t>(hi * 16 + lo);
+  }
+  return rgba{channels[0], channels[1], channels[2], alpha};
+}
+
+std::string raceMeta::label(std::string_view language) const {
+  if (labelKey.empty()) return rawLabel;
+  return locales::formatMessage(language, labelKey);
+}
+
+std::string mechanicMeta::label(std::string_view language) const {
+  return locales::formatMessage(language, labelKey);
+}
+
+std::span<const raceMeta> raceTable() { return races(); }
+
+const raceMeta& neutralRace() {
+  static const raceMeta neutral{"", "raceNeutral", "", kNeutralRaceColor};
+  return neutral;
+}
+
+const raceMeta* findRace(std::string_view key) {
+  for (const raceMeta& race : races()) {
+    if (race.key == key) return &race;
+  }
+  return nullptr;
+}
+
+raceMeta raceByKey(std::string_view key) {
+  if (const raceMeta* known = findRace(key)) return *known;
+  return raceMeta{std::string(key), "", std::string(key), kNeutralRaceColor};
+}
+
+std::span<const mechanicMeta> mechanicTable() { return kMechanics; }
+
+const mechanicMeta* findMechanic(std::string_view key) {
+  for (const mechanicMeta& mechanic : kMechanics) {
+    if (mechanic.key == key) return &mechanic;
+  }
+  return nullptr;
+}
+
+}  // namespace mirkle
