@@ -1,0 +1,173 @@
+#include "matches/archive.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "matches/records.h"
+#include "platform/atomic_file.h"
+
+namespace mirkle {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("mirkle_archive_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = dir_ / "importedMatches.json";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+  fs::path path_;
+};
+
+std::vector<bgMatch> someMatches(int n) {
+  std::vector<bgMatch> out;
+  for (int i = 0; i < n; ++i) {
+    bgMatch m;
+    m.start = absl::FromUnixSeconds(1'800'000'000 + int64_t{i} * 1500) + absl::Milliseconds(i);
+    m.heroID = "TB_BaconShop_HERO_" + std::to_string(i % 40);
+    m.place = 1 + i % 8;
+    m.boardIDs = {"BGS_032", "GVG_100"};
+    m.playerName = m.account = "Me#1234";
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+TEST_F(ArchiveTest, SaveThenLoadGivesTheListBackInStoredOrder) {
+  // Stored order is kept at load, even when it is not sorted.
+  std::vector<bgMatch> matches = someMatches(5);
+  std::swap(matches[0], matches[4]);
+  ASSERT_TRUE(saveImportedMatches(path_, matches).ok());
+  EXPECT_EQ(loadImportedMatches(path_), matches);
+  EXPECT_FALSE(fs::exists(dir_ / "importedMatches.json.tmp"));
+  EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+
+  // A save replaces the whole file.
+  ASSERT_TRUE(saveImportedMatches(path_, someMatches(2)).ok());
+  EXPECT_EQ(loadImportedMatches(path_), someMatches(2));
+}
+
+TEST_F(ArchiveTest, EmptyPathAndMissingDirectoryFailToSave) {
+  absl::Status st = saveImportedMatches("", someMatches(1));
+  EXPECT_EQ(st.message(), "imported matches path is empty");
+  EXPECT_FALSE(saveImportedMatches(dir_ / "missing" / "importedMatches.json", someMatches(1)).ok());
+}
+
+TEST_F(ArchiveTest, MissingArchiveIsSilentlyEmpty) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(loadImportedMatches(path_).empty());
+  EXPECT_TRUE(loadImportedMatches("").empty());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(ArchiveTest, BrokenArchiveIsLoggedAndLeftOnDisk) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"cut short", R"({"app":"mirkle","type":"bgMatches","version":1,"matches":[{"sta)"},
+      {"another file", R"({"app":"other","type":"bgMatches","version":1})"},
+      {"newer version", R"({"app":"mirkle","type":"bgMatches","version":2,"matches":[]})"},
+      {"no matches", R"({"app":"mirkle","type":"bgMatches","version":1,"matches":[]})"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(writeFileAtomic(path_, c.bytes).ok());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(loadImportedMatches(path_).empty()) << c.name;
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                ::testing::HasSubstr("导入战绩归档无法解析（忽略）: "))
+        << c.name;
+    absl::StatusOr<std::string> still = readFile(path_);
+    ASSERT_TRUE(still.ok());
+    EXPECT_EQ(*still, c.bytes) << c.name;
+  }
+}
+
+TEST_F(ArchiveTest, UnreadableArchiveIsLogged) {
+  fs::create_directories(path_);  // a directory where the file should be
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(loadImportedMatches(path_).empty());
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              ::testing::HasSubstr("读取导入战绩归档失败: "));
+}
+
+// A child saves a growing list over and over and reports each completed save through a pipe;
+// it is killed at a random moment. Whatever the moment, the archive must parse and hold every
+// match of the last save the child completed.
+TEST_F(ArchiveTest, KillingASaveNeverLosesTheLastCompletedOne) {
+  std::mt19937 rng(20261215);
+  std::uniform_int_distribution<int> delayUs(0, 15'000);
+  const std::vector<bgMatch> all = someMatches(400);
+  size_t completedBefore = 0;
+
+  for (int round = 0; round < 100; ++round) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(fds[0]);
+      // Each round starts where the last completed save of the previous round left off.
+      for (size_t n = completedBefore % all.size() + 1;; n = n % all.size() + 1) {
+        const std::vector<bgMatch> list(all.begin(), all.begin() + static_cast<ptrdiff_t>(n));
+        if (!saveImportedMatches(path_, list).ok()) ::_exit(3);
+        const uint32_t done = static_cast<uint32_t>(n);
+        if (::write(fds[1], &done, sizeof done) != sizeof done) ::_exit(4);
+      }
+    }
+    ::close(fds[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
+
+    // The last whole report is the last save that returned.
+    uint32_t last = 0;
+    bool any = false;
+    uint32_t value = 0;
+    while (::read(fds[0], &value, sizeof value) == sizeof value) {
+      last = value;
+      any = true;
+    }
+    ::close(fds[0]);
+    if (!any) {
+      if (completedBefore == 0) continue;  // no save has completed yet at all
+      last = static_cast<uint32_t>(completedBefore);
+    }
+
+    const std::vector<bgMatch> loaded = loadImportedMatches(path_);
+    // The save that was cut may have completed its rename before the report was written.
+    ASSERT_TRUE(loaded.size() == last || loaded.size() == last % all.size() + 1)
+        << "round " << round << ": " << loaded.size() << " matches, last completed save " << last;
+    for (size_t i = 0; i < loaded.size(); ++i) ASSERT_EQ(loaded[i], all[i]) << i;
+    completedBefore = loaded.size();
+  }
+  EXPECT_GT(completedBefore, 0u);
+}
+
+}  // namespace
+}  // namespace mirkle

@@ -1,0 +1,137 @@
+#include "matches/merge.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "matches/records.h"
+
+namespace mirkle {
+namespace {
+
+const absl::Time kBase = absl::FromUnixSeconds(1'800'000'000);
+
+bgMatch match(int64_t sec, const char* hero, int place = 0) {
+  bgMatch m;
+  m.start = kBase + absl::Seconds(sec);
+  m.heroID = hero;
+  m.place = place;
+  return m;
+}
+
+std::vector<std::string> heroes(const std::vector<bgMatch>& list) {
+  std::vector<std::string> out;
+  for (const bgMatch& m : list) out.push_back(m.heroID);
+  return out;
+}
+
+TEST(MergeMatches, TheSameListTwiceAddsNothingTheSecondTime) {
+  const std::vector<bgMatch> file = {match(30, "C", 3), match(10, "A", 1), match(20, "B", 2)};
+  const mergeResult first = mergeMatches({}, file);
+  EXPECT_EQ(first.added, 3u);
+  EXPECT_EQ(heroes(first.matches), (std::vector<std::string>{"A", "B", "C"}));
+
+  const mergeResult second = mergeMatches(first.matches, file);
+  EXPECT_EQ(second.added, 0u);
+  EXPECT_EQ(second.matches, first.matches);
+}
+
+TEST(MergeMatches, KnownMatchIsEnrichedNeverOverwritten) {
+  bgMatch known = match(10, "A", 0);
+  known.playerName = "Me#1";
+  bgMatch placed = match(10, "B", 5);
+
+  bgMatch incomingA = match(10, "A", 4);
+  incomingA.start += absl::Milliseconds(700);  // same whole second: the same match
+  incomingA.boardIDs = {"BGS_032"};
+  incomingA.playerName = "Other#2";
+  bgMatch incomingB = match(10, "B", 1);
+  incomingB.boardIDs = {"GVG_100"};
+
+  const mergeResult r = mergeMatches({known, placed}, {incomingA, incomingB});
+  EXPECT_EQ(r.added, 0u);
+  ASSERT_EQ(r.matches.size(), 2u);
+  EXPECT_EQ(r.matches[0].start, known.start);  // the start is never changed
+  EXPECT_EQ(r.matches[0].place, 4);
+  EXPECT_EQ(r.matches[0].boardIDs, std::vector<std::string>{"BGS_032"});
+  EXPECT_EQ(r.matches[0].playerName, "Me#1");
+  EXPECT_EQ(r.matches[1].place, 5);
+  EXPECT_EQ(r.matches[1].boardIDs, std::vector<std::string>{"GVG_100"});
+}
+
+TEST(MergeMatches, KeysSplitOnSecondAndHero) {
+  // 09.999 and 10.000 fall in different seconds; one start with two heroes is two matches.
+  bgMatch justBefore = match(9, "A", 1);
+  justBefore.start += absl::Milliseconds(999);
+  const mergeResult r = mergeMatches({match(10, "A", 1)}, {justBefore, match(10, "B", 2)});
+  EXPECT_EQ(r.added, 2u);
+  EXPECT_EQ(r.matches.size(), 3u);
+}
+
+TEST(MergeMatches, SortsByStartStablyAndSkipsZeroStarts) {
+  // Existing holds an unsorted list and a duplicate key; the first of the pair is the one that
+  // gets enriched.
+  bgMatch dupFirst = match(50, "D");
+  bgMatch dupSecond = match(50, "D", 6);
+  dupSecond.account = "second";
+  const std::vector<bgMatch> existing = {match(40, "X1"), dupFirst, match(20, "E"), dupSecond};
+  bgMatch enrich = match(50, "D", 2);
+  enrich.account = "incoming";
+  bgMatch zero;
+  zero.heroID = "Z";
+  const std::vector<bgMatch> incoming = {match(60, "N1"), match(40, "X2"), zero,
+                                         enrich,          match(40, "X3"), match(5, "N0")};
+
+  const mergeResult r = mergeMatches(existing, incoming);
+  EXPECT_EQ(r.added, 4u);
+  EXPECT_EQ(heroes(r.matches),
+            (std::vector<std::string>{"N0", "E", "X1", "X2", "X3", "D", "D", "N1"}));
+  EXPECT_EQ(r.matches[5].place, 2);
+  EXPECT_EQ(r.matches[5].account, "incoming");
+  EXPECT_EQ(r.matches[6].place, 6);
+  EXPECT_EQ(r.matches[6].account, "second");
+}
+
+TEST(EnrichMatch, FillsEachEmptyFieldOnly) {
+  bgMatch full = match(10, "H", 3);
+  full.heroDbf = 99;
+  full.duos = true;
+  full.friendly = true;
+  full.tribes = {"BEAST"};
+  full.boardIDs = {"X"};
+  full.playerName = "P";
+  full.account = "A";
+
+  bgMatch empty;
+  empty.start = kBase;
+  bgMatch filled = enrichMatch(empty, full);
+  EXPECT_EQ(filled.start, kBase);
+  filled.start = full.start;
+  EXPECT_EQ(filled, full);
+
+  bgMatch other = match(20, "O", 1);
+  other.heroDbf = 1;
+  other.tribes = {"MURLOC"};
+  other.boardIDs = {"Y"};
+  other.playerName = "Q";
+  other.account = "B";
+  // `full` has every field set, so nothing may change, whatever `other` holds.
+  EXPECT_EQ(enrichMatch(full, other), full);
+}
+
+TEST(MergeScannedMatch, AKnownMatchChangesNothing) {
+  std::vector<bgMatch> list = {match(10, "A"), match(30, "C", 2)};
+  const std::vector<bgMatch> before = list;
+  bgMatch again = match(10, "A", 4);  // carries a place the archive lacks, still ignored
+  again.start += absl::Milliseconds(300);
+  EXPECT_FALSE(mergeScannedMatch(list, again));
+  EXPECT_FALSE(mergeScannedMatch(list, bgMatch{}));
+  EXPECT_EQ(list, before);
+
+  EXPECT_TRUE(mergeScannedMatch(list, match(20, "B", 1)));
+  EXPECT_EQ(heroes(list), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+}  // namespace
+}  // namespace mirkle
