@@ -360,26 +360,30 @@ TEST(ParseMatchesBackup, ErrorsComeInTheirOrder) {
 }
 
 TEST(ParseMatchesBackup, ImportsAHundredThousandMatches) {
-  std::vector<bgMatch> matches;
-  matches.reserve(100'000);
-  const absl::Time first = at("2020-01-01T00:00:00Z");
+  // Written by hand rather than by the exporter, so only the reading is timed by this test.
+  std::string doc = R"({"app":"mirkle","type":"bgMatches","version":1,"matches":[)";
   for (int i = 0; i < 100'000; ++i) {
-    bgMatch m;
-    m.start = first + absl::Minutes(i * 25) + absl::Milliseconds(i % 1000);
-    m.heroID = "TB_BaconShop_HERO_" + std::to_string(i % 90);
-    m.place = 1 + i % 8;
-    m.boardIDs = {"BGS_032", "GVG_100", "TB_BaconUps_113", "BGS_002"};
-    m.playerName = m.account = "Player#" + std::to_string(i % 3);
-    matches.push_back(std::move(m));
+    if (i > 0) doc += ',';
+    doc += R"({"start":")" +
+           absl::FormatTime(
+               "%Y-%m-%dT%H:%M:%E3S+02:00",
+               at("2020-01-01T00:00:00Z") + absl::Minutes(i * 25) + absl::Milliseconds(i % 1000),
+               absl::FixedTimeZone(7200)) +
+           R"(","heroId":"TB_BaconShop_HERO_)" + std::to_string(i % 90) + R"(","place":)" +
+           std::to_string(1 + i % 8) +
+           R"(,"boardIds":["BGS_032","GVG_100","TB_BaconUps_113"],"playerName":"Player#)" +
+           std::to_string(i % 3) + "\"}";
   }
-  absl::StatusOr<std::string> doc =
-      exportMatchesBackup(matches, absl::Now(), zoneNamed("Europe/Berlin"));
-  ASSERT_TRUE(doc.ok());
-  absl::StatusOr<std::vector<bgMatch>> back = parseMatchesBackup(*doc);
-  ASSERT_TRUE(back.ok()) << back.status();
-  ASSERT_EQ(back->size(), matches.size());
-  EXPECT_EQ(back->front(), matches.front());
-  EXPECT_EQ(back->back(), matches.back());
+  doc += "]}";
+  absl::StatusOr<std::vector<bgMatch>> got = parseMatchesBackup(doc);
+  ASSERT_TRUE(got.ok()) << got.status();
+  ASSERT_EQ(got->size(), 100'000u);
+  const bgMatch& last = got->back();
+  EXPECT_EQ(last.start,
+            at("2020-01-01T00:00:00Z") + absl::Minutes(99'999 * 25) + absl::Milliseconds(999));
+  EXPECT_EQ(last.heroID, "TB_BaconShop_HERO_9");
+  EXPECT_EQ(last.place, 8);
+  EXPECT_EQ(last.playerName, "Player#0");
 }
 
 TEST(ExportFileName, IsTheLocalDate) {
