@@ -4,8 +4,10 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "app/router.h"
+#include "gamelog/parser.h"
 #include "settings/settings.h"
 
 namespace mirkle {
@@ -14,6 +16,7 @@ namespace platform {
 class Window;
 }
 class DataService;
+class LogScanService;
 
 // The theme the framework applies: the chosen source and, for "system", what the desktop
 // prefers (light when it says nothing).
@@ -31,6 +34,13 @@ struct app {
   Settings settings;
   std::filesystem::path settingsPath;  // empty disables saving
   DataService* data = nullptr;
+  LogScanService* logScan = nullptr;
+  // Every known match, oldest first, and where the list is archived (empty: not saved).
+  std::vector<bgMatch> importedMatches;
+  std::filesystem::path importedPath;
+  // The Match Data card's last message and whether it reports a failure.
+  std::string recordsStatus;
+  bool recordsStatusErr = false;
   int statsRangeDays = 30;  // effective stats window: 7, 30 or 90
   bool quitting = false;
   bool sidebarCollapsed = false;  // not persisted

@@ -3,9 +3,11 @@
 #include "absl/synchronization/mutex.h"
 #include "app/app_info.h"
 #include "app/data_ops.h"
+#include "app/match_ops.h"
 #include "data/package_files.h"
 #include "gamelog/logdir.h"
 #include "locales/catalog.h"
+#include "matches/archive.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/session_bus.h"
@@ -95,11 +97,16 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   m->http_ = std::make_unique<CurlHttpClient>(kUserAgent);
   m->data_ =
       std::make_unique<DataService>(packageDir, &HsLocale, *m->http_, endpoints.cardDatabase);
+  // Disabled until the stored consent says otherwise (see connectServices).
+  m->logScan_ = std::make_unique<LogScanService>(settings.LogScanDir, defaultLogScanHooks());
 
   app& a = m->app_;
   a = newApp(settings);
   a.data = m->data_.get();
+  a.logScan = m->logScan_.get();
   a.settingsPath = settingsPath;
+  a.importedPath = *dataDir / "importedMatches.json";
+  a.importedMatches = loadImportedMatches(a.importedPath);
   a.appearance.themeSource = settings.Theme;
   a.appearance.systemDark = platform::systemPrefersDark().value_or(false);
   a.notifySupported = platform::notificationsSupported();
@@ -163,6 +170,12 @@ void Mirkle::connectServices() {
   // language has its package too.
   data_->SetOnPoolReady(
       [post = app_.post, self = this] { post([self] { ensureLocalePackage(self->app_); }); });
+  // A finished match (on the scan worker) joins the list on the UI thread.
+  logScan_->OnMatch = [post = app_.post, self = this](const bgMatch& match) {
+    post([self, match] { applyScannedMatch(self->app_, match); });
+  };
+  logScan_->SetEnabled(app_.settings.LogScanConsent.value_or(false));
+  logScan_->Start();
   // A quiet look for a newer card list, a few seconds after start.
   tasks_.start([data = data_.get(), post = app_.post](const std::stop_token& stop) {
     if (!BackgroundTasks::sleepFor(stop, absl::Seconds(3))) return;

@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/background_tasks.h"
 #include "data/data_service.h"
+#include "gamelog/scan_service.h"
 #include "platform/desktop.h"
 #include "platform/http_client.h"
 #include "platform/single_instance.h"
@@ -65,6 +66,8 @@ class Mirkle {
   std::unique_ptr<platform::Desktop> desktop_;
   std::unique_ptr<HttpClient> http_;
   std::unique_ptr<DataService> data_;
+  // After the desktop: its worker posts there and is joined before the desktop goes.
+  std::unique_ptr<LogScanService> logScan_;
   // Last: its tasks use the services above and are joined first.
   BackgroundTasks tasks_;
 };

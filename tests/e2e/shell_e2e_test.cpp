@@ -267,5 +267,33 @@ TEST_F(ShellE2ETest, UnwritableSettingsFileKeepsTheInMemoryChoice) {
   EXPECT_TRUE(fs::is_directory(settingsPath()));
 }
 
+TEST_F(ShellE2ETest, ConsentedScanOfTheChosenFolderArchivesItsGame) {
+  const fs::path game = fs::path(MIRKLE_FIXTURES_DIR) / "logs/bg-converted/battlegrounds_aranna";
+  const fs::path install = root_ / "Hearthstone";
+  fs::create_directories(install / "Logs");
+  fs::copy_file(game / "Power.log", install / "Logs/Power.log");
+  fs::copy_file(game / "LoadingScreen.log", install / "Logs/LoadingScreen.log");
+  std::ofstream(settingsPath()) << nlohmann::json{
+      {"logScanConsent", true},
+      {"logScanDir", install.string()}}.dump();
+  start();
+  // The first scan runs at start; its match reaches the UI thread through a post.
+  for (int i = 0; i < 800 && state().importedMatches.empty(); ++i) {
+    desktop().turn(absl::Milliseconds(10));
+  }
+  ASSERT_EQ(state().importedMatches.size(), 1u);
+  EXPECT_EQ(state().logScan->Snapshot().dir, install.string());
+  // The game's logging was switched on in the chosen folder.
+  EXPECT_TRUE(fs::exists(install / "client.config"));
+
+  std::ifstream in(root_ / "config/mirkle/importedMatches.json");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  nlohmann::json archive = nlohmann::json::parse(ss.str(), nullptr, false);
+  ASSERT_TRUE(archive.is_object()) << ss.str();
+  ASSERT_EQ(archive["matches"].size(), 1u);
+  EXPECT_EQ(archive["matches"][0]["heroId"], state().importedMatches[0].heroID);
+}
+
 }  // namespace
 }  // namespace mirkle
