@@ -37,101 +37,6 @@ absl::Status badTime(std::string_view text) {
   return absl::InvalidArgumentError("not an RFC 3339 time: \"" + std::string(text) + "\"");
 }
 
-// --- Decoding -----------------------------------------------------------------------------
-
-absl::Status parseError(const std::string& err) {
-  return locales::localizedError("errMatchesParse", {{"err", err}},
-                                 absl::StatusCode::kInvalidArgument);
-}
-
-absl::Status typeError(std::string_view where, std::string_view want) {
-  return parseError(std::string(where) + ": want " + std::string(want));
-}
-
-// Each reader leaves `out` untouched for null, like a member that is absent.
-absl::Status readString(const json& v, std::string_view where, std::string& out) {
-  if (v.is_null()) return absl::OkStatus();
-  if (!v.is_string()) return typeError(where, "a string");
-  out = v.get_ref<const std::string&>();
-  return absl::OkStatus();
-}
-
-template <typename Int>
-absl::Status readInt(const json& v, std::string_view where, Int& out) {
-  if (v.is_null()) return absl::OkStatus();
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<uint64_t>();
-    if (u > static_cast<uint64_t>(std::numeric_limits<Int>::max())) {
-      return typeError(where, "an integer in range");
-    }
-    out = static_cast<Int>(u);
-    return absl::OkStatus();
-  }
-  if (!v.is_number_integer()) return typeError(where, "an integer");
-  const auto i = v.get<int64_t>();
-  if (i < std::numeric_limits<Int>::min() || i > std::numeric_limits<Int>::max()) {
-    return typeError(where, "an integer in range");
-  }
-  out = static_cast<Int>(i);
-  return absl::OkStatus();
-}
-
-absl::Status readBool(const json& v, std::string_view where, bool& out) {
-  if (v.is_null()) return absl::OkStatus();
-  if (!v.is_boolean()) return typeError(where, "true or false");
-  out = v.get<bool>();
-  return absl::OkStatus();
-}
-
-absl::Status readStrings(const json& v, std::string_view where, std::vector<std::string>& out) {
-  if (v.is_null()) return absl::OkStatus();
-  if (!v.is_array()) return typeError(where, "an array of strings");
-  out.clear();
-  out.reserve(v.size());
-  for (const json& item : v) {
-    if (!item.is_string()) return typeError(where, "an array of strings");
-    out.push_back(item.get_ref<const std::string&>());
-  }
-  return absl::OkStatus();
-}
-
-absl::Status readRecord(const json& v, size_t index, bgMatchRecord& out) {
-  if (v.is_null()) return absl::OkStatus();
-  const std::string where = "matches[" + std::to_string(index) + "]";
-  if (!v.is_object()) return typeError(where, "an object");
-  for (const auto& [key, value] : v.items()) {
-    absl::Status st;
-    const std::string at = where + "." + key;
-    if (key == "start") {
-      if (value.is_null()) continue;
-      if (!value.is_string()) return typeError(at, "a time text");
-      absl::StatusOr<matchTime> t = parseMatchTime(value.get_ref<const std::string&>());
-      if (!t.ok()) return parseError(at + ": " + std::string(t.status().message()));
-      out.start = *t;
-    } else if (key == "heroId") {
-      st = readString(value, at, out.heroId);
-    } else if (key == "heroDbf") {
-      st = readInt(value, at, out.heroDbf);
-    } else if (key == "place") {
-      st = readInt(value, at, out.place);
-    } else if (key == "duos") {
-      st = readBool(value, at, out.duos);
-    } else if (key == "friendly") {
-      st = readBool(value, at, out.friendly);
-    } else if (key == "tribes") {
-      st = readStrings(value, at, out.tribes);
-    } else if (key == "boardIds") {
-      st = readStrings(value, at, out.boardIds);
-    } else if (key == "playerName") {
-      st = readString(value, at, out.playerName);
-    } else if (key == "account") {
-      st = readString(value, at, out.account);
-    }
-    if (!st.ok()) return st;
-  }
-  return absl::OkStatus();
-}
-
 // nlohmann prefixes its messages with "[json.exception.parse_error.101] "; users need the rest.
 std::string decoderText(const std::exception& e) {
   std::string_view what = e.what();
@@ -142,6 +47,255 @@ std::string decoderText(const std::exception& e) {
   }
   return std::string(what);
 }
+
+// --- Decoding -----------------------------------------------------------------------------
+
+absl::Status parseError(const std::string& err) {
+  return locales::localizedError("errMatchesParse", {{"err", err}},
+                                 absl::StatusCode::kInvalidArgument);
+}
+
+// Reads the backup straight from the parser's events into records, without building a
+// document tree first: a 100,000-match file would otherwise hold several times its size in
+// tree nodes. The parser still checks the syntax of every byte, including members nobody
+// reads. A member of the wrong type stops the reading with errMatchesParse; null counts as
+// absent; unknown members are skipped; when a member repeats, the last one counts.
+class backupReader final : public nlohmann::json_sax<json> {
+ public:
+  explicit backupReader(matchesBackup& out) : out_(out) {}
+
+  const absl::Status& status() const { return status_; }
+
+  bool null() override {
+    switch (top()) {
+      case frame::matches:
+        out_.matches.emplace_back();  // a null record is a record with nothing in it
+        return true;
+      case frame::list:
+        return fail("an array of strings");
+      default:
+        return true;
+    }
+  }
+
+  bool boolean(bool b) override {
+    if (top() == frame::record) {
+      if (key_ == "duos") return set(record().duos, b);
+      if (key_ == "friendly") return set(record().friendly, b);
+    }
+    return scalar();
+  }
+
+  bool number_integer(number_integer_t i) override { return integer(i, i < 0); }
+  bool number_unsigned(number_unsigned_t u) override { return integer(u, false); }
+  bool number_float(number_float_t, const string_t&) override { return scalar(); }
+
+  bool string(string_t& s) override {
+    switch (top()) {
+      case frame::doc:
+        if (key_ == "app") return set(out_.app, std::move(s));
+        if (key_ == "type") return set(out_.type, std::move(s));
+        if (key_ == "exportedAt") return set(out_.exportedAt, std::move(s));
+        break;
+      case frame::record:
+        if (key_ == "start") {
+          absl::StatusOr<matchTime> t = parseMatchTime(s);
+          if (!t.ok()) return fail(std::string(t.status().message()), true);
+          return set(record().start, *t);
+        }
+        if (key_ == "heroId") return set(record().heroId, std::move(s));
+        if (key_ == "playerName") return set(record().playerName, std::move(s));
+        if (key_ == "account") return set(record().account, std::move(s));
+        break;
+      case frame::list:
+        list_->push_back(std::move(s));
+        return true;
+      default:
+        break;
+    }
+    return scalar();
+  }
+
+  bool binary(binary_t&) override { return scalar(); }
+
+  bool start_object(std::size_t) override {
+    switch (top()) {
+      case frame::none:
+        return push(frame::doc);
+      case frame::matches:
+        out_.matches.emplace_back();
+        return push(frame::record);
+      case frame::list:
+        return fail("an array of strings");
+      default:
+        return nested();
+    }
+  }
+
+  bool start_array(std::size_t) override {
+    switch (top()) {
+      case frame::doc:
+        if (key_ == "matches") {
+          out_.matches.clear();
+          return push(frame::matches);
+        }
+        break;
+      case frame::record:
+        if (key_ == "tribes") return startList(record().tribes);
+        if (key_ == "boardIds") return startList(record().boardIds);
+        break;
+      case frame::matches:
+      case frame::list:
+        return fail(top() == frame::list ? "an array of strings" : "an object");
+      default:
+        break;
+    }
+    return nested();
+  }
+
+  bool key(string_t& k) override {
+    if (top() == frame::doc || top() == frame::record) key_ = std::move(k);
+    return true;
+  }
+
+  bool end_object() override { return pop(); }
+  bool end_array() override { return pop(); }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    if (status_.ok()) status_ = parseError(decoderText(e));
+    return false;
+  }
+
+ private:
+  enum class frame { none, doc, matches, record, list, skip };
+
+  frame top() const { return stack_.empty() ? frame::none : stack_.back(); }
+  bgMatchRecord& record() { return out_.matches.back(); }
+
+  bool push(frame f) {
+    stack_.push_back(f);
+    return true;
+  }
+  bool pop() {
+    if (!stack_.empty()) stack_.pop_back();
+    return true;
+  }
+  template <typename T, typename V>
+  bool set(T& field, V&& value) {
+    field = std::forward<V>(value);
+    return true;
+  }
+  bool startList(std::vector<std::string>& target) {
+    target.clear();
+    list_ = &target;
+    return push(frame::list);
+  }
+
+  // Whether the member the parser is at is one this format defines; those have a type.
+  bool known() const {
+    static constexpr std::string_view docKeys[] = {"app", "type", "version", "exportedAt",
+                                                   "matches"};
+    static constexpr std::string_view recordKeys[] = {
+        "start",    "heroId", "heroDbf",  "place",      "duos",
+        "friendly", "tribes", "boardIds", "playerName", "account"};
+    auto in = [this](const auto& keys) {
+      for (std::string_view k : keys) {
+        if (k == key_) return true;
+      }
+      return false;
+    };
+    if (top() == frame::doc) return in(docKeys);
+    if (top() == frame::record) return in(recordKeys);
+    return false;
+  }
+
+  // A scalar that no member took: fine inside unknown members, an error where a type is set.
+  bool scalar() {
+    switch (top()) {
+      case frame::skip:
+        return true;
+      case frame::doc:
+      case frame::record:
+        if (!known()) return true;
+        return fail(wantFor(key_));
+      case frame::none:
+        return fail("an object");
+      case frame::matches:
+        return fail("an object");
+      case frame::list:
+        return fail("an array of strings");
+    }
+    return fail("a value");
+  }
+
+  // An object or array that no member took: skipped inside unknown members.
+  bool nested() {
+    if (top() == frame::none) return fail("an object");
+    if (top() == frame::skip || !known()) return push(frame::skip);
+    return fail(wantFor(key_));
+  }
+
+  template <typename Int>
+  bool integer(Int v, bool negative) {
+    if (top() == frame::doc && key_ == "version") return fitInto(out_.version, v, negative);
+    if (top() == frame::record) {
+      if (key_ == "heroDbf") return fitInto(record().heroDbf, v, negative);
+      if (key_ == "place") return fitInto(record().place, v, negative);
+    }
+    return scalar();
+  }
+
+  template <typename Field, typename Int>
+  bool fitInto(Field& field, Int v, bool negative) {
+    if (negative
+            ? static_cast<int64_t>(v) < std::numeric_limits<Field>::min()
+            : static_cast<uint64_t>(v) > static_cast<uint64_t>(std::numeric_limits<Field>::max())) {
+      return fail("an integer in range");
+    }
+    field = static_cast<Field>(v);
+    return true;
+  }
+
+  static std::string_view wantFor(std::string_view key) {
+    if (key == "version" || key == "heroDbf" || key == "place") return "an integer";
+    if (key == "duos" || key == "friendly") return "true or false";
+    if (key == "matches") return "an array";
+    if (key == "tribes" || key == "boardIds") return "an array of strings";
+    if (key == "start") return "a time text";
+    return "a string";
+  }
+
+  // Where the reader is, for the message: "matches[3].place".
+  std::string where() const {
+    const std::string record = "matches[" + std::to_string(out_.matches.size() - 1) + "]";
+    switch (top()) {
+      case frame::none:
+        return "the document";
+      case frame::matches:  // the element about to be read
+        return "matches[" + std::to_string(out_.matches.size()) + "]";
+      case frame::record:
+      case frame::list:  // the key is still the list's
+        return record + "." + key_;
+      case frame::doc:
+      case frame::skip:
+        break;
+    }
+    return key_;
+  }
+
+  bool fail(std::string_view want, bool isMessage = false) {
+    if (status_.ok()) {
+      status_ = parseError(where() + (isMessage ? ": " : ": want ") + std::string(want));
+    }
+    return false;
+  }
+
+  matchesBackup& out_;
+  std::vector<frame> stack_;
+  std::string key_;
+  std::vector<std::string>* list_ = nullptr;
+  absl::Status status_;
+};
 
 // --- Encoding -----------------------------------------------------------------------------
 
@@ -270,38 +424,19 @@ absl::StatusOr<std::string> encodeMatchesBackup(const matchesBackup& backup) {
 }
 
 absl::StatusOr<matchesBackup> decodeMatchesBackup(std::string_view bytes) {
-  json doc;
-  try {
-    doc = json::parse(bytes.begin(), bytes.end());
-  } catch (const std::exception& e) {
-    return parseError(decoderText(e));
-  }
   // Every field starts empty: a member the file does not have must not read as the default.
   matchesBackup out;
   out.app.clear();
   out.type.clear();
   out.version = 0;
-  if (doc.is_null()) return out;
-  if (!doc.is_object()) return typeError("the document", "an object");
-  for (const auto& [key, value] : doc.items()) {
-    absl::Status st;
-    if (key == "app") {
-      st = readString(value, key, out.app);
-    } else if (key == "type") {
-      st = readString(value, key, out.type);
-    } else if (key == "version") {
-      st = readInt(value, key, out.version);
-    } else if (key == "exportedAt") {
-      st = readString(value, key, out.exportedAt);
-    } else if (key == "matches") {
-      if (value.is_null()) continue;
-      if (!value.is_array()) return typeError(key, "an array");
-      out.matches.assign(value.size(), bgMatchRecord{});
-      for (size_t i = 0; i < value.size(); ++i) {
-        if (absl::Status rs = readRecord(value[i], i, out.matches[i]); !rs.ok()) return rs;
-      }
+  backupReader reader(out);
+  try {
+    if (!json::sax_parse(bytes.begin(), bytes.end(), &reader)) {
+      if (!reader.status().ok()) return reader.status();
+      return parseError("the match file could not be read");
     }
-    if (!st.ok()) return st;
+  } catch (const std::exception& e) {
+    return parseError(decoderText(e));
   }
   return out;
 }

@@ -241,11 +241,13 @@ TEST(DecodeMatchesBackup, KeepsEachRecordsOffsetSoTheFileRoundTrips) {
 // ---- Parsing and its errors ----------------------------------------------------------------
 
 TEST(ParseMatchesBackup, ReadsRecordsInFileOrderAndIgnoresUnknownMembers) {
-  const std::string file = R"({"app":"mirkle","type":"bgMatches","version":1,"extra":{"x":[1]},
+  // Unknown members are skipped whole, even when they hold members named like ours.
+  const std::string file = R"({"app":"mirkle","type":"bgMatches","version":1,
+    "extra":{"app":"other","version":"x","matches":[{"start":5}],"deep":[[{"place":"x"}],null]},
     "matches":[
       {"start":"2026-12-14T20:05:09+08:00","heroId":"NEW","heroDbf":7,"place":1,"duos":true,
        "friendly":true,"tribes":["BEAST"],"boardIds":["A","B"],"playerName":"P#1",
-       "account":"Acc","comment":"ignored"},
+       "account":"Acc","comment":{"place":"x","boardIds":[1,{}]},"n":[1.5,true]},
       {"heroId":"NO_START","place":3},
       {"start":null,"heroId":"NULL_START"},
       {"start":"0001-01-01T00:00:00Z","heroId":"ZERO_START"},
@@ -281,6 +283,14 @@ TEST(ParseMatchesBackup, ErrorsComeInTheirOrder) {
       {"empty input", "", "errMatchesParse", {}},
       {"truncated", R"({"app":"other","version":2,)", "errMatchesParse", {}},
       {"array document", "[]", "errMatchesParse", {}},
+      {"bad syntax inside an unknown member",
+       R"({"app":"mirkle","type":"bgMatches","version":1,"extra":[1,],)" + valid + "}",
+       "errMatchesParse",
+       {}},
+      {"bad UTF-8",
+       "{\"app\":\"mirkle\xff\",\"type\":\"bgMatches\",\"version\":1," + valid + "}",
+       "errMatchesParse",
+       {}},
       {"trailing garbage", R"({"app":"mirkle"} x)", "errMatchesParse", {}},
       {"version as text",
        R"({"app":"mirkle","type":"bgMatches","version":"1",)" + valid + "}",
@@ -357,6 +367,41 @@ TEST(ParseMatchesBackup, ErrorsComeInTheirOrder) {
       EXPECT_EQ(std::get<int64_t>(v->second), *c.version) << c.name;
     }
   }
+}
+
+TEST(ParseMatchesBackup, ParseErrorsSayWhereAndWhat) {
+  const std::string head = R"({"app":"mirkle","type":"bgMatches","version":1,"matches":[)";
+  const std::string ok = R"({"start":"2026-12-14T20:05:09Z"})";
+  struct Case {
+    std::string bytes;
+    std::string err;
+  };
+  const Case cases[] = {
+      {head + ok + R"(,{"start":"2026-12-14T20:05:09Z","place":"3"}]})",
+       "matches[1].place: want an integer"},
+      {head + ok + R"(,{"boardIds":["A",2]}]})", "matches[1].boardIds: want an array of strings"},
+      {head + ok + R"(,7]})", "matches[1]: want an object"},
+      {head + R"({"start":"2026-12-14 20:05:09Z"}]})",
+       "matches[0].start: not an RFC 3339 time: \"2026-12-14 20:05:09Z\""},
+      {R"({"matches":[{"place":-2147483649}]})", "matches[0].place: want an integer in range"},
+      {R"({"version":18446744073709551615})", "version: want an integer in range"},
+      {R"({"matches":{}})", "matches: want an array"},
+      {"5", "the document: want an object"},
+  };
+  for (const Case& c : cases) {
+    absl::StatusOr<std::vector<bgMatch>> got = parseMatchesBackup(c.bytes);
+    ASSERT_FALSE(got.ok()) << c.bytes;
+    std::optional<locales::LocalizedErrorInfo> info = locales::localizedErrorInfo(got.status());
+    ASSERT_TRUE(info.has_value());
+    ASSERT_EQ(info->key, "errMatchesParse") << c.bytes;
+    EXPECT_EQ(std::get<std::string>(info->args.at("err")), c.err) << c.bytes;
+  }
+  // The decoder's own text, without its internal prefix.
+  absl::StatusOr<std::vector<bgMatch>> cut = parseMatchesBackup(R"({"app":)");
+  ASSERT_FALSE(cut.ok());
+  const std::string err =
+      std::get<std::string>(locales::localizedErrorInfo(cut.status())->args.at("err"));
+  EXPECT_TRUE(err.starts_with("parse error at line 1, column 8")) << err;
 }
 
 TEST(ParseMatchesBackup, ImportsAHundredThousandMatches) {
