@@ -1,9 +1,9 @@
 #include "gamelog/parser.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
-#include "absl/strings/ascii.h"
 #include "absl/strings/match.h"
 #include "absl/strings/numbers.h"
 #include "absl/strings/string_view.h"
@@ -34,9 +34,20 @@ std::optional<int64_t> toDigits(std::string_view s) {
   return toInt(s);
 }
 
+// White space as absl::ascii_isspace has it, tested inline: body lines start with a dozen blanks.
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 std::string_view trim(std::string_view s) {
-  absl::string_view t = absl::StripAsciiWhitespace(asv(s));
-  return {t.data(), t.size()};
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// memmem skips ahead where std::string_view::find stops at every first character of the needle.
+bool contains(std::string_view text, std::string_view needle) {
+  return memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
 }
 
 }  // namespace
@@ -126,15 +137,25 @@ logEntity& gameLogParser::entity(int64_t id) {
   return it->second;
 }
 
-absl::Time gameLogParser::clockTime(logClock& clock, absl::Duration timeOfDay) {
-  // The wall clock only places a clock's first stamp; later stamps follow from the previous one.
-  return clock.at(timeOfDay, clock.set ? absl::UnixEpoch() : now_(), zone_);
+std::optional<gameLogParser::timedPayload> gameLogParser::timed(std::string_view line,
+                                                                logClock& clock, stampMemo& memo) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  auto parts = linescan::scanLine(line);
+  if (!parts) return std::nullopt;
+  if (parts->stamp != memo.text) {
+    auto timeOfDay = linescan::stampTimeOfDay(parts->stamp);
+    if (!timeOfDay) return std::nullopt;
+    // The wall clock only places a clock's first stamp; later stamps follow from the previous.
+    memo.at = clock.at(*timeOfDay, clock.set ? absl::UnixEpoch() : now_(), zone_);
+    memo.text.assign(parts->stamp);
+  }
+  return timedPayload{parts->payload, memo.at};
 }
 
 void gameLogParser::FeedPower(std::string_view line) {
-  auto parsed = parseLogLine(line);
+  auto parsed = timed(line, power_, powerStamp_);
   if (!parsed) return;
-  absl::Time t = clockTime(power_, parsed->timeOfDay);
+  const absl::Time t = parsed->at;
   std::string_view payload = parsed->payload;
 
   if (payload.starts_with("GameState.DebugPrintGame()")) {
@@ -152,7 +173,7 @@ void gameLogParser::FeedPower(std::string_view line) {
     return;
   }
   // All three markers share "Spectat"; one search rules them out on nearly every line.
-  if (payload.find("Spectat") != std::string_view::npos) {
+  if (contains(payload, "Spectat")) {
     if (payload.find("Begin Spectating") != std::string_view::npos ||
         payload.find("Start Spectator") != std::string_view::npos) {
       spectator_ = true;
@@ -231,9 +252,9 @@ void gameLogParser::handlePowerBody(std::string_view body, absl::Time t) {
 }
 
 void gameLogParser::FeedScreen(std::string_view line) {
-  auto parsed = parseLogLine(line);
+  auto parsed = timed(line, screen_, screenStamp_);
   if (!parsed) return;
-  absl::Time t = clockTime(screen_, parsed->timeOfDay);
+  const absl::Time t = parsed->at;
   if (parsed->payload.find("Gameplay.Start") != std::string_view::npos) {
     startGame(t);
     return;

@@ -87,7 +87,18 @@ class gameLogParser {
   const std::map<int64_t, logEntity>& entities() const { return entities_; }
 
  private:
-  absl::Time clockTime(logClock& clock, absl::Duration timeOfDay);
+  // The last stamp text a clock turned into a time. Runs of lines share one stamp, and the same
+  // stamp again gives the same time without moving the clock.
+  struct stampMemo {
+    std::string text;
+    absl::Time at;
+  };
+  struct timedPayload {
+    std::string_view payload;
+    absl::Time at;
+  };
+  // The payload of a line parseLogLine accepts, with its absolute time on `clock`.
+  std::optional<timedPayload> timed(std::string_view line, logClock& clock, stampMemo& memo);
   void startGame(absl::Time t);
   // Only a game whose end was seen yields a match: before the end the hero's leaderboard place
   // is a running standing, not the final one.
@@ -102,6 +113,8 @@ class gameLogParser {
   absl::TimeZone zone_;
   logClock power_;
   logClock screen_;
+  stampMemo powerStamp_;
+  stampMemo screenStamp_;
   bool inGame_ = false;
   absl::Time startedAt_ = absl::UnixEpoch();
   bool spectator_ = false;

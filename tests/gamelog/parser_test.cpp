@@ -331,6 +331,21 @@ TEST(MiniGame, EventsAfterTheEndDoNotChangeTheResult) {
   EXPECT_EQ(got[0].place, 3);
 }
 
+// Runs of lines share a stamp; the game must start on the day the clock reached at its line,
+// even when that stamp repeats on both sides of the day change.
+TEST(MiniGame, RepeatedStampsAfterMidnightKeepTheNewDay) {
+  auto g = baseGame("3");
+  endGame(g);
+  for (auto& l : g.lines) l = "D 00:00:05.0" + l.substr(l.find(' ', 2));
+  std::vector<std::string> before(2, "D 23:59:58.0 GameState.DebugPrintPower() - Count=1");
+  g.lines.insert(g.lines.begin(), before.begin(), before.end());
+  auto got = run(g);
+  ASSERT_EQ(got.size(), 1u);
+  // Read at noon, 23:59:58 is the evening before; the repeated 00:00:05 is the next morning.
+  EXPECT_EQ(got[0].start,
+            absl::FromCivil(absl::CivilSecond(2026, 3, 1, 0, 0, 5), absl::UTCTimeZone()));
+}
+
 // --- Lines and stamps ------------------------------------------------------------------------
 
 TEST(ParseLogLine, StampsAndRejections) {
