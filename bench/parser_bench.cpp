@@ -1,6 +1,8 @@
 // Game log parsing on the largest real Battlegrounds Power.log, fed line by line, beside a
 // baseline measured in the same run: the plain line pattern and, on TAG_CHANGE lines, the
-// tag pattern applied with RE2 to every line (what a straightforward parser costs).
+// tag pattern applied with RE2 to every line (what a straightforward parser costs). The parser
+// scans its common lines by hand and is meant to stay at 3x the baseline or better; bare line
+// splitting shows the ceiling.
 
 #include <benchmark/benchmark.h>
 #include <re2/re2.h>
