@@ -1,7 +1,8 @@
 // The match list at a size no player reaches (100,000 matches), beside baselines measured in
 // the same run: merging 100,000 matches into 100,000 against a bare stable sort of the joined
 // list (the floor of any merge that must sort), and reading a 100,000-match backup against a
-// generic nlohmann-json DOM parse of the same bytes (what any reader built on it pays first).
+// generic nlohmann-json DOM parse of the same bytes (what any reader built on it pays first),
+// and writing it against building and dumping an ordered nlohmann-json tree.
 
 #include <benchmark/benchmark.h>
 
@@ -126,6 +127,37 @@ void BM_ExportMatchesBackup(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMatches);
 }
 BENCHMARK(BM_ExportMatchesBackup)->Unit(benchmark::kMillisecond);
+
+// The same document built as an ordered nlohmann-json tree and dumped, as a generic writer
+// would; times formatted the same way.
+void BM_ExportBaselineOrderedJsonDump(benchmark::State& state) {
+  using ojson = nlohmann::ordered_json;
+  static const std::vector<mirkle::bgMatch> matches = makeMatches(kMatches, 1'600'000'000, 4);
+  const absl::TimeZone zone = absl::FixedTimeZone(8 * 3600);
+  for (auto _ : state) {
+    ojson doc = ojson::object();
+    doc["app"] = "mirkle";
+    doc["type"] = "bgMatches";
+    doc["version"] = 1;
+    doc["exportedAt"] = "2027-01-15T16:00:00+08:00";
+    ojson& list = doc["matches"] = ojson::array();
+    for (const mirkle::bgMatch& m : matches) {
+      const mirkle::bgMatchRecord r = mirkle::matchToRecord(m, zone);
+      ojson o = ojson::object();
+      o["start"] = mirkle::formatMatchTime(r.start);
+      o["heroId"] = r.heroId;
+      o["place"] = r.place;
+      o["boardIds"] = r.boardIds;
+      o["playerName"] = r.playerName;
+      o["account"] = r.account;
+      list.push_back(std::move(o));
+    }
+    std::string bytes = doc.dump(2, ' ', false, ojson::error_handler_t::replace);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * kMatches);
+}
+BENCHMARK(BM_ExportBaselineOrderedJsonDump)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -299,19 +299,153 @@ class backupReader final : public nlohmann::json_sax<json> {
 
 // --- Encoding -----------------------------------------------------------------------------
 
-ojson recordToJSON(const bgMatchRecord& r) {
-  ojson o = ojson::object();
-  o["start"] = formatMatchTime(r.start);
-  if (!r.heroId.empty()) o["heroId"] = r.heroId;
-  if (r.heroDbf != 0) o["heroDbf"] = r.heroDbf;
-  if (r.place != 0) o["place"] = r.place;
-  if (r.duos) o["duos"] = true;
-  if (r.friendly) o["friendly"] = true;
-  if (!r.tribes.empty()) o["tribes"] = r.tribes;
-  if (!r.boardIds.empty()) o["boardIds"] = r.boardIds;
-  if (!r.playerName.empty()) o["playerName"] = r.playerName;
-  if (!r.account.empty()) o["account"] = r.account;
-  return o;
+// The archive is rewritten after every finished match, so the writer appends straight into
+// one string instead of building a document tree. The output is byte for byte what
+// nlohmann-json's dump(2) gives for the same document (a test holds the two side by side).
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), as the JSON
+// library checks it.
+bool validUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (static_cast<size_t>(end - p) <= n) return false;
+    if (p[1] < lo || p[1] > hi) return false;
+    for (size_t i = 2; i <= n; ++i) {
+      if (p[i] < 0x80 || p[i] > 0xBF) return false;
+    }
+    p += n + 1;
+  }
+  return true;
+}
+
+void appendString(std::string& out, std::string_view s) {
+  if (!validUtf8(s)) {
+    // Rare (a name from a damaged log): the library replaces the bad bytes with U+FFFD.
+    out += ojson(std::string(s)).dump(-1, ' ', false, ojson::error_handler_t::replace);
+    return;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+// `"key": ` after a line break and `indent` spaces; `first` says whether a comma goes before.
+void appendKey(std::string& out, bool& first, std::string_view indent, std::string_view key) {
+  out += first ? "\n" : ",\n";
+  first = false;
+  out += indent;
+  out += '"';
+  out += key;
+  out += "\": ";
+}
+
+void appendStrings(std::string& out, const std::vector<std::string>& list) {
+  out += '[';
+  for (size_t i = 0; i < list.size(); ++i) {
+    out += i == 0 ? "\n        " : ",\n        ";
+    appendString(out, list[i]);
+  }
+  out += "\n      ]";
+}
+
+void appendRecord(std::string& out, const bgMatchRecord& r) {
+  constexpr std::string_view in = "      ";
+  bool first = true;
+  out += "    {";
+  appendKey(out, first, in, "start");
+  appendString(out, formatMatchTime(r.start));
+  if (!r.heroId.empty()) {
+    appendKey(out, first, in, "heroId");
+    appendString(out, r.heroId);
+  }
+  if (r.heroDbf != 0) {
+    appendKey(out, first, in, "heroDbf");
+    out += std::to_string(r.heroDbf);
+  }
+  if (r.place != 0) {
+    appendKey(out, first, in, "place");
+    out += std::to_string(r.place);
+  }
+  if (r.duos) {
+    appendKey(out, first, in, "duos");
+    out += "true";
+  }
+  if (r.friendly) {
+    appendKey(out, first, in, "friendly");
+    out += "true";
+  }
+  if (!r.tribes.empty()) {
+    appendKey(out, first, in, "tribes");
+    appendStrings(out, r.tribes);
+  }
+  if (!r.boardIds.empty()) {
+    appendKey(out, first, in, "boardIds");
+    appendStrings(out, r.boardIds);
+  }
+  if (!r.playerName.empty()) {
+    appendKey(out, first, in, "playerName");
+    appendString(out, r.playerName);
+  }
+  if (!r.account.empty()) {
+    appendKey(out, first, in, "account");
+    appendString(out, r.account);
+  }
+  out += "\n    }";
 }
 
 }  // namespace
@@ -326,8 +460,15 @@ std::string formatMatchTime(const matchTime& t) {
   if (t.offsetSeconds == 0) {
     return absl::FormatTime("%E4Y-%m-%d%ET%H:%M:%E*SZ", t.time, absl::UTCTimeZone());
   }
-  return absl::FormatTime("%E4Y-%m-%d%ET%H:%M:%E*S%Ez", t.time,
-                          absl::FixedTimeZone(t.offsetSeconds));
+  // Looking a fixed zone up goes through abseil's locked zone registry; an archive's times
+  // nearly all share one or two offsets, so the last one is kept per thread.
+  thread_local int32_t lastOffset = 0;
+  thread_local absl::TimeZone lastZone = absl::UTCTimeZone();
+  if (t.offsetSeconds != lastOffset) {
+    lastZone = absl::FixedTimeZone(t.offsetSeconds);
+    lastOffset = t.offsetSeconds;
+  }
+  return absl::FormatTime("%E4Y-%m-%d%ET%H:%M:%E*S%Ez", t.time, lastZone);
 }
 
 absl::StatusOr<matchTime> parseMatchTime(std::string_view text) {
@@ -409,15 +550,35 @@ bgMatchRecord matchToRecord(const bgMatch& match, absl::TimeZone zone) {
 
 absl::StatusOr<std::string> encodeMatchesBackup(const matchesBackup& backup) {
   try {
-    ojson doc = ojson::object();
-    doc["app"] = backup.app;
-    doc["type"] = backup.type;
-    doc["version"] = backup.version;
-    if (!backup.exportedAt.empty()) doc["exportedAt"] = backup.exportedAt;
-    ojson& list = doc["matches"] = ojson::array();
-    list.get_ref<ojson::array_t&>().reserve(backup.matches.size());
-    for (const bgMatchRecord& r : backup.matches) list.push_back(recordToJSON(r));
-    return doc.dump(2, ' ', false, ojson::error_handler_t::replace);
+    std::string out;
+    // About 250 bytes per record with a full board.
+    out.reserve(160 + backup.matches.size() * 256);
+    constexpr std::string_view in = "  ";
+    bool first = true;
+    out += '{';
+    appendKey(out, first, in, "app");
+    appendString(out, backup.app);
+    appendKey(out, first, in, "type");
+    appendString(out, backup.type);
+    appendKey(out, first, in, "version");
+    out += std::to_string(backup.version);
+    if (!backup.exportedAt.empty()) {
+      appendKey(out, first, in, "exportedAt");
+      appendString(out, backup.exportedAt);
+    }
+    appendKey(out, first, in, "matches");
+    if (backup.matches.empty()) {
+      out += "[]";
+    } else {
+      out += "[\n";
+      for (size_t i = 0; i < backup.matches.size(); ++i) {
+        if (i > 0) out += ",\n";
+        appendRecord(out, backup.matches[i]);
+      }
+      out += "\n  ]";
+    }
+    out += "\n}";
+    return out;
   } catch (const std::exception& e) {
     return absl::InternalError(std::string("encoding the match file: ") + e.what());
   }

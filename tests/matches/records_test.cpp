@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "absl/time/civil_time.h"
 #include "locales/apperr.h"
@@ -194,6 +197,73 @@ TEST(ExportMatchesBackup, WritesTheExactFormat) {
   "exportedAt": "2026-12-15T01:02:03Z",
   "matches": []
 })");
+}
+
+// The writer appends text by hand; the JSON library's own dump of the same document is the
+// reference, on names with quotes, control bytes, non-ASCII and broken UTF-8.
+TEST(EncodeMatchesBackup, EqualsTheJsonLibrarysDump) {
+  using ojson = nlohmann::ordered_json;
+  std::vector<std::string> texts = {"plain",
+                                    "quote\" back\\slash /",
+                                    "\b\f\n\r\t\x01\x1f\x7f",
+                                    "Таверна Боба",
+                                    "酒馆老板鲍勃#5123",
+                                    "\xe2\x80\xa8 \xf0\x9f\x98\x80",
+                                    "\xc0\xaf",
+                                    "\xed\xa0\x80",
+                                    "\xf4\x90\x80\x80",
+                                    "cut \xe6\x97",
+                                    "\xff",
+                                    std::string("nul\0byte", 8)};
+  std::mt19937 rng(42);
+  for (int i = 0; i < 300; ++i) {
+    std::string t;
+    const int len = static_cast<int>(rng() % 12);
+    for (int j = 0; j < len; ++j)
+      t += static_cast<char>(rng() % 4 == 0 ? 0x80 + rng() % 0x80 : rng() % 0x80);
+    texts.push_back(t);
+  }
+
+  matchesBackup backup;
+  backup.exportedAt = texts[1];
+  ojson records = ojson::array();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    bgMatchRecord r;
+    r.start = matchTime{absl::FromUnixSeconds(1'800'000'000 + int64_t(i)), int32_t(i % 3) * 3600};
+    r.heroId = texts[i];
+    r.heroDbf = i % 2 ? int64_t(i) * 1000 : 0;
+    r.place = int(i % 9);
+    r.duos = i % 4 == 1;
+    r.friendly = i % 5 == 2;
+    if (i % 3 == 0) r.tribes = {texts[(i + 1) % texts.size()], "BEAST"};
+    if (i % 2 == 0) r.boardIds = {texts[(i + 2) % texts.size()]};
+    r.playerName = texts[(i + 3) % texts.size()];
+    r.account = i % 6 ? texts[(i + 4) % texts.size()] : "";
+    backup.matches.push_back(r);
+
+    ojson o = ojson::object();
+    o["start"] = formatMatchTime(r.start);
+    if (!r.heroId.empty()) o["heroId"] = r.heroId;
+    if (r.heroDbf != 0) o["heroDbf"] = r.heroDbf;
+    if (r.place != 0) o["place"] = r.place;
+    if (r.duos) o["duos"] = true;
+    if (r.friendly) o["friendly"] = true;
+    if (!r.tribes.empty()) o["tribes"] = r.tribes;
+    if (!r.boardIds.empty()) o["boardIds"] = r.boardIds;
+    if (!r.playerName.empty()) o["playerName"] = r.playerName;
+    if (!r.account.empty()) o["account"] = r.account;
+    records.push_back(o);
+  }
+  ojson doc = ojson::object();
+  doc["app"] = backup.app;
+  doc["type"] = backup.type;
+  doc["version"] = backup.version;
+  doc["exportedAt"] = backup.exportedAt;
+  doc["matches"] = records;
+
+  absl::StatusOr<std::string> got = encodeMatchesBackup(backup);
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(*got, doc.dump(2, ' ', false, ojson::error_handler_t::replace));
 }
 
 TEST(ExportMatchesBackup, BadUtf8IsReplacedNotFatal) {
