@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/router.h"
+#include "compendium/filtering.h"
 #include "gamelog/parser.h"
 #include "settings/settings.h"
 
@@ -47,6 +48,10 @@ struct app {
   // Hand a theme source ("system", "light", "dark") or a language tag to the framework.
   std::function<void(const std::string&)> applyTheme;
   std::function<void(const std::string&)> applyLocale;
+  // Makes text of these code points drawable (card and player names reach the font atlas).
+  std::function<void(const std::vector<char32_t>&)> addGlyphs;
+  // The card package as last read (refreshPool), the compendium filter and its search.
+  cardLists cards;
   filterState filters;
   std::string search;
   float sidebarW = 220;

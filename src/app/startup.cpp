@@ -4,6 +4,8 @@
 #include "app/app_info.h"
 #include "app/data_ops.h"
 #include "app/match_ops.h"
+#include "app/pool_ops.h"
+#include "comps/comps.h"
 #include "data/package_files.h"
 #include "gamelog/logdir.h"
 #include "locales/catalog.h"
@@ -135,6 +137,11 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   d.fonts().setFontSet(*fonts);
   d.fonts().addCodePoints(locales::catalogueCodePoints());
   d.fonts().addText(m->views_.extraText);
+  d.fonts().addCodePoints(compTextCodePoints());
+  a.addGlyphs = [self](const std::vector<char32_t>& codePoints) {
+    self->desktop_->fonts().addCodePoints(codePoints);
+  };
+  refreshPool(a);
 
   a.post = [post = d.poster()](std::function<void()> fn) { post(std::move(fn)); };
   a.runTask = [self](std::function<void(std::stop_token)> task) {
@@ -166,10 +173,14 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
 Mirkle::~Mirkle() = default;
 
 void Mirkle::connectServices() {
-  // A new package was written (on the download worker): redraw, and make sure the shown
+  // A new package was written (on the download worker): read it, and make sure the shown
   // language has its package too.
-  data_->SetOnPoolReady(
-      [post = app_.post, self = this] { post([self] { ensureLocalePackage(self->app_); }); });
+  data_->SetOnPoolReady([post = app_.post, self = this] {
+    post([self] {
+      refreshPool(self->app_);
+      ensureLocalePackage(self->app_);
+    });
+  });
   // A finished match (on the scan worker) joins the list on the UI thread.
   logScan_->OnMatch = [post = app_.post, self = this](const bgMatch& match) {
     post([self, match] { applyScannedMatch(self->app_, match); });
@@ -201,8 +212,11 @@ void Mirkle::applyLocale(const std::string& tag) {
   } else {
     logf("fonts: {}", fonts.status());
   }
-  // The new language's game locale may have no card package yet.
-  app_.post([self = this] { ensureLocalePackage(self->app_); });
+  // Card names follow the language's package, which may not exist yet.
+  app_.post([self = this] {
+    refreshPool(self->app_);
+    ensureLocalePackage(self->app_);
+  });
   desktop_->requestFrame();
 }
 

@@ -9,8 +9,10 @@
 
 #include "absl/synchronization/mutex.h"
 #include "app/background_tasks.h"
+#include "app/pool_ops.h"
 #include "data/data_service.h"
 #include "data/package_files.h"
+#include "settings/settings.h"
 
 namespace mirkle {
 namespace {
@@ -111,6 +113,55 @@ TEST_F(EnsureLocalePackageTest, CorruptPackageIsDownloadedAgain) {
     ensure(data);
   }
   EXPECT_EQ(http.requested().size(), 1u);
+}
+
+// refreshPool reads the same package files.
+using RefreshPoolTest = EnsureLocalePackageTest;
+
+TEST_F(RefreshPoolTest, FilterThePoolNoLongerOffersIsClearedAndSaved) {
+  writeReadyPackage("enUS");
+  RecordingHttp http;
+  DataService data(
+      dir_, [] { return std::string("enUS"); }, http, "http://127.0.0.1:9");
+  app a = newApp(Settings{});
+  a.data = &data;
+  a.settingsPath = dir_ / "settings.json";
+  std::vector<char32_t> glyphs;
+  a.addGlyphs = [&](const std::vector<char32_t>& cps) { glyphs = cps; };
+
+  // The neutral tribe is never looked up, so it is neither cleared nor saved.
+  a.filters.race = neutralRaceValue;
+  refreshPool(a);
+  ASSERT_EQ(a.cards.pool.size(), 1u);
+  EXPECT_EQ(a.filters.race, neutralRaceValue);
+  EXPECT_FALSE(fs::exists(a.settingsPath));
+  EXPECT_FALSE(glyphs.empty());
+
+  a.filters.race = "MURLOC";
+  a.filters.tier = 3;
+  refreshPool(a);
+  EXPECT_EQ(a.filters.race, "");
+  EXPECT_EQ(a.filters.tier, 3);
+  EXPECT_EQ(loadSettings(a.settingsPath).Filters, a.filters.persisted());
+
+  // Without spells the other lists still load and the failure is kept for the page.
+  fs::remove(dir_ / "spells.enUS.json");
+  refreshPool(a);
+  EXPECT_EQ(a.cards.pool.size(), 1u);
+  EXPECT_TRUE(a.cards.spells.empty());
+  EXPECT_FALSE(a.cards.spellErr.ok());
+}
+
+TEST_F(RefreshPoolTest, ResetKeepsViewAndModeAndEmptiesTheSearch) {
+  app a = newApp(Settings{});
+  a.settingsPath = dir_ / "settings.json";
+  setFilters(a, "spells", "duos", 4, "BEAST", "TAUNT");
+  a.search = "wrath";
+  resetFilters(a);
+  EXPECT_EQ(a.filters,
+            (filterState{.view = "spells", .mode = "duos", .tier = 0, .race = "", .mechanic = ""}));
+  EXPECT_EQ(a.search, "");
+  EXPECT_EQ(filtersFromSettings(loadSettings(a.settingsPath).Filters), a.filters);
 }
 
 TEST(BackgroundTasksTest, StoppingWakesASleepingTask) {
