@@ -29,15 +29,35 @@ void emitLine(std::string_view line, const std::function<void(std::string_view)>
 }  // namespace
 
 absl::Status forEachLogLine(const std::filesystem::path& path,
-                            const std::function<void(std::string_view)>& onLine,
-                            size_t chunkBytes) {
+                            const std::function<void(std::string_view)>& onLine, size_t chunkBytes,
+                            size_t maxLineBytes) {
   if (chunkBytes == 0) chunkBytes = 1;
   const fdCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) return errnoError(errno, absl::StrCat("open ", path.string()));
 
-  // `pending` holds the unfinished line carried over from the previous chunk; a line longer
-  // than a chunk simply grows it.
+  // `pending` holds the unfinished line carried over from the previous chunk; `overlong` says
+  // the line being read has passed the limit and is dropped up to its end.
   std::string pending;
+  bool overlong = false;
+  auto take = [&](std::string_view piece, bool ends) {
+    if (!overlong && pending.size() + piece.size() > maxLineBytes) {
+      overlong = true;
+      pending.clear();
+      pending.shrink_to_fit();
+    }
+    if (!overlong) {
+      if (ends && pending.empty()) {
+        emitLine(piece, onLine);
+        return;
+      }
+      pending.append(piece);
+      if (!ends) return;
+      emitLine(pending, onLine);
+      pending.clear();
+    }
+    if (ends) overlong = false;
+  };
+
   std::string chunk(chunkBytes, '\0');
   for (;;) {
     const ssize_t n = ::read(file.fd, chunk.data(), chunk.size());
@@ -48,18 +68,12 @@ absl::Status forEachLogLine(const std::filesystem::path& path,
     if (n == 0) break;
     std::string_view rest(chunk.data(), static_cast<size_t>(n));
     for (size_t nl = rest.find('\n'); nl != std::string_view::npos; nl = rest.find('\n')) {
-      if (pending.empty()) {
-        emitLine(rest.substr(0, nl), onLine);
-      } else {
-        pending.append(rest.substr(0, nl));
-        emitLine(pending, onLine);
-        pending.clear();
-      }
+      take(rest.substr(0, nl), true);
       rest.remove_prefix(nl + 1);
     }
-    pending.append(rest);
+    take(rest, false);
   }
-  emitLine(pending, onLine);
+  if (!overlong) emitLine(pending, onLine);
   return absl::OkStatus();
 }
 
