@@ -70,8 +70,11 @@ mergeResult mergeMatches(const std::vector<bgMatch>& existing,
   }
   index.clear();
 
-  std::stable_sort(out.matches.begin(), out.matches.end(),
-                   [](const bgMatch& a, const bgMatch& b) { return a.start < b.start; });
+  // Matches mostly arrive newer than all known ones, so the list is often sorted already.
+  const auto earlier = [](const bgMatch& a, const bgMatch& b) { return a.start < b.start; };
+  if (!std::is_sorted(out.matches.begin(), out.matches.end(), earlier)) {
+    std::stable_sort(out.matches.begin(), out.matches.end(), earlier);
+  }
   return out;
 }
 
