@@ -1,0 +1,170 @@
+// The statistics snapshot: an immutable summary of the user's matches over a window of days,
+// built once per change so that the stats page only draws it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "absl/time/time.h"
+#include "data/records.h"
+#include "gamelog/parser.h"
+
+namespace mirkle {
+
+// Members carry "{}" so that designated initialisers may name only some of them.
+
+// The window sizes offered, in the order of the range control.
+inline constexpr std::array<int, 3> kStatsRanges = {7, 30, 90};
+inline constexpr int kDefaultStatsRange = 30;
+
+// The banner.
+struct statPlayer {
+  std::string battletag{};
+  std::string rankLabel{};
+  int activeDays = 0;  // days of the window with at least one match
+
+  friend bool operator==(const statPlayer&, const statPlayer&) = default;
+};
+
+// One of the four figure cards.
+struct statCard {
+  std::string label{};
+  std::string value{};
+  std::string unit{};          // shown after the value; may be empty
+  std::string foot{};          // the line under the value
+  int footTone = 0;            // 0 neutral, 1 the average place improved, 2 it worsened
+  std::vector<float> spark{};  // values in 0..1, oldest day first; empty: no sparkline
+  std::string sparkHexDark{};
+  std::string sparkHexLite{};
+
+  friend bool operator==(const statCard&, const statCard&) = default;
+};
+
+// One day of the placement trend.
+struct placePoint {
+  std::string label{};  // "M/D" without leading zeros
+  double avg = 0;       // the day's average place
+  int games = 0;        // placed matches that day
+
+  friend bool operator==(const placePoint&, const placePoint&) = default;
+};
+
+struct heroStat {
+  std::string id{};
+  std::string name{};
+  int games = 0;
+  double avg = 0;  // over placed matches
+  int wins = 0;
+  int top4 = 0;
+  std::array<std::string, 2> grad{};  // light end first
+
+  friend bool operator==(const heroStat&, const heroStat&) = default;
+};
+
+// A row of the recent matches.
+struct matchRecord {
+  int place = 0;  // 0: none
+  std::string heroID{};
+  std::vector<std::string> tribes{};
+  std::string mode{};  // the localised mode label
+  std::string time{};  // "MM-DD hh:mm", 24-hour clock
+
+  friend bool operator==(const matchRecord&, const matchRecord&) = default;
+};
+
+struct statsSnapshot {
+  int windowDays = kDefaultStatsRange;
+  statPlayer player;
+  std::vector<statCard> cards;  // games, average place, wins, top 4
+  std::vector<placePoint> placeTrend;
+  std::array<int, 8> places{};  // [p - 1]: window matches finished in place p
+  int placedCount = 0;
+  std::vector<heroStat> heroes;      // most games first
+  std::vector<matchRecord> matches;  // the window's matches, newest first
+  absl::Time updated;
+};
+
+// The snapshot of `matches` for a window of `days` calendar days ending with the day of `now`
+// (30 when `days` is below 1). `zone` is the zone of `now` and of the match starts: the archive
+// writes every start with the offset `zone` has at that instant, so a start's calendar day is
+// its day in `zone`, across daylight-saving changes too. `pool` gives the tribes of a board;
+// `heroes` the names and database ids of heroes; `skinDbfs` maps a skin's database id (decimal
+// text) to its base hero's card id, so a skin counts under its hero. Texts are in `language`.
+statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
+                                 const std::vector<Minion>& pool, absl::Time now,
+                                 absl::TimeZone zone, const std::vector<Hero>& heroes,
+                                 const std::map<std::string, std::string>& skinDbfs, int days,
+                                 std::string_view language);
+
+// A stable sort of a copy by "name" (bytes of the name), "avg", "top4", "win"; any other key
+// sorts by games. Ties keep the given order.
+std::vector<heroStat> sortedStatsHeroes(const std::vector<heroStat>& heroes,
+                                        std::string_view column, bool descending);
+
+// The snapshot's hero with this card id; without one (or without a snapshot) a hero of that id
+// named "Unknown Hero" with zero counts and the id's gradient.
+heroStat statHeroByID(const statsSnapshot* snapshot, std::string_view id,
+                      std::string_view language);
+
+// The snapshot's recent matches of this hero that are not friendly, newest first. `language`
+// must be the one the snapshot was built in: friendly matches are known by their mode label.
+std::vector<matchRecord> heroHistoryMatches(const statsSnapshot* snapshot, std::string_view id,
+                                            std::string_view language);
+
+// The gradient of a hero's tile (light, dark): a fixed pair chosen by the id's FNV-1a hash.
+std::array<std::string, 2> heroGrad(std::string_view id);
+
+// Decimal digits grouped by "," in threes: 1000 → "1,000", -1000 → "-1,000".
+std::string formatInt(int64_t n);
+
+// How the average-place foot names the previous window: "last week", "last month" or
+// "previous period".
+std::string prevWindowLabel(int days, std::string_view language);
+
+// The distinct non-empty accounts of `matches`, the most recently played first.
+std::vector<std::string> accountList(const std::vector<bgMatch>& matches);
+
+// The matches the stats count: with more than one account in `accounts` only those of
+// `account`; otherwise all, those without an account too.
+std::vector<bgMatch> statsMatches(const std::vector<bgMatch>& matches,
+                                  const std::vector<std::string>& accounts,
+                                  std::string_view account);
+
+// Index of `days` in kStatsRanges; 1 (30 days) when it is not there.
+int statsRangeIndex(int days);
+// The window size of a range control index; 30 for an index outside the table.
+int statsRangeDays(int index);
+// A stored window size as the stats use it: a size not in the table becomes 30.
+int sanitizeStatsRange(int days);
+
+// Everything a refresh of the stats needs, passed in rather than read from the application.
+struct statsSources {
+  const std::vector<bgMatch>* matches = nullptr;  // every known match
+  std::string account{};                          // the account shown until now
+  int rangeDays = kDefaultStatsRange;
+  const std::vector<Minion>* pool = nullptr;
+  const std::vector<Hero>* heroes = nullptr;  // the plain hero list of the package
+  const HeroArchive* archive = nullptr;       // preferred for heroes when it has any
+  absl::Time now{};
+  absl::TimeZone zone{};
+  std::string language{};
+};
+
+// What a refresh stores: no snapshot when there are no matches.
+struct statsRefresh {
+  std::optional<statsSnapshot> stats;
+  std::vector<std::string> accounts;
+  std::string account;
+};
+
+// The pure part of refreshing the stats: the accounts, the chosen account (kept while it is
+// still among them, else the most recent one), that account's matches, and their snapshot
+// with the chosen account as its battle tag.
+statsRefresh computeStatsRefresh(const statsSources& sources);
+
+}  // namespace mirkle
