@@ -1,0 +1,242 @@
+// The figures of the three real games in the fixtures, read by mirkle-logscan exactly as a user
+// would import them, against values worked out by hand from their expected.json files.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "absl/time/civil_time.h"
+#include "data/trim.h"
+#include "matches/records.h"
+#include "platform/atomic_file.h"
+#include "stats/stats.h"
+
+namespace mirkle {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGames = fs::path(MIRKLE_FIXTURES_DIR) / "logs" / "bg-converted";
+const fs::path kCards = fs::path(MIRKLE_FIXTURES_DIR) / "cards" / "cards.bg-real.enUS.json";
+
+class TempDir {
+ public:
+  TempDir()
+      : path_(fs::temp_directory_path() / ("mirkle_stats_real_" + std::to_string(::getpid()))) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// mirkle-logscan's standard output, run in the time zone `tz`; empty when it fails.
+std::string runLogscan(const std::vector<std::string>& args, const std::string& tz) {
+  std::string cmd = "TZ=" + quoted(tz) + " " + quoted(MIRKLE_LOGSCAN_TOOL);
+  for (const std::string& a : args) cmd += " " + quoted(a);
+  std::string out;
+  FILE* pipe = ::popen(cmd.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  const int status = ::pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+  return out;
+}
+
+// The fixtures are read-only; the copy's modification time is the clock the tool dates the
+// log's stamps by.
+fs::path copyWithTime(const fs::path& from, const fs::path& to, absl::Time mtime) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
+  const timespec ts = absl::ToTimespec(mtime);
+  const timespec times[2] = {ts, ts};
+  EXPECT_EQ(::utimensat(AT_FDCWD, to.c_str(), times, 0), 0) << to;
+  return to;
+}
+
+class RealGames : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(absl::LoadTimeZone("Europe/Berlin", &berlin_));
+    // Each log is dated by a modification time late on its game's day in Berlin, the zone the
+    // tool runs in, so every stamp falls on that day.
+    const struct {
+      const char* folder;
+      absl::CivilDay day;
+    } games[] = {{"battlegrounds_no_opponent_is_KelThuzad", absl::CivilDay(2019, 12, 6)},
+                 {"battlegrounds_defeated_after_turn_three", absl::CivilDay(2019, 12, 10)},
+                 {"battlegrounds_aranna", absl::CivilDay(2020, 6, 18)}};
+    TempDir dir;
+    std::vector<std::string> args;
+    for (const auto& g : games) {
+      const absl::Time mtime = absl::FromCivil(absl::CivilSecond(g.day) + 23 * 3600, berlin_);
+      const fs::path own = dir.path() / g.folder;
+      fs::create_directories(own);
+      args.push_back("--screen");
+      args.push_back(
+          copyWithTime(kGames / g.folder / "LoadingScreen.log", own / "LoadingScreen.log", mtime)
+              .string());
+      args.push_back(
+          copyWithTime(kGames / g.folder / "Power.log", own / "Power.log", mtime).string());
+    }
+    const std::string doc = runLogscan(args, "Europe/Berlin");
+    absl::StatusOr<std::vector<bgMatch>> parsed = parseMatchesBackup(doc);
+    ASSERT_TRUE(parsed.ok()) << parsed.status() << "\n" << doc;
+    matches_ = new std::vector<bgMatch>(*std::move(parsed));
+
+    const absl::StatusOr<std::string> cards = readFile(kCards, size_t{64} << 20);
+    ASSERT_TRUE(cards.ok()) << cards.status();
+    absl::StatusOr<TrimmedCards> trimmed = trimCards(*cards);
+    ASSERT_TRUE(trimmed.ok()) << trimmed.status();
+    cards_ = new TrimmedCards(*std::move(trimmed));
+  }
+  static void TearDownTestSuite() {
+    delete matches_;
+    delete cards_;
+    matches_ = nullptr;
+    cards_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(matches_, nullptr);
+    ASSERT_NE(cards_, nullptr);
+    ASSERT_EQ(matches_->size(), 3u);
+  }
+
+  static statsSnapshot snapshot(int days) {
+    return buildStatsSnapshot(*matches_, cards_->package.pool, now(), berlin_,
+                              cards_->archive.Heroes, cards_->archive.SkinDbfs, days, "en");
+  }
+  static absl::Time now() {
+    return absl::FromCivil(absl::CivilSecond(2020, 6, 18, 20, 0, 0), berlin_);
+  }
+
+  static absl::TimeZone berlin_;
+  static std::vector<bgMatch>* matches_;
+  static TrimmedCards* cards_;
+};
+
+absl::TimeZone RealGames::berlin_;
+std::vector<bgMatch>* RealGames::matches_ = nullptr;
+TrimmedCards* RealGames::cards_ = nullptr;
+
+// A window of 195 days ending 2020-06-18 starts on 2019-12-07: it holds the early defeat
+// (place 8) and Aranna's game (place 7); the game of 2019-12-06 (place 6) is the previous
+// window's. 7.5 against 6.0 is 1.5 worse.
+TEST_F(RealGames, WindowWithThePreviousGameBeforeIt) {
+  const statsSnapshot s = snapshot(195);
+  std::vector<std::string> values, feet;
+  for (const statCard& c : s.cards) {
+    values.push_back(c.value);
+    feet.push_back(c.foot);
+  }
+  EXPECT_EQ(values, (std::vector<std::string>{"2", "7.5", "0", "0"}));
+  EXPECT_EQ(feet, (std::vector<std::string>{"3 games all-time", "▲ 1.5 vs previous period",
+                                            "0 times all-time", "0 times all-time"}));
+  EXPECT_EQ(s.cards[1].footTone, 2);
+  EXPECT_EQ(s.places, (std::array<int, 8>{0, 0, 0, 0, 0, 0, 1, 1}));
+  EXPECT_EQ(s.placedCount, 2);
+  EXPECT_EQ(s.player.activeDays, 2);
+  EXPECT_EQ(s.player.battletag, "TwoBiers#2183");
+
+  ASSERT_EQ(s.placeTrend.size(), 2u);
+  EXPECT_EQ(s.placeTrend[0], (placePoint{"12/10", 8.0, 1}));
+  EXPECT_EQ(s.placeTrend[1], (placePoint{"6/18", 7.0, 1}));
+  // Two days, one game each: flat sparklines.
+  EXPECT_THAT(s.cards[0].spark, ::testing::ElementsAre(0.5f, 0.5f));
+
+  // Deryl is in the real hero archive; Aranna's transformed card is not.
+  ASSERT_EQ(s.heroes.size(), 2u);
+  EXPECT_EQ(s.heroes[0].id, "TB_BaconShop_HERO_36");
+  EXPECT_EQ(s.heroes[0].name, "Dancin' Deryl");
+  EXPECT_EQ(s.heroes[0].avg, 8.0);
+  EXPECT_EQ(s.heroes[1].id, "TB_BaconShop_HERO_59t");
+  EXPECT_EQ(s.heroes[1].name, "Unknown Hero");
+  EXPECT_EQ(s.heroes[1].games, 1);
+
+  // Recent matches, newest first, at the log's own clock. Of Deryl's final board only Selfless
+  // Hero (OG_221) is in the real pool; none of Aranna's is, so her match keeps its own tribes.
+  ASSERT_EQ(s.matches.size(), 2u);
+  EXPECT_EQ(s.matches[0].heroID, "TB_BaconShop_HERO_59t");
+  EXPECT_EQ(s.matches[0].place, 7);
+  EXPECT_EQ(s.matches[0].time, "06-18 13:17");
+  EXPECT_EQ(s.matches[0].mode, "Solo");
+  EXPECT_EQ(s.matches[0].tribes, matches_->back().tribes);
+  EXPECT_EQ(s.matches[1].heroID, "TB_BaconShop_HERO_36");
+  EXPECT_EQ(s.matches[1].time, "12-10 17:41");
+  EXPECT_THAT(s.matches[1].tribes, ::testing::ElementsAre("DRAENEI"));
+}
+
+// The last week holds Aranna's game alone, and nothing before it: the foot is the all-time
+// average (6 + 8 + 7) / 3.
+TEST_F(RealGames, LastWeek) {
+  const statsSnapshot s = snapshot(7);
+  EXPECT_EQ(s.cards[0].value, "1");
+  EXPECT_EQ(s.cards[1].value, "7.0");
+  EXPECT_EQ(s.cards[1].foot, "Avg 7.0 all-time");
+  EXPECT_EQ(s.places, (std::array<int, 8>{0, 0, 0, 0, 0, 0, 1, 0}));
+  EXPECT_THAT(s.placeTrend, ::testing::SizeIs(1));
+  EXPECT_THAT(s.cards[0].spark, ::testing::IsEmpty());
+  ASSERT_EQ(s.heroes.size(), 1u);
+  EXPECT_EQ(s.heroes[0].id, "TB_BaconShop_HERO_59t");
+}
+
+// Each game was played under its own battle tag: the refresh shows the most recent one.
+TEST_F(RealGames, RefreshShowsTheMostRecentAccount) {
+  statsSources src{.matches = matches_,
+                   .rangeDays = 90,
+                   .pool = &cards_->package.pool,
+                   .heroes = &cards_->package.heroes,
+                   .archive = &cards_->archive,
+                   .now = now(),
+                   .zone = berlin_,
+                   .language = "en"};
+  const statsRefresh r = computeStatsRefresh(src);
+  EXPECT_EQ(r.accounts,
+            (std::vector<std::string>{"TwoBiers#2183", "Almur45#21408", "Rafaleo#21458"}));
+  EXPECT_EQ(r.account, "TwoBiers#2183");
+  ASSERT_TRUE(r.stats.has_value());
+  EXPECT_EQ(r.stats->cards[0].foot, "1 game all-time");
+
+  src.account = "Almur45#21408";
+  const statsRefresh other = computeStatsRefresh(src);
+  EXPECT_EQ(other.stats->cards[0].value, "0");  // December is outside the 90 days
+  EXPECT_EQ(other.stats->cards[1].foot, "Avg 8.0 all-time");
+  EXPECT_EQ(other.stats->player.battletag, "Almur45#21408");
+}
+
+// A real skin of the archive counts under its real base hero.
+TEST_F(RealGames, RealSkinCountsUnderItsBaseHero) {
+  ASSERT_FALSE(cards_->archive.SkinDbfs.empty());
+  const auto& [skinDbf, base] = *cards_->archive.SkinDbfs.begin();
+  bgMatch skin;
+  skin.start = now() - absl::Hours(1);
+  skin.heroID = base + "_SKIN_X";
+  skin.heroDbf = std::stoll(skinDbf);
+  skin.place = 2;
+  const statsSnapshot s = buildStatsSnapshot({skin}, {}, now(), berlin_, cards_->archive.Heroes,
+                                             cards_->archive.SkinDbfs, 7, "en");
+  ASSERT_EQ(s.heroes.size(), 1u);
+  EXPECT_EQ(s.heroes[0].id, base);
+  EXPECT_NE(s.heroes[0].name, "Unknown Hero");
+}
+
+}  // namespace
+}  // namespace mirkle
