@@ -9,6 +9,8 @@ find_package(Threads REQUIRED)
 find_package(simdjson REQUIRED)
 find_package(CURL REQUIRED)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+# PNG for the card art cache (logic, so also without the window) and the frame capture.
+pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
 
 if(MIRKLE_BUILD_GUI)
   find_package(benchmark REQUIRED)
@@ -17,7 +19,6 @@ if(MIRKLE_BUILD_GUI)
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
   pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
   pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
-  pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
 
   # Debian ships Dear ImGui 1.86 as a static library with the SDL2, OpenGL3 and FreeType parts.
   find_library(IMGUI_LIBRARY imgui REQUIRED)

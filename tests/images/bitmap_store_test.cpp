@@ -1,0 +1,174 @@
+#include "images/bitmap_store.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "images/test_art.h"
+
+namespace mirkle {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::artPNG;
+using ::testing::HasSubstr;
+
+// The UI thread of the tests: posted functions queue up until the test drains them.
+class FakeUi {
+ public:
+  UiUpdate update() {
+    return [this](std::function<void()> fn) {
+      std::lock_guard lock(mu_);
+      posted_.push_back(std::move(fn));
+    };
+  }
+  int drain() {
+    std::vector<std::function<void()>> fns;
+    {
+      std::lock_guard lock(mu_);
+      fns.swap(posted_);
+    }
+    for (auto& fn : fns) fn();
+    return static_cast<int>(fns.size());
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::function<void()>> posted_;
+};
+
+// Hands out texture names and remembers what it was given.
+struct FakeUploader {
+  std::vector<std::pair<int, int>> uploads;
+  bool fail = false;
+  TextureUpload fn() {
+    return [this](const RgbaImage& img) -> absl::StatusOr<Bitmap> {
+      if (fail) return absl::InternalError("no texture");
+      EXPECT_EQ(img.pixels.size(), static_cast<size_t>(img.width) * img.height * 4);
+      uploads.emplace_back(img.width, img.height);
+      return Bitmap{uploads.size(), img.width, img.height};
+    };
+  }
+};
+
+class BitmapStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ =
+        fs::path(::testing::TempDir()) /
+        ("bitmaps_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root_);
+    cache_ = std::make_unique<ImageCache>(root_ / "img", root_ / "data", http_, server_.endpoint());
+    store_ = std::make_unique<BitmapStore>(*cache_, uploader_.fn());
+  }
+  void TearDown() override {
+    store_.reset();
+    cache_.reset();
+    fs::remove_all(root_);
+  }
+
+  // Lets every started load finish and runs what it posted.
+  int settle() {
+    store_->waitForLoaders();
+    return ui_.drain();
+  }
+
+  fs::path root_;
+  CurlHttpClient http_{kUserAgent};
+  testing::ArtServer server_;
+  FakeUi ui_;
+  FakeUploader uploader_;
+  std::unique_ptr<ImageCache> cache_;
+  std::unique_ptr<BitmapStore> store_;
+};
+
+TEST_F(BitmapStoreTest, LoadsInTheBackgroundAndUploadsOnTheUiThread) {
+  server_.serve("BG_A", artPNG(512, 700));
+  store_->SetUpdate(ui_.update());
+  EXPECT_EQ(store_->get("BG_A"), std::nullopt);
+  EXPECT_EQ(store_->get("BG_A"), std::nullopt);  // pending: no second loader
+  store_->waitForLoaders();
+  EXPECT_TRUE(uploader_.uploads.empty());  // nothing uploads off the UI thread
+  EXPECT_EQ(store_->get("BG_A"), std::nullopt);
+  EXPECT_EQ(ui_.drain(), 1);
+  EXPECT_EQ(store_->get("BG_A"), (Bitmap{1, 234, 320}));
+  EXPECT_EQ(server_.requests("BG_A"), 1);
+  EXPECT_EQ(uploader_.uploads.size(), 1u);
+}
+
+TEST_F(BitmapStoreTest, NothingStartsBeforeTheWindowExists) {
+  server_.serve("BG_A", artPNG(30, 40));
+  EXPECT_EQ(store_->get("BG_A"), std::nullopt);
+  EXPECT_EQ(store_->activeLoaders(), 0);
+  EXPECT_EQ(server_.totalRequests(), 0);
+  store_->SetUpdate(ui_.update());
+  store_->get("BG_A");
+  EXPECT_EQ(settle(), 1);
+  EXPECT_EQ(store_->get("BG_A"), (Bitmap{1, 30, 40}));
+}
+
+TEST_F(BitmapStoreTest, InvalidIDsStartNothing) {
+  store_->SetUpdate(ui_.update());
+  for (const char* id : {"BG.png", "a/b", ""}) EXPECT_EQ(store_->get(id), std::nullopt);
+  EXPECT_EQ(store_->activeLoaders(), 0);
+  EXPECT_EQ(settle(), 0);
+  EXPECT_EQ(server_.totalRequests(), 0);
+}
+
+TEST_F(BitmapStoreTest, AFailedLoadIsLoggedOnceAndNotRetried) {
+  server_.serve("BG_OK", artPNG(30, 40));
+  store_->SetUpdate(ui_.update());
+  ::testing::internal::CaptureStderr();
+  store_->warm({"BG_404", "BG_OK"});
+  settle();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(store_->get("BG_404"), std::nullopt);
+  settle();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(log, HasSubstr("卡牌图加载 BG_404: cdn status 404"));
+  EXPECT_EQ(log.find("BG_404", log.find("BG_404") + 6), std::string::npos);
+  EXPECT_EQ(server_.requests("BG_404"), 1);
+  EXPECT_TRUE(store_->get("BG_OK").has_value());
+}
+
+TEST_F(BitmapStoreTest, CorruptCacheFileAndFailedUploadLeaveThePlaceholder) {
+  fs::create_directories(root_ / "img");
+  { std::ofstream(root_ / "img" / "BG_BAD.png") << "not a png"; }
+  server_.serve("BG_A", artPNG(30, 40));
+  uploader_.fail = true;
+  store_->SetUpdate(ui_.update());
+  store_->warm({"BG_BAD", "BG_A"});
+  EXPECT_EQ(settle(), 1);  // only the decoded one reaches the UI thread
+  EXPECT_EQ(store_->get("BG_A"), std::nullopt);
+  EXPECT_EQ(store_->get("BG_BAD"), std::nullopt);
+  EXPECT_EQ(server_.requests("BG_BAD"), 0);
+}
+
+TEST_F(BitmapStoreTest, UpdatesPostedBeforeTheStoreWentAwayStaySafe) {
+  server_.serve("BG_A", artPNG(30, 40));
+  store_->SetUpdate(ui_.update());
+  store_->get("BG_A");
+  store_->waitForLoaders();
+  store_.reset();
+  EXPECT_EQ(ui_.drain(), 1);
+  EXPECT_EQ(uploader_.uploads.size(), 1u);
+}
+
+TEST_F(BitmapStoreTest, DestroyingTheStoreStopsWaitingLoaders) {
+  // Six slow fetches hold every slot; the seventh load waits for one and is stopped.
+  for (int i = 0; i < 7; ++i) server_.serve("BG_" + std::to_string(i), artPNG(8, 8), 400);
+  store_->SetUpdate(ui_.update());
+  for (int i = 0; i < 7; ++i) store_->get("BG_" + std::to_string(i));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  store_.reset();
+  EXPECT_EQ(server_.requests("BG_6"), 0);
+}
+
+}  // namespace
+}  // namespace mirkle
