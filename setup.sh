@@ -14,7 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk fonts-noto-core fonts-dejavu-core fontconfig
-  xvfb xauth
+  xvfb xauth dbus-daemon
 )
 
 install_packages() {

@@ -2,25 +2,14 @@
 
 #include <dbus/dbus.h>
 
+#include "platform/dbus_bus.h"
+
 namespace mirkle::platform {
 namespace {
 
-// Calls one method on the session bus with a short timeout; the reply is unreffed by the
-// caller. The shared connection is not closed (libdbus owns it).
-DBusMessage* call(DBusMessage* msg) {
-  DBusError err;
-  dbus_error_init(&err);
-  DBusConnection* conn = dbus_bus_get(DBUS_BUS_SESSION, &err);
-  if (!conn) {
-    dbus_error_free(&err);
-    dbus_message_unref(msg);
-    return nullptr;
-  }
-  dbus_connection_set_exit_on_disconnect(conn, false);
-  DBusMessage* reply = dbus_connection_send_with_reply_and_block(conn, msg, 500, &err);
-  dbus_message_unref(msg);
-  dbus_error_free(&err);
-  return reply;
+// One short call on the shared session bus; null when there is no bus or no answer.
+dbus::MessagePtr call(DBusMessage* msg) {
+  return dbus::callBlocking(dbus::sharedSessionBus().get(), dbus::MessagePtr(msg), 500);
 }
 
 }  // namespace
@@ -30,16 +19,15 @@ bool notificationsSupported() {
                                                   "org.freedesktop.DBus", "NameHasOwner");
   const char* name = "org.freedesktop.Notifications";
   dbus_message_append_args(msg, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
-  DBusMessage* reply = call(msg);
+  dbus::MessagePtr reply = call(msg);
   if (!reply) return false;
   dbus_bool_t owned = false;
   DBusError err;
   dbus_error_init(&err);
-  if (!dbus_message_get_args(reply, &err, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID)) {
+  if (!dbus_message_get_args(reply.get(), &err, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID)) {
     owned = false;
   }
   dbus_error_free(&err);
-  dbus_message_unref(reply);
   return owned;
 }
 
@@ -50,12 +38,12 @@ std::optional<bool> systemPrefersDark() {
   const char* ns = "org.freedesktop.appearance";
   const char* key = "color-scheme";
   dbus_message_append_args(msg, DBUS_TYPE_STRING, &ns, DBUS_TYPE_STRING, &key, DBUS_TYPE_INVALID);
-  DBusMessage* reply = call(msg);
+  dbus::MessagePtr reply = call(msg);
   if (!reply) return std::nullopt;
   // The value arrives as a variant, nested once more by older portals.
   std::optional<bool> result;
   DBusMessageIter it;
-  if (dbus_message_iter_init(reply, &it)) {
+  if (dbus_message_iter_init(reply.get(), &it)) {
     while (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_VARIANT) {
       DBusMessageIter inner;
       dbus_message_iter_recurse(&it, &inner);
@@ -68,7 +56,6 @@ std::optional<bool> systemPrefersDark() {
       if (v == 2) result = false;  // prefer light
     }
   }
-  dbus_message_unref(reply);
   return result;
 }
 

@@ -1,0 +1,176 @@
+// The file chooser through zenity or kdialog, for desktops without the portal.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "absl/status/status.h"
+#include "absl/strings/ascii.h"
+#include "absl/strings/numbers.h"
+#include "absl/strings/str_cat.h"
+#include "absl/strings/str_join.h"
+#include "absl/strings/str_split.h"
+#include "platform/file_dialogs.h"
+#include "platform/log.h"
+#include "platform/run_program.h"
+
+namespace mirkle::platform {
+namespace {
+
+using Answer = absl::StatusOr<std::optional<std::filesystem::path>>;
+
+enum class Mode { kSave, kOpen, kFolder };
+
+// The fields of the three requests that the command line can carry.
+struct Request {
+  Mode mode;
+  std::string title;
+  std::string suggestedName;
+  std::filesystem::path currentFolder;
+  const std::vector<FileFilter>* filters = nullptr;
+};
+
+std::vector<std::string> globs(const FileFilter& f) {
+  std::vector<std::string> out;
+  for (const std::string& ext : f.extensions) out.push_back(absl::StrCat("*.", ext));
+  return out;
+}
+
+// Where the chooser starts: the folder with the suggested name in it, or the folder alone
+// (a trailing slash tells both programs that it is a folder to open, not a file to select).
+std::string startPath(const Request& req) {
+  if (req.currentFolder.empty()) return req.suggestedName;
+  if (req.mode == Mode::kSave && !req.suggestedName.empty()) {
+    return (req.currentFolder / req.suggestedName).string();
+  }
+  std::string dir = req.currentFolder.string();
+  if (!dir.ends_with('/')) dir += '/';
+  return dir;
+}
+
+// Every value goes in the "--option=value" form so that a title or a name that begins with
+// "-" cannot be read as an option.
+std::vector<std::string> zenityArgs(const Request& req, bool confirmOverwrite) {
+  std::vector<std::string> a{"--file-selection"};
+  if (req.mode == Mode::kSave) {
+    a.push_back("--save");
+    if (confirmOverwrite) a.push_back("--confirm-overwrite");
+  }
+  if (req.mode == Mode::kFolder) a.push_back("--directory");
+  if (!req.title.empty()) a.push_back(absl::StrCat("--title=", req.title));
+  if (std::string start = startPath(req); !start.empty()) {
+    a.push_back(absl::StrCat("--filename=", start));
+  }
+  if (req.filters) {
+    for (const FileFilter& f : *req.filters) {
+      a.push_back(absl::StrCat("--file-filter=", f.name, " | ", absl::StrJoin(globs(f), " ")));
+    }
+  }
+  return a;
+}
+
+std::vector<std::string> kdialogArgs(const Request& req) {
+  std::vector<std::string> a;
+  if (!req.title.empty()) a.push_back(absl::StrCat("--title=", req.title));
+  const char* option = req.mode == Mode::kSave   ? "--getsavefilename="
+                       : req.mode == Mode::kOpen ? "--getopenfilename="
+                                                 : "--getexistingdirectory=";
+  a.push_back(absl::StrCat(option, startPath(req)));
+  // kdialog's own filter form, "*.json|JSON", one per line; it starts with "*", never "-".
+  if (req.mode != Mode::kFolder && req.filters && !req.filters->empty()) {
+    std::vector<std::string> lines;
+    for (const FileFilter& f : *req.filters) {
+      lines.push_back(absl::StrCat(absl::StrJoin(globs(f), " "), "|", f.name));
+    }
+    a.push_back(absl::StrJoin(lines, "\n"));
+  }
+  return a;
+}
+
+class CommandFileDialogs final : public FileDialogs {
+ public:
+  CommandFileDialogs(DialogProgram program, std::filesystem::path executable)
+      : program_(program), executable_(std::move(executable)) {}
+
+  Answer saveFile(const SaveFileRequest& r) override {
+    return run({Mode::kSave, r.title, r.suggestedName, r.currentFolder, &r.filters});
+  }
+  Answer openFile(const OpenFileRequest& r) override {
+    return run({Mode::kOpen, r.title, "", r.currentFolder, &r.filters});
+  }
+  Answer pickFolder(const PickFolderRequest& r) override {
+    return run({Mode::kFolder, r.title, "", r.currentFolder, nullptr});
+  }
+
+ private:
+  Answer run(const Request& req) {
+    std::vector<std::string> args = program_ == DialogProgram::kZenity
+                                        ? zenityArgs(req, zenityConfirmsOverwrite())
+                                        : kdialogArgs(req);
+    absl::StatusOr<ProgramResult> res = runProgram(executable_, args);
+    if (!res.ok()) return res.status();
+    if (res->exitCode == 1) return std::nullopt;  // cancelled or closed
+    if (res->exitCode != 0) {
+      std::string detail(absl::StripAsciiWhitespace(res->err));
+      return absl::InternalError(absl::StrCat(executable_.filename().string(), " failed (exit ",
+                                              res->exitCode, ")", detail.empty() ? "" : ": ",
+                                              detail));
+    }
+    std::string& out = res->out;
+    if (out.ends_with('\n')) out.pop_back();
+    if (out.ends_with('\r')) out.pop_back();
+    if (out.empty()) return std::nullopt;
+    return std::optional<std::filesystem::path>(std::filesystem::path(out));
+  }
+
+  // Zenity 4 always confirms and warns about the flag; older ones confirm only when asked.
+  bool zenityConfirmsOverwrite() {
+    std::call_once(versionOnce_, [this] {
+      absl::StatusOr<ProgramResult> res = runProgram(executable_, {"--version"});
+      int major = 0;
+      if (res.ok() && res->exitCode == 0) {
+        std::vector<std::string> parts = absl::StrSplit(absl::StripAsciiWhitespace(res->out), '.');
+        if (!absl::SimpleAtoi(parts[0], &major)) major = 0;
+      }
+      if (major == 0) logf("zenity --version gave no version; asking it to confirm overwrites");
+      confirmFlag_ = major < 4;
+    });
+    return confirmFlag_;
+  }
+
+  DialogProgram program_;
+  std::filesystem::path executable_;
+  std::once_flag versionOnce_;
+  bool confirmFlag_ = true;
+};
+
+bool isExecutableFile(const std::filesystem::path& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<FileDialogs> commandFileDialogs(DialogProgram program,
+                                                std::filesystem::path executable) {
+  return std::make_unique<CommandFileDialogs>(program, std::move(executable));
+}
+
+std::optional<std::pair<DialogProgram, std::filesystem::path>> findDialogProgram(
+    const std::string& searchPath) {
+  static constexpr std::pair<DialogProgram, const char*> kPrograms[] = {
+      {DialogProgram::kZenity, "zenity"}, {DialogProgram::kKdialog, "kdialog"}};
+  for (const auto& [program, name] : kPrograms) {
+    for (absl::string_view dir : absl::StrSplit(searchPath, ':', absl::SkipEmpty())) {
+      std::filesystem::path candidate = std::filesystem::path(std::string(dir)) / name;
+      // Relative PATH entries would depend on the working directory: skipped.
+      if (candidate.is_absolute() && isExecutableFile(candidate)) {
+        return std::make_pair(program, candidate);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace mirkle::platform

@@ -1,0 +1,44 @@
+#pragma once
+
+// The few libdbus steps every D-Bus user in the platform layer needs: getting a connection and
+// making one blocking call. Internal to src/platform; callers include <dbus/dbus.h> themselves.
+
+#include <memory>
+#include <string>
+
+#include <dbus/dbus.h>
+
+#include "absl/status/statusor.h"
+
+namespace mirkle::platform::dbus {
+
+struct MessageUnref {
+  void operator()(DBusMessage* m) const { dbus_message_unref(m); }
+};
+using MessagePtr = std::unique_ptr<DBusMessage, MessageUnref>;
+
+// Closes and releases a private connection.
+struct ConnectionClose {
+  void operator()(DBusConnection* c) const;
+};
+using PrivateConnection = std::unique_ptr<DBusConnection, ConnectionClose>;
+
+// A reference to a connection shared with libdbus: released, never closed.
+struct ConnectionUnref {
+  void operator()(DBusConnection* c) const { dbus_connection_unref(c); }
+};
+using SharedConnection = std::unique_ptr<DBusConnection, ConnectionUnref>;
+
+// The process-wide session-bus connection, or null when there is no session bus. A dropped bus
+// does not exit the process.
+SharedConnection sharedSessionBus();
+
+// A connection of its own, registered with the bus at `address` (the session bus when empty),
+// for a caller that waits for signals and must not take messages meant for others.
+absl::StatusOr<PrivateConnection> openPrivateBus(const std::string& address);
+
+// Sends `msg` and waits up to `timeoutMs` for the reply. Null when `conn` is null, the call
+// failed or timed out, or the callee answered with an error.
+MessagePtr callBlocking(DBusConnection* conn, MessagePtr msg, int timeoutMs);
+
+}  // namespace mirkle::platform::dbus
