@@ -8,6 +8,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "absl/container/flat_hash_set.h"
+#include "absl/strings/string_view.h"
 #include "absl/time/civil_time.h"
 #include "locales/catalog.h"
 
@@ -33,9 +34,6 @@ struct heroAgg {
   int64_t sumPlace = 0;
 };
 
-// Days since 1970-01-01, a cheap hash key for a calendar day.
-int64_t dayNumber(absl::CivilDay day) { return day - absl::CivilDay(1970, 1, 1); }
-
 std::string oneDecimal(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", v);
@@ -48,8 +46,7 @@ void twoDigits(std::string& out, int v) {
 }
 
 // "12-04 09:05" without going through a format string: it runs once per recent match.
-std::string matchTimeLabel(absl::Time start, absl::TimeZone zone) {
-  const absl::CivilMinute m = absl::ToCivilMinute(start, zone);
+std::string minuteLabel(absl::CivilMinute m) {
   std::string out;
   out.reserve(11);
   twoDigits(out, m.month());
@@ -66,11 +63,63 @@ std::string dayLabel(absl::CivilDay day) {
   return std::to_string(day.month()) + "/" + std::to_string(day.day());
 }
 
+// Hash keys as abseil's own string view, which abseil hashes with its fast string hash.
+absl::string_view hashKey(std::string_view s) { return absl::string_view(s.data(), s.size()); }
+
 // Board ids of golden minions end in "_G"; their tribes are those of the plain card.
 std::string_view stripGoldenSuffix(std::string_view id) {
   if (id.size() > 2 && id.ends_with("_G")) id.remove_suffix(2);
   return id;
 }
+
+// The tribes of the pool's minions, each tribe key interned once, so that collecting a board's
+// tribes in order of first appearance is index work rather than string comparisons.
+class poolTribes {
+ public:
+  explicit poolTribes(const std::vector<Minion>& pool) {
+    absl::flat_hash_map<std::string_view, uint32_t> index;
+    byID_.reserve(pool.size());
+    for (const Minion& mn : pool) {
+      const auto begin = static_cast<uint32_t>(list_.size());
+      for (const std::string& race : mn.Races) {
+        auto [it, added] = index.try_emplace(race, static_cast<uint32_t>(names_.size()));
+        if (added) names_.push_back(race);
+        list_.push_back(it->second);
+      }
+      byID_.try_emplace(hashKey(mn.ID), span{begin, static_cast<uint32_t>(list_.size())});
+    }
+    seen_.assign(names_.size(), false);
+  }
+
+  // The tribes of the board's minions, each once, in order of first appearance. A golden id
+  // counts as its plain card; ids missing from the pool add nothing.
+  void ofBoard(const std::vector<std::string>& board, std::vector<uint32_t>& out) const {
+    out.clear();
+    for (const std::string& id : board) {
+      auto it = byID_.find(hashKey(stripGoldenSuffix(id)));
+      if (it == byID_.end()) continue;
+      for (uint32_t i = it->second.begin; i < it->second.end; ++i) {
+        if (!seen_[list_[i]]) {
+          seen_[list_[i]] = true;
+          out.push_back(list_[i]);
+        }
+      }
+    }
+    for (uint32_t t : out) seen_[t] = false;
+  }
+
+  std::string_view name(uint32_t t) const { return names_[t]; }
+
+ private:
+  struct span {
+    uint32_t begin = 0;
+    uint32_t end = 0;
+  };
+  std::vector<std::string_view> names_;
+  std::vector<uint32_t> list_;
+  absl::flat_hash_map<absl::string_view, span> byID_;
+  mutable std::vector<bool> seen_;  // all false between calls
+};
 
 // A strictly decimal, positive database id; 0 for anything else.
 int64_t parseDbf(std::string_view text) {
@@ -149,10 +198,16 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
   };
 
   // Only the window's days are ever read back (active days, trend, sparklines), so earlier
-  // matches need no calendar day.
-  absl::flat_hash_map<int64_t, dayAgg> daysAgg;
+  // matches need no calendar day. Days up to today are slots of a vector; a start after now
+  // only needs to count as an active day.
+  std::vector<dayAgg> daysAgg(static_cast<size_t>(d));
+  absl::flat_hash_set<int64_t> futureDays;
+  // Per window match, in start order: its local time and hero key, reused by every pass.
+  std::vector<absl::CivilMinute> windowMinutes;
+  std::vector<std::string_view> windowKeys;
+  dayAgg afterToday;  // counted, never read
   std::vector<heroAgg> heroAggs;
-  absl::flat_hash_map<std::string_view, size_t> heroIndex;
+  absl::flat_hash_map<absl::string_view, size_t> heroIndex;
   int windowGames = 0, windowPlaced = 0, windowWins = 0, windowTop4 = 0;
   int64_t windowSum = 0;
   int allPlaced = 0, allWins = 0, allTop4 = 0;
@@ -167,7 +222,16 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
     dayAgg* day = nullptr;
     if (inWindow) {
       if (firstInWindow == order.size()) firstInWindow = pos;
-      day = &daysAgg[dayNumber(absl::ToCivilDay(m.start, zone))];
+      const absl::CivilMinute local = absl::ToCivilMinute(m.start, zone);
+      windowMinutes.push_back(local);
+      windowKeys.push_back(heroKey(m));
+      const int64_t slot = absl::CivilDay(local) - windowStartDay;
+      if (slot < d) {
+        day = &daysAgg[static_cast<size_t>(slot)];
+      } else {
+        futureDays.insert(slot);
+        day = &afterToday;
+      }
       ++day->games;
       ++windowGames;
     }
@@ -193,8 +257,8 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
     windowSum += m.place;
     windowWins += win;
     windowTop4 += top4;
-    const std::string_view key = heroKey(m);
-    auto [it, added] = heroIndex.try_emplace(key, heroAggs.size());
+    const std::string_view key = windowKeys.back();
+    auto [it, added] = heroIndex.try_emplace(hashKey(key), heroAggs.size());
     if (added) heroAggs.push_back(heroAgg{.key = key});
     heroAgg& h = heroAggs[it->second];
     ++h.games;
@@ -207,7 +271,8 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
   for (size_t pos = firstInWindow; pos < order.size(); ++pos) {
     const bgMatch& m = matches[order[pos]];
     if (m.friendly || m.place != 0) continue;
-    if (auto it = heroIndex.find(heroKey(m)); it != heroIndex.end()) ++heroAggs[it->second].games;
+    auto it = heroIndex.find(hashKey(windowKeys[pos - firstInWindow]));
+    if (it != heroIndex.end()) ++heroAggs[it->second].games;
   }
 
   // Player.
@@ -219,17 +284,14 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
     }
   }
   snap.player.rankLabel = formatMessage(language, "labelBattlegrounds");
-  const int64_t windowStartNumber = dayNumber(windowStartDay);
-  for (const auto& [number, agg] : daysAgg) {
-    if (number >= windowStartNumber && agg.games > 0) ++snap.player.activeDays;
-  }
+  for (const dayAgg& agg : daysAgg) snap.player.activeDays += agg.games > 0;
+  snap.player.activeDays += static_cast<int>(futureDays.size());
 
   // Trend and sparklines walk the window's days up to today.
   std::array<std::vector<double>, 4> sparkValues;
   for (absl::CivilDay day = windowStartDay; day <= today; ++day) {
-    auto it = daysAgg.find(dayNumber(day));
-    if (it == daysAgg.end()) continue;
-    const dayAgg& a = it->second;
+    const dayAgg& a = daysAgg[static_cast<size_t>(day - windowStartDay)];
+    if (a.games == 0) continue;
     const double avg = a.placed > 0 ? static_cast<double>(a.sumPlace) / a.placed : 0;
     if (a.placed > 0) snap.placeTrend.push_back(placePoint{dayLabel(day), avg, a.placed});
     sparkValues[0].push_back(a.games);
@@ -317,26 +379,22 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
     const std::string friendly = formatMessage(language, "modeFriendly");
     const std::string duos = formatMessage(language, "modeDuosQueue");
     const std::string solo = formatMessage(language, "modeSoloQueue");
-    absl::flat_hash_map<std::string_view, const Minion*> minions;
-    minions.reserve(pool.size());
-    for (const Minion& mn : pool) minions.try_emplace(mn.ID, &mn);
+    const poolTribes tribes(pool);
+    std::vector<uint32_t> found;
     snap.matches.reserve(order.size() - firstInWindow);
     for (size_t pos = order.size(); pos-- > firstInWindow;) {
       const bgMatch& m = matches[order[pos]];
       matchRecord r{.place = m.place,
-                    .heroID = std::string(heroKey(m)),
+                    .heroID = std::string(windowKeys[pos - firstInWindow]),
                     .mode = m.friendly ? friendly : (m.duos ? duos : solo),
-                    .time = matchTimeLabel(m.start, zone)};
-      for (const std::string& id : m.boardIDs) {
-        auto it = minions.find(stripGoldenSuffix(id));
-        if (it == minions.end()) continue;
-        for (const std::string& race : it->second->Races) {
-          if (std::find(r.tribes.begin(), r.tribes.end(), race) == r.tribes.end()) {
-            r.tribes.push_back(race);
-          }
-        }
+                    .time = minuteLabel(windowMinutes[pos - firstInWindow])};
+      tribes.ofBoard(m.boardIDs, found);
+      if (found.empty()) {
+        r.tribes = m.tribes;
+      } else {
+        r.tribes.reserve(found.size());
+        for (uint32_t t : found) r.tribes.emplace_back(tribes.name(t));
       }
-      if (r.tribes.empty()) r.tribes = m.tribes;
       snap.matches.push_back(std::move(r));
     }
   }

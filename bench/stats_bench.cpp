@@ -1,0 +1,117 @@
+// buildStatsSnapshot over synthetic match lists of 1,000 to 100,000 matches, against a bare
+// pass that only dates each match in the zone (the least any calendar-day statistic must do).
+//
+// Two shapes: "daily" plays 12 matches a day, so the 30-day window holds a few hundred and the
+// rest is history; "window" puts every match inside a 90-day window, the worst case, where
+// every match becomes a recent-match row with its tribes.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "absl/time/civil_time.h"
+#include "stats/stats.h"
+
+namespace mirkle {
+namespace {
+
+const char* const kTribes[] = {"BEAST",  "MECHANICAL", "DEMON",     "MURLOC",
+                               "DRAGON", "ELEMENTAL",  "PIRATE",    "NAGA",
+                               "UNDEAD", "QUILBOAR",   "ABERRATION"};
+
+struct fixture {
+  std::vector<Minion> pool;
+  std::vector<Hero> heroes;
+  std::map<std::string, std::string> skins;
+  std::vector<bgMatch> matches;
+  absl::Time now;
+  absl::TimeZone zone;
+};
+
+fixture makeFixture(int count, absl::Duration span) {
+  fixture f;
+  absl::LoadTimeZone("Europe/Berlin", &f.zone);
+  f.now = absl::FromCivil(absl::CivilSecond(2026, 12, 15, 21, 0, 0), f.zone);
+  std::mt19937 rng(20261215);
+  for (int i = 0; i < 260; ++i) {
+    Minion m{.ID = "BG_MINION_" + std::to_string(i), .Name = "Minion " + std::to_string(i)};
+    m.Races.push_back(kTribes[i % 11]);
+    if (i % 7 == 0) m.Races.push_back(kTribes[(i + 3) % 11]);
+    f.pool.push_back(std::move(m));
+  }
+  for (int i = 0; i < 110; ++i) {
+    f.heroes.push_back(Hero{.ID = "BG_HERO_" + std::to_string(i),
+                            .Name = "Hero " + std::to_string(i),
+                            .DbfId = 50000 + i});
+  }
+  for (int i = 0; i < 40; ++i) f.skins[std::to_string(90000 + i)] = f.heroes[i].ID;
+
+  const double step = absl::ToDoubleSeconds(span) / count;
+  for (int i = 0; i < count; ++i) {
+    bgMatch m;
+    m.start = f.now - span + absl::Seconds(step * i);
+    const int hero = static_cast<int>(rng() % 110);
+    m.heroID = "BG_HERO_" + std::to_string(hero);
+    m.heroDbf = hero < 40 && rng() % 4 == 0 ? 90000 + hero : 50000 + hero;
+    m.place = static_cast<int>(rng() % 9);  // 0: a match without a place
+    m.duos = rng() % 5 == 0;
+    m.friendly = rng() % 50 == 0;
+    for (int b = 0; b < 7; ++b) {
+      std::string id = "BG_MINION_" + std::to_string(rng() % 260);
+      if (rng() % 6 == 0) id += "_G";
+      m.boardIDs.push_back(std::move(id));
+    }
+    m.tribes = {kTribes[rng() % 11]};
+    m.playerName = "Player#1234";
+    m.account = "Player#1234";
+    f.matches.push_back(std::move(m));
+  }
+  return f;
+}
+
+void snapshot(benchmark::State& state, absl::Duration perMatch, int days) {
+  const int count = static_cast<int>(state.range(0));
+  const absl::Duration span =
+      perMatch > absl::ZeroDuration() ? perMatch * count : absl::Hours(24) * (days - 1);
+  const fixture f = makeFixture(count, span);
+  for (auto _ : state) {
+    statsSnapshot s =
+        buildStatsSnapshot(f.matches, f.pool, f.now, f.zone, f.heroes, f.skins, days, "en");
+    benchmark::DoNotOptimize(s);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+// About 12 matches a day, 30-day window.
+void BM_SnapshotDaily(benchmark::State& state) { snapshot(state, absl::Hours(2), 30); }
+// Every match in a 90-day window.
+void BM_SnapshotAllInWindow(benchmark::State& state) { snapshot(state, absl::ZeroDuration(), 90); }
+
+// Baseline: one pass that dates every match in the zone and sums the places.
+void BM_BareDatingPass(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const fixture f = makeFixture(count, absl::Hours(24) * 89);
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (const bgMatch& m : f.matches) {
+      sum += absl::ToCivilDay(m.start, f.zone).day() + m.place;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+BENCHMARK(BM_BareDatingPass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SnapshotDaily)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SnapshotAllInWindow)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace mirkle
+
+BENCHMARK_MAIN();
