@@ -11,6 +11,7 @@
 #include "absl/strings/str_cat.h"
 #include "absl/strings/str_join.h"
 #include "absl/strings/str_split.h"
+#include "absl/strings/strip.h"
 #include "platform/file_dialogs.h"
 #include "platform/log.h"
 #include "platform/run_program.h"
@@ -29,6 +30,7 @@ struct Request {
   std::string suggestedName;
   std::filesystem::path currentFolder;
   const std::vector<FileFilter>* filters = nullptr;
+  std::string parentWindow;
 };
 
 std::vector<std::string> globs(const FileFilter& f) {
@@ -70,9 +72,21 @@ std::vector<std::string> zenityArgs(const Request& req, bool confirmOverwrite) {
   return a;
 }
 
+bool isHex(absl::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (!absl::ascii_isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
 std::vector<std::string> kdialogArgs(const Request& req) {
   std::vector<std::string> a;
   if (!req.title.empty()) a.push_back(absl::StrCat("--title=", req.title));
+  // kdialog reads the id C-style, so the portal's hex digits go in with "0x".
+  if (absl::string_view xid = req.parentWindow; absl::ConsumePrefix(&xid, "x11:") && isHex(xid)) {
+    a.push_back(absl::StrCat("--attach=0x", xid));
+  }
   const char* option = req.mode == Mode::kSave   ? "--getsavefilename="
                        : req.mode == Mode::kOpen ? "--getopenfilename="
                                                  : "--getexistingdirectory=";
@@ -94,13 +108,14 @@ class CommandFileDialogs final : public FileDialogs {
       : program_(program), executable_(std::move(executable)) {}
 
   Answer saveFile(const SaveFileRequest& r) override {
-    return run({Mode::kSave, r.title, r.suggestedName, r.currentFolder, &r.filters});
+    return run(
+        {Mode::kSave, r.title, r.suggestedName, r.currentFolder, &r.filters, r.parentWindow});
   }
   Answer openFile(const OpenFileRequest& r) override {
-    return run({Mode::kOpen, r.title, "", r.currentFolder, &r.filters});
+    return run({Mode::kOpen, r.title, "", r.currentFolder, &r.filters, r.parentWindow});
   }
   Answer pickFolder(const PickFolderRequest& r) override {
-    return run({Mode::kFolder, r.title, "", r.currentFolder, nullptr});
+    return run({Mode::kFolder, r.title, "", r.currentFolder, nullptr, r.parentWindow});
   }
 
  private:

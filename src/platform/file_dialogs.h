@@ -18,7 +18,9 @@
 namespace mirkle::platform {
 
 // Titles, names and filters reach every backend. The accept label reaches only the portal:
-// zenity and kdialog keep their own button text.
+// zenity and kdialog keep their own button text. `parentWindow` is the window the dialog
+// belongs to, named as the portal wants it ("x11:1c00007" with the X window id in hex, or
+// "wayland:<exported handle>"), "" for none; kdialog takes X11 ids too, zenity none.
 
 // One entry of the chooser's file-type list: a name shown to the user ("JSON") and the
 // extensions it matches, without the dot ("json").
@@ -36,6 +38,8 @@ struct SaveFileRequest {
   std::filesystem::path currentFolder{};  // where the chooser opens; its default when empty
   std::vector<FileFilter> filters{};
 
+  std::string parentWindow{};
+
   bool operator==(const SaveFileRequest&) const = default;
 };
 
@@ -46,6 +50,8 @@ struct OpenFileRequest {
   std::filesystem::path currentFolder{};
   std::vector<FileFilter> filters{};
 
+  std::string parentWindow{};
+
   bool operator==(const OpenFileRequest&) const = default;
 };
 
@@ -55,6 +61,8 @@ struct PickFolderRequest {
   std::string message{};  // a longer hint; the portal, zenity and kdialog have no place to show it
   std::string acceptLabel{};
   std::filesystem::path currentFolder{};
+
+  std::string parentWindow{};
 
   bool operator==(const PickFolderRequest&) const = default;
 };

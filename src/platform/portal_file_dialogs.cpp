@@ -173,7 +173,7 @@ class PortalFileDialogs final : public FileDialogs {
   explicit PortalFileDialogs(std::string busAddress) : busAddress_(std::move(busAddress)) {}
 
   Answer saveFile(const SaveFileRequest& r) override {
-    return run("SaveFile", r.title, [&](OptionsWriter& o) {
+    return run("SaveFile", r.title, r.parentWindow, [&](OptionsWriter& o) {
       if (!r.acceptLabel.empty()) o.string("accept_label", r.acceptLabel);
       if (!r.suggestedName.empty()) o.string("current_name", r.suggestedName);
       if (!r.currentFolder.empty()) o.bytes("current_folder", r.currentFolder.string());
@@ -182,7 +182,7 @@ class PortalFileDialogs final : public FileDialogs {
   }
 
   Answer openFile(const OpenFileRequest& r) override {
-    return run("OpenFile", r.title, [&](OptionsWriter& o) {
+    return run("OpenFile", r.title, r.parentWindow, [&](OptionsWriter& o) {
       if (!r.acceptLabel.empty()) o.string("accept_label", r.acceptLabel);
       o.boolean("multiple", false);
       o.boolean("directory", false);
@@ -192,7 +192,7 @@ class PortalFileDialogs final : public FileDialogs {
   }
 
   Answer pickFolder(const PickFolderRequest& r) override {
-    return run("OpenFile", r.title, [&](OptionsWriter& o) {
+    return run("OpenFile", r.title, r.parentWindow, [&](OptionsWriter& o) {
       if (!r.acceptLabel.empty()) o.string("accept_label", r.acceptLabel);
       o.boolean("multiple", false);
       o.boolean("directory", true);
@@ -202,7 +202,8 @@ class PortalFileDialogs final : public FileDialogs {
 
  private:
   template <typename FillOptions>
-  Answer run(const char* method, const std::string& title, FillOptions fillOptions) {
+  Answer run(const char* method, const std::string& title, const std::string& parentWindow,
+             FillOptions fillOptions) {
     absl::StatusOr<dbus::PrivateConnection> opened = dbus::openPrivateBus(busAddress_);
     if (!opened.ok()) return opened.status();
     DBusConnection* conn = opened->get();
@@ -220,7 +221,7 @@ class PortalFileDialogs final : public FileDialogs {
     if (!call) return outOfMemory();
     DBusMessageIter args;
     dbus_message_iter_init_append(call.get(), &args);
-    const char* parent = "";  // no window handle to give: the dialog is not attached
+    const char* parent = parentWindow.c_str();  // "" leaves the dialog unattached
     const char* titleStr = title.c_str();
     dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &parent);
     dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &titleStr);

@@ -128,7 +128,8 @@ TEST_P(CommandArgvTest, StartsTheProgramWithExactlyTheseArguments) {
     case Call::kFolder:
       got = dialogs->pickFolder({.title = "Choose the Hearthstone Install Folder",
                                  .message = "Choose the game's install folder",
-                                 .acceptLabel = "Choose"});
+                                 .acceptLabel = "Choose",
+                                 .parentWindow = "x11:1c00007"});
       break;
   }
   ASSERT_TRUE(got.ok()) << got.status();
@@ -180,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                  DialogProgram::kKdialog,
                  "",
                  Call::kFolder,
-                 {"--title=Choose the Hearthstone Install Folder", "--getexistingdirectory="}}),
+                 {"--title=Choose the Hearthstone Install Folder", "--attach=0x1c00007",
+                  "--getexistingdirectory="}}),
     [](const ::testing::TestParamInfo<ArgvCase>& param) { return std::string(param.param.label); });
 
 // No shell sits between us and the program: quotes, substitutions and separators arrive as

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +21,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "absl/synchronization/mutex.h"
 #include "platform/file_dialogs.h"
 #include "platform/portal_file_chooser.h"
 
@@ -233,14 +233,14 @@ class FakePortal {
   // The next calls answer with `response` and these URIs; `silent` leaves the user "thinking"
   // forever.
   void script(uint32_t response, std::vector<std::string> uris, bool silent = false) {
-    absl::MutexLock lock(&mu_);
+    std::lock_guard lock(mu_);
     response_ = response;
     uris_ = std::move(uris);
     silent_ = silent;
   }
 
   std::vector<SeenCall> calls() const {
-    absl::MutexLock lock(&mu_);
+    std::lock_guard lock(mu_);
     return calls_;
   }
 
@@ -297,7 +297,7 @@ class FakePortal {
     std::vector<std::string> uris;
     bool silent;
     {
-      absl::MutexLock lock(&mu_);
+      std::lock_guard lock(mu_);
       calls_.push_back(seen);
       response = response_;
       uris = uris_;
@@ -342,11 +342,12 @@ class FakePortal {
   DBusConnection* conn_ = nullptr;
   std::thread thread_;
   std::atomic<bool> stop_{false};
-  mutable absl::Mutex mu_;
-  uint32_t response_ ABSL_GUARDED_BY(mu_) = 1;
-  std::vector<std::string> uris_ ABSL_GUARDED_BY(mu_);
-  bool silent_ ABSL_GUARDED_BY(mu_) = false;
-  std::vector<SeenCall> calls_ ABSL_GUARDED_BY(mu_);
+  // A std::mutex, which ThreadSanitizer sees through; the system's abseil is not built for it.
+  mutable std::mutex mu_;
+  uint32_t response_ = 1;
+  std::vector<std::string> uris_;
+  bool silent_ = false;
+  std::vector<SeenCall> calls_;
 };
 
 // Runs one dialog on a thread of its own. A client that misses its answer waits for ever, so the
@@ -428,7 +429,8 @@ TEST_F(PortalFileDialogsTest, SendsTheRequestAsTheFileChooserExpects) {
   ASSERT_TRUE(dialogs
                   ->pickFolder({.title = "Choose the Hearthstone Install Folder",
                                 .message = "m",
-                                .acceptLabel = "Choose"})
+                                .acceptLabel = "Choose",
+                                .parentWindow = "x11:1c00007"})
                   .ok());
 
   std::vector<SeenCall> calls = portal.calls();
@@ -451,6 +453,7 @@ TEST_F(PortalFileDialogsTest, SendsTheRequestAsTheFileChooserExpects) {
   const SeenCall& folder = calls[2];
   EXPECT_EQ(folder.method, "OpenFile");
   EXPECT_EQ(folder.title, "Choose the Hearthstone Install Folder");
+  EXPECT_EQ(folder.parent, "x11:1c00007");
   EXPECT_EQ(folder.options.at("directory"), "true");
   EXPECT_EQ(folder.options.at("multiple"), "false");
   EXPECT_EQ(folder.options.at("accept_label"), "Choose");
