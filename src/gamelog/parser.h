@@ -19,6 +19,9 @@ namespace mirkle {
 // One finished match: the record that the scan service, the history and the stats exchange.
 struct bgMatch {
   absl::Time start;
+  // The UTC offset (seconds east) the start was written with in an imported file; none for a
+  // match of this machine's logs, whose start is shown in the local zone.
+  std::optional<int32_t> startOffset;
   std::string heroID;
   int64_t heroDbf = 0;
   int place = 0;

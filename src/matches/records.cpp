@@ -521,6 +521,7 @@ absl::StatusOr<matchTime> parseMatchTime(std::string_view text) {
 bgMatch bgMatchRecord::match() const {
   bgMatch m;
   m.start = start.time;
+  m.startOffset = start.offsetSeconds;
   m.heroID = heroId;
   m.heroDbf = heroDbf;
   m.place = place;
@@ -535,7 +536,7 @@ bgMatch bgMatchRecord::match() const {
 
 bgMatchRecord matchToRecord(const bgMatch& match, absl::TimeZone zone) {
   bgMatchRecord r;
-  r.start = matchTime{match.start, zone.At(match.start).offset};
+  r.start = matchTime{match.start, match.startOffset.value_or(zone.At(match.start).offset)};
   r.heroId = match.heroID;
   r.heroDbf = match.heroDbf;
   r.place = match.place;

@@ -68,8 +68,9 @@ struct bgMatchRecord {
   friend bool operator==(const bgMatchRecord&, const bgMatchRecord&) = default;
 };
 
-// `zone` gives the offset the start is written with (the offset in force at that instant, so
-// two matches of one day may differ across a daylight-saving change).
+// The start is written with the match's own offset when it has one (it came from a file), else
+// with `zone`'s offset in force at that instant (so two matches of one day may differ across a
+// daylight-saving change).
 bgMatchRecord matchToRecord(const bgMatch& match, absl::TimeZone zone);
 
 inline constexpr std::string_view kBackupApp = "mirkle";

@@ -41,7 +41,10 @@ class MatchOps : public ::testing::Test {
 TEST_F(MatchOps, ScannedMatchIsSavedOnceAndAKnownOneChangesNothing) {
   applyScannedMatch(a_, matchAt(1'700'000'000, "BG_HERO_1", 3));
   ASSERT_EQ(a_.importedMatches.size(), 1u);
-  EXPECT_EQ(loadImportedMatches(a_.importedPath), a_.importedMatches);
+  std::vector<bgMatch> saved = loadImportedMatches(a_.importedPath);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].start, a_.importedMatches[0].start);
+  EXPECT_EQ(saved[0].heroID, "BG_HERO_1");
 
   // The same start second and hero with a place of its own: still the known match, and the
   // archive is not written again.

@@ -44,6 +44,7 @@ std::vector<bgMatch> someMatches(int n) {
   for (int i = 0; i < n; ++i) {
     bgMatch m;
     m.start = absl::FromUnixSeconds(1'800'000'000 + int64_t{i} * 1500) + absl::Milliseconds(i);
+    m.startOffset = 8 * 3600;  // as read back from a file, whatever the local zone
     m.heroID = "TB_BaconShop_HERO_" + std::to_string(i % 40);
     m.place = 1 + i % 8;
     m.boardIDs = {"BGS_032", "GVG_100"};

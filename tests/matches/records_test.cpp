@@ -107,7 +107,16 @@ TEST(MatchTime, ExportWritesTheOffsetOfEachInstantInEveryZone) {
     absl::StatusOr<std::vector<bgMatch>> back = parseMatchesBackup(*doc);
     ASSERT_TRUE(back.ok()) << back.status();
     ASSERT_EQ(back->size(), 1u);
-    EXPECT_EQ((*back)[0], m) << c.zone;
+    // Read back, the match keeps the offset it was written with, so exporting it again in
+    // any other zone gives the same text.
+    bgMatch want = m;
+    want.startOffset = r.start.offsetSeconds;
+    EXPECT_EQ((*back)[0], want) << c.zone;
+    absl::StatusOr<std::string> again =
+        exportMatchesBackup(*back, absl::FromUnixSeconds(1'800'000'000), zoneNamed("Asia/Tokyo"));
+    ASSERT_TRUE(again.ok());
+    EXPECT_NE(again->find(std::string("\"start\": \"") + c.written + "\""), std::string::npos)
+        << *again;
   }
 }
 
@@ -336,8 +345,11 @@ TEST(ParseMatchesBackup, ReadsRecordsInFileOrderAndIgnoresUnknownMembers) {
   want.boardIDs = {"A", "B"};
   want.playerName = "P#1";
   want.account = "Acc";
+  want.startOffset = 8 * 3600;
   EXPECT_EQ((*got)[0], want);
-  EXPECT_EQ((*got)[1], sampleMatch("2026-12-01T10:00:00Z", "OLD", 0));
+  bgMatch old = sampleMatch("2026-12-01T10:00:00Z", "OLD", 0);
+  old.startOffset = 0;
+  EXPECT_EQ((*got)[1], old);
 }
 
 TEST(ParseMatchesBackup, ErrorsComeInTheirOrder) {
