@@ -89,18 +89,18 @@ int main(int argc, char** argv) {
       mirkle::gameLogParser parser = mirkle::newGameLogParser(
           [] { return absl::FromCivil(absl::CivilDay(2025, 8, 20), absl::UTCTimeZone()); });
       int64_t offset = 0;
-      long long matches = 0;
-      mirkle::gamelog::readLogIncrement(path, offset,
-                                        [&](std::string_view line) { parser.FeedPower(line); });
-      matches += (long long)parser.Take().size();
-      return matches;
+      auto feed = [&](std::string_view line) { parser.FeedPower(line); };
+      if (!mirkle::gamelog::readLogIncrement(path, offset, feed).ok()) return -1LL;
+      return (long long)parser.Take().size();
     });
     runResult baseline = inChild([&] {
       int64_t offset = 0;
       long long tags = 0;
-      mirkle::gamelog::readLogIncrement(path, offset, [&](std::string_view line) {
-        tags += mirkle::bench::re2BaselineLine(line) ? 1 : 0;
-      });
+      if (!mirkle::gamelog::readLogIncrement(path, offset, [&](std::string_view line) {
+             tags += mirkle::bench::re2BaselineLine(line) ? 1 : 0;
+           }).ok()) {
+        return -1LL;
+      }
       return tags;
     });
     std::printf("%8ld %12.1f %10ld %12.1f %10ld %7.2fx %12lld\n", mib, mb / parsed.seconds,

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "absl/strings/str_cat.h"
+#include "platform/errno_status.h"
+
 namespace mirkle::gamelog {
 namespace {
 
@@ -64,6 +67,12 @@ class lineSplitter {
     return done;
   }
 
+  // The file ends here: an unfinished last line is a line after all.
+  void finish() {
+    if (!skipping_ && !tail_.empty()) emit(tail_);
+    tail_.clear();
+  }
+
  private:
   void emit(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -78,34 +87,41 @@ class lineSplitter {
 
 }  // namespace
 
-void readLogIncrement(const std::filesystem::path& path, int64_t& offset,
-                      const std::function<void(std::string_view)>& consume,
-                      const std::atomic<bool>* stop, logIncrementLimits limits) {
+absl::Status readLogIncrement(const std::filesystem::path& path, int64_t& offset,
+                              const std::function<void(std::string_view)>& consume,
+                              const std::atomic<bool>* stop, logReadOptions options) {
   fileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return;
+  if (fd.get() < 0) return errnoError(errno, absl::StrCat("open ", path.string()));
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+  if (::fstat(fd.get(), &st) != 0) return errnoError(errno, absl::StrCat("stat ", path.string()));
+  if (S_ISDIR(st.st_mode)) return errnoError(EISDIR, absl::StrCat("read ", path.string()));
   const int64_t size = st.st_size;
   if (offset > size) {
     offset = 0;
-    return;
+    return absl::OkStatus();
   }
-  if (offset == size) return;
 
-  std::vector<char> buf(limits.chunk == 0 ? 1 : limits.chunk);
-  lineSplitter lines(consume, limits.maxLine);
+  std::vector<char> buf(options.chunk == 0 ? 1 : options.chunk);
+  lineSplitter lines(consume, options.maxLine);
   int64_t pos = offset;
   while (pos < size) {
-    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return absl::OkStatus();
     size_t want = static_cast<size_t>(std::min<int64_t>(size - pos, int64_t(buf.size())));
     ssize_t got = ::pread(fd.get(), buf.data(), want, pos);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;  // an error, or the file shrank under us: keep what was consumed
+    // What was consumed before an error stays consumed.
+    if (got < 0) return errnoError(errno, absl::StrCat("read ", path.string()));
+    if (got == 0) break;  // the file shrank under us
     size_t done = lines.feed(std::string_view(buf.data(), size_t(got)));
     pos += got;
     // Every "\n" up to here was consumed, so the stored offset may move past it.
     if (done > 0) offset = pos - int64_t(size_t(got) - done);
   }
+  if (options.finished && pos == size) {
+    lines.finish();
+    offset = size;
+  }
+  return absl::OkStatus();
 }
 
 }  // namespace mirkle::gamelog

@@ -5,4 +5,6 @@ add_library(mirkle_gamelog_scan STATIC ${CMAKE_CURRENT_LIST_DIR}/log_increment.c
 mirkle_warnings(mirkle_gamelog_scan)
 target_include_directories(mirkle_gamelog_scan PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(mirkle_gamelog_scan PUBLIC mirkle_gamelog_parser absl::time
-                                          PRIVATE mirkle_gamelog_logdir Threads::Threads)
+                                          PUBLIC absl::status
+                                          PRIVATE mirkle_gamelog_logdir mirkle_platform_base
+                                                  absl::strings Threads::Threads)

@@ -158,11 +158,12 @@ void LogScanService::scanOnce() {
 
   std::vector<bgMatch> matches;
   if (!powerPath.empty() && parser) {
+    // A file that cannot be read now is tried again at the next scan, silently.
     auto feedPower = [&](std::string_view line) { parser->FeedPower(line); };
-    gamelog::readLogIncrement(powerPath, powerOff, feedPower, &stop_);
+    gamelog::readLogIncrement(powerPath, powerOff, feedPower, &stop_).IgnoreError();
     if (!screenPath.empty()) {
       auto feedScreen = [&](std::string_view line) { parser->FeedScreen(line); };
-      gamelog::readLogIncrement(screenPath, screenOff, feedScreen, &stop_);
+      gamelog::readLogIncrement(screenPath, screenOff, feedScreen, &stop_).IgnoreError();
     }
     matches = parser->Take();
   }

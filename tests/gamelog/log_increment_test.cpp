@@ -40,15 +40,16 @@ class LogIncrement : public ::testing::Test {
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
   }
-  std::vector<std::string> read(logIncrementLimits limits = {}) {
+  std::vector<std::string> read(logReadOptions options = {}) {
     std::vector<std::string> lines;
-    readLogIncrement(
-        path_, offset_, [&](std::string_view l) { lines.emplace_back(l); }, nullptr, limits);
+    status_ = readLogIncrement(
+        path_, offset_, [&](std::string_view l) { lines.emplace_back(l); }, nullptr, options);
     return lines;
   }
 
   fs::path dir_, path_;
   int64_t offset_ = 0;
+  absl::Status status_;
 };
 
 std::string fixture(const std::string& rel) {
@@ -109,6 +110,13 @@ TEST_F(LogIncrement, PartialLastLineWaitsForItsLineBreak) {
   EXPECT_EQ(offset_, int64_t(fs::file_size(path_)));
 }
 
+TEST_F(LogIncrement, FinishedFileCountsItsUnterminatedLastLine) {
+  append("a\r\nlast without newline\r");
+  EXPECT_THAT(read({.chunk = 3, .finished = true}), ElementsAre("a", "last without newline"));
+  EXPECT_EQ(offset_, int64_t(fs::file_size(path_)));
+  EXPECT_THAT(read({.finished = true}), IsEmpty());
+}
+
 TEST_F(LogIncrement, TruncatedFileIsReadAgainFromTheStartOnTheNextCall) {
   append("one\ntwo\nthree\n");
   EXPECT_THAT(read(), ElementsAre("one", "two", "three"));
@@ -118,13 +126,15 @@ TEST_F(LogIncrement, TruncatedFileIsReadAgainFromTheStartOnTheNextCall) {
   EXPECT_THAT(read(), ElementsAre("new"));
 }
 
-TEST_F(LogIncrement, MissingFileAndDirectoryLeaveTheOffset) {
+TEST_F(LogIncrement, MissingFileAndDirectoryLeaveTheOffsetAndSaySo) {
   offset_ = 5;
   EXPECT_THAT(read(), IsEmpty());
   EXPECT_EQ(offset_, 5);
+  EXPECT_TRUE(absl::IsNotFound(status_)) << status_;
   fs::create_directories(path_);
   EXPECT_THAT(read(), IsEmpty());
   EXPECT_EQ(offset_, 5);
+  EXPECT_FALSE(status_.ok());
 }
 
 TEST_F(LogIncrement, OverlongLinesAreSkippedWithoutLosingTheirNeighbours) {
@@ -145,12 +155,12 @@ TEST_F(LogIncrement, StoppingBetweenChunksFeedsNoLineTwice) {
   append(text);
   std::atomic<bool> stop{false};
   std::vector<std::string> got;
-  readLogIncrement(path_, offset_,
-                   [&](std::string_view l) {
-                     got.emplace_back(l);
-                     if (got.size() == 10) stop = true;
-                   },
-                   &stop, {.chunk = 16});
+  status_ = readLogIncrement(path_, offset_,
+                             [&](std::string_view l) {
+                               got.emplace_back(l);
+                               if (got.size() == 10) stop = true;
+                             },
+                             &stop, {.chunk = 16});
   EXPECT_LT(got.size(), 50u);
   for (auto& l : read({.chunk = 16})) got.push_back(std::move(l));
   EXPECT_EQ(got, wholeFileLines(text));

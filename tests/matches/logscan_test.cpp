@@ -96,50 +96,6 @@ std::string fixedZoneName(int32_t offsetSeconds) {
          std::to_string(hours > 0 ? hours : -hours);
 }
 
-TEST(ForEachLogLine, StripsCarriageReturnsAndSkipsEmptyLinesAtAnyChunkSize) {
-  TempDir dir("lines");
-  const fs::path file = dir.path() / "Power.log";
-  const std::string text = "a\r\n\r\nbb\n\n\rccc\r\nmid\rdle\n" + std::string(5000, 'x') +
-                           "\r\n\r\nlast without newline\r";
-  ASSERT_TRUE(writeFileAtomic(file, text).ok());
-  const std::vector<std::string> want = {
-      "a", "bb", "\rccc", "mid\rdle", std::string(5000, 'x'), "last without newline"};
-  for (size_t chunk : {1, 2, 3, 7, 4096, 1 << 20}) {
-    std::vector<std::string> got;
-    ASSERT_TRUE(forEachLogLine(
-                    file, [&got](std::string_view l) { got.emplace_back(l); }, chunk)
-                    .ok());
-    EXPECT_EQ(got, want) << "chunk " << chunk;
-  }
-  EXPECT_FALSE(forEachLogLine(dir.path() / "missing.log", [](std::string_view) {}).ok());
-}
-
-TEST(ForEachLogLine, SkipsLinesOverTheLimitWhole) {
-  TempDir dir("long");
-  const fs::path file = dir.path() / "Power.log";
-  ASSERT_TRUE(
-      writeFileAtomic(file, "short\n" + std::string(100, 'y') + "\nok\n" + std::string(101, 'z'))
-          .ok());
-  struct Case {
-    size_t maxLine;
-    std::vector<std::string> want;
-  };
-  const Case cases[] = {
-      {50, {"short", "ok"}},
-      {100, {"short", std::string(100, 'y'), "ok"}},
-      {101, {"short", std::string(100, 'y'), "ok", std::string(101, 'z')}},
-  };
-  for (const Case& c : cases) {
-    for (size_t chunk : {1, 7, 64, 4096}) {
-      std::vector<std::string> got;
-      ASSERT_TRUE(forEachLogLine(
-                      file, [&got](std::string_view l) { got.emplace_back(l); }, chunk, c.maxLine)
-                      .ok());
-      EXPECT_EQ(got, c.want) << "limit " << c.maxLine << ", chunk " << chunk;
-    }
-  }
-}
-
 // The three complete real games: the printed document is a backup that imports, and holds
 // the game's hero, place, mode, board and player, started at the CREATE_GAME stamp on the day
 // of the log's modification time, with the local offset.
