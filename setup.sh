@@ -48,10 +48,11 @@ case "${1:-}" in
     # Logic and service tests again under ASan + UBSan.
     build asan
     ctest --preset asan -j2
-    # libFuzzer on the trimming, the log parser and the settings decoder (a Clang build in build-fuzz).
+    # libFuzzer on every decoder of outside input (a Clang build in build-fuzz).
     tests/fuzz/run_fuzz.sh trim 30
     tests/fuzz/run_fuzz.sh parser 30
     tests/fuzz/run_fuzz.sh settings 30
+    tests/fuzz/run_fuzz.sh matches 30
     ;;
   *)
     echo "usage: $0 run|test" >&2
