@@ -80,6 +80,8 @@ bool isHex(absl::string_view s) {
   return true;
 }
 
+// kdialog's mode options are flags; the start and the filter follow as positional arguments,
+// after "--" so that neither is read as an option.
 std::vector<std::string> kdialogArgs(const Request& req) {
   std::vector<std::string> a;
   if (!req.title.empty()) a.push_back(absl::StrCat("--title=", req.title));
@@ -87,17 +89,31 @@ std::vector<std::string> kdialogArgs(const Request& req) {
   if (absl::string_view xid = req.parentWindow; absl::ConsumePrefix(&xid, "x11:") && isHex(xid)) {
     a.push_back(absl::StrCat("--attach=0x", xid));
   }
-  const char* option = req.mode == Mode::kSave   ? "--getsavefilename="
-                       : req.mode == Mode::kOpen ? "--getopenfilename="
-                                                 : "--getexistingdirectory=";
-  a.push_back(absl::StrCat(option, startPath(req)));
-  // kdialog's own filter form, "*.json|JSON", one per line; it starts with "*", never "-".
+  a.push_back(req.mode == Mode::kSave   ? "--getsavefilename"
+              : req.mode == Mode::kOpen ? "--getopenfilename"
+                                        : "--getexistingdirectory");
+  std::vector<std::string> positional;
+  // kdialog takes its start as user input, where a bare name reads as a web address: a name
+  // without a folder is placed in the working directory.
+  std::string start = startPath(req);
+  if (!start.empty() && !start.starts_with('/')) {
+    std::error_code ec;
+    std::filesystem::path cwd = std::filesystem::current_path(ec);
+    if (!ec) start = (cwd / start).string();
+  }
+  positional.push_back(start);
+  // Qt's filter form, "JSON (*.json)", several joined by "|".
   if (req.mode != Mode::kFolder && req.filters && !req.filters->empty()) {
-    std::vector<std::string> lines;
+    std::vector<std::string> filters;
     for (const FileFilter& f : *req.filters) {
-      lines.push_back(absl::StrCat(absl::StrJoin(globs(f), " "), "|", f.name));
+      filters.push_back(absl::StrCat(f.name, " (", absl::StrJoin(globs(f), " "), ")"));
     }
-    a.push_back(absl::StrJoin(lines, "\n"));
+    positional.push_back(absl::StrJoin(filters, "|"));
+  }
+  while (!positional.empty() && positional.back().empty()) positional.pop_back();
+  if (!positional.empty()) {
+    a.push_back("--");
+    a.insert(a.end(), positional.begin(), positional.end());
   }
   return a;
 }

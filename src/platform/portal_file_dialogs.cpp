@@ -31,9 +31,17 @@ constexpr int kWakeMs = 1'000;
 // keeps them apart anyway.
 std::atomic<uint64_t> tokenCounter{0};
 
+absl::Status notUtf8() {
+  return absl::InvalidArgumentError("file chooser: a title, name or filter is not UTF-8");
+}
+
 absl::Status outOfMemory() { return absl::ResourceExhaustedError("D-Bus: out of memory"); }
 
-// Writers for the a{sv} options of a FileChooser call.
+// libdbus aborts the process on a string that is not UTF-8, so every text is checked first.
+bool validUtf8(const std::string& s) { return dbus_validate_utf8(s.c_str(), nullptr); }
+
+// Writers for the a{sv} options of a FileChooser call. A text that is not UTF-8 is left out and
+// marks the whole call as bad.
 class OptionsWriter {
  public:
   explicit OptionsWriter(DBusMessageIter* args) {
@@ -41,8 +49,13 @@ class OptionsWriter {
     parent_ = args;
   }
   void close() { dbus_message_iter_close_container(parent_, &dict_); }
+  bool ok() const { return ok_; }
 
   void string(const char* key, const std::string& value) {
+    if (!validUtf8(value)) {
+      ok_ = false;
+      return;
+    }
     const char* v = value.c_str();
     entry(key, "s",
           [&](DBusMessageIter* var) { dbus_message_iter_append_basic(var, DBUS_TYPE_STRING, &v); });
@@ -66,6 +79,14 @@ class OptionsWriter {
   }
   // a(sa(us)): per filter its name and (0 = glob, pattern) pairs.
   void filters(const std::vector<FileFilter>& list) {
+    for (const FileFilter& f : list) {
+      bool good = validUtf8(f.name);
+      for (const std::string& ext : f.extensions) good = good && validUtf8(ext);
+      if (!good) {
+        ok_ = false;
+        return;
+      }
+    }
     entry("filters", "a(sa(us))", [&](DBusMessageIter* var) {
       DBusMessageIter arr;
       dbus_message_iter_open_container(var, DBUS_TYPE_ARRAY, "(sa(us))", &arr);
@@ -106,6 +127,7 @@ class OptionsWriter {
 
   DBusMessageIter* parent_;
   DBusMessageIter dict_;
+  bool ok_ = true;
 };
 
 std::string errorText(DBusError& err) {
@@ -204,6 +226,7 @@ class PortalFileDialogs final : public FileDialogs {
   template <typename FillOptions>
   Answer run(const char* method, const std::string& title, const std::string& parentWindow,
              FillOptions fillOptions) {
+    if (!validUtf8(title) || !validUtf8(parentWindow)) return notUtf8();
     absl::StatusOr<dbus::PrivateConnection> opened = dbus::openPrivateBus(busAddress_);
     if (!opened.ok()) return opened.status();
     DBusConnection* conn = opened->get();
@@ -230,6 +253,7 @@ class PortalFileDialogs final : public FileDialogs {
     options.boolean("modal", true);
     fillOptions(options);
     options.close();
+    if (!options.ok()) return notUtf8();
 
     DBusError err;
     dbus_error_init(&err);

@@ -170,19 +170,19 @@ INSTANTIATE_TEST_SUITE_P(
                  DialogProgram::kKdialog,
                  "",
                  Call::kSave,
-                 {"--title=Export Matches",
-                  "--getsavefilename=/home/u/docs/mirkle-matches-20261215.json", "*.json|JSON"}},
+                 {"--title=Export Matches", "--getsavefilename", "--",
+                  "/home/u/docs/mirkle-matches-20261215.json", "JSON (*.json)"}},
         ArgvCase{"kdialog_open",
                  DialogProgram::kKdialog,
                  "",
                  Call::kOpen,
-                 {"--title=Choose a match file", "--getopenfilename=", "*.json|JSON"}},
+                 {"--title=Choose a match file", "--getopenfilename", "--", "", "JSON (*.json)"}},
         ArgvCase{"kdialog_folder",
                  DialogProgram::kKdialog,
                  "",
                  Call::kFolder,
                  {"--title=Choose the Hearthstone Install Folder", "--attach=0x1c00007",
-                  "--getexistingdirectory="}}),
+                  "--getexistingdirectory"}}),
     [](const ::testing::TestParamInfo<ArgvCase>& param) { return std::string(param.param.label); });
 
 // No shell sits between us and the program: quotes, substitutions and separators arrive as
@@ -202,6 +202,14 @@ TEST(CommandFileDialogsTest, HostileTextArrivesVerbatimAndRunsNothing) {
 
   ASSERT_TRUE(dialogs->pickFolder({.title = "--help"}).ok());
   EXPECT_THAT(fake.argv(), ElementsAre("--file-selection", "--directory", "--title=--help"));
+
+  // kdialog takes the start as a positional argument: behind "--", and made absolute.
+  FakeProgram kde("kdialog");
+  kde.answer("/x\n", 0);
+  auto kdialog = commandFileDialogs(DialogProgram::kKdialog, kde.exe());
+  ASSERT_TRUE(kdialog->saveFile({.title = "--help", .suggestedName = "-rf.json"}).ok());
+  EXPECT_THAT(kde.argv(), ElementsAre("--title=--help", "--getsavefilename", "--",
+                                      (fs::current_path() / "-rf.json").string()));
 }
 
 TEST(CommandFileDialogsTest, ExitCodeAndOutputBecomeTheAnswer) {

@@ -464,6 +464,18 @@ TEST_F(PortalFileDialogsTest, SendsTheRequestAsTheFileChooserExpects) {
   EXPECT_NE(save.options.at("handle_token"), open.options.at("handle_token"));
 }
 
+// libdbus would abort the process on such text; it is refused before anything is sent.
+TEST_F(PortalFileDialogsTest, TextThatIsNotUtf8IsAnErrorNotACrash) {
+  FakePortal portal(bus_->address());
+  auto dialogs = portalFileDialogs(bus_->address());
+  const std::string bad = "bad \xff\xfe";
+  EXPECT_FALSE(dialogs->saveFile({.title = bad}).ok());
+  EXPECT_FALSE(dialogs->saveFile({.suggestedName = bad}).ok());
+  EXPECT_FALSE(dialogs->openFile({.filters = {{bad, {"json"}}}}).ok());
+  EXPECT_FALSE(dialogs->pickFolder({.acceptLabel = bad}).ok());
+  EXPECT_TRUE(portal.calls().empty());
+}
+
 // Dialogs run on worker threads, possibly two at once; each waits for its own answer.
 TEST_F(PortalFileDialogsTest, SystemChoicePrefersThePortal) {
   FakePortal portal(bus_->address());
