@@ -5,13 +5,13 @@
 // splitting shows the ceiling.
 
 #include <benchmark/benchmark.h>
-#include <re2/re2.h>
 
 #include <string>
 #include <string_view>
 
 #include "gamelog/parser.h"
 #include "platform/atomic_file.h"
+#include "re2_baseline.h"
 
 namespace mirkle {
 namespace {
@@ -56,20 +56,9 @@ BENCHMARK(BM_ParsePowerLog)->Unit(benchmark::kMillisecond);
 
 void BM_BaselineRe2LineAndTagPatterns(benchmark::State& state) {
   const std::string& log = powerLog();
-  static const RE2 linePattern(R"(^[DW] ([0-9:.]+) (.*)$)");
-  static const RE2 tagPattern(R"(Entity=(.+?) tag=(\w+) value=(\w+))");
   size_t tags = 0;
   for (auto _ : state) {
-    forEachLine(log, [&](std::string_view line) {
-      std::string stamp, rest, entity, tag, value;
-      if (!RE2::FullMatch(re2::StringPiece(line.data(), line.size()), linePattern, &stamp, &rest)) {
-        return;
-      }
-      if (rest.find("TAG_CHANGE") != std::string::npos &&
-          RE2::PartialMatch(rest, tagPattern, &entity, &tag, &value)) {
-        ++tags;
-      }
-    });
+    forEachLine(log, [&](std::string_view line) { tags += bench::re2BaselineLine(line) ? 1 : 0; });
   }
   benchmark::DoNotOptimize(tags);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
