@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <numeric>
+#include <set>
 #include <utility>
 
 #include "absl/container/flat_hash_map.h"
@@ -93,7 +94,7 @@ class poolTribes {
 
   // The tribes of the board's minions, each once, in order of first appearance. A golden id
   // counts as its plain card; ids missing from the pool add nothing.
-  void ofBoard(const std::vector<std::string>& board, std::vector<uint32_t>& out) const {
+  void ofBoard(const std::vector<std::string>& board, std::vector<uint32_t>& out) {
     out.clear();
     for (const std::string& id : board) {
       auto it = byID_.find(hashKey(stripGoldenSuffix(id)));
@@ -118,7 +119,7 @@ class poolTribes {
   std::vector<std::string_view> names_;
   std::vector<uint32_t> list_;
   absl::flat_hash_map<absl::string_view, span> byID_;
-  mutable std::vector<bool> seen_;  // all false between calls
+  std::vector<bool> seen_;  // all false between calls
 };
 
 // A strictly decimal, positive database id; 0 for anything else.
@@ -164,7 +165,7 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
                                  absl::TimeZone zone, const std::vector<Hero>& heroes,
                                  const std::map<std::string, std::string>& skinDbfs, int days,
                                  std::string_view language) {
-  const int d = days < 1 ? kDefaultStatsRange : days;
+  const int d = days < 1 ? kDefaultStatsRange : std::min(days, kMaxStatsWindow);
   statsSnapshot snap;
   snap.windowDays = d;
   snap.updated = now;
@@ -201,7 +202,7 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
   // matches need no calendar day. Days up to today are slots of a vector; a start after now
   // only needs to count as an active day.
   std::vector<dayAgg> daysAgg(static_cast<size_t>(d));
-  absl::flat_hash_set<int64_t> futureDays;
+  std::set<absl::CivilDay> futureDays;
   // Per window match, in start order: its local time and hero key, reused by every pass.
   std::vector<absl::CivilMinute> windowMinutes;
   std::vector<std::string_view> windowKeys;
@@ -225,11 +226,13 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
       const absl::CivilMinute local = absl::ToCivilMinute(m.start, zone);
       windowMinutes.push_back(local);
       windowKeys.push_back(heroKey(m));
-      const int64_t slot = absl::CivilDay(local) - windowStartDay;
-      if (slot < d) {
-        day = &daysAgg[static_cast<size_t>(slot)];
+      // Days after today are only compared, never subtracted: the day of the infinite future
+      // is too far away for a difference in days.
+      const absl::CivilDay localDay(local);
+      if (localDay <= today) {
+        day = &daysAgg[static_cast<size_t>(localDay - windowStartDay)];
       } else {
-        futureDays.insert(slot);
+        futureDays.insert(localDay);
         day = &afterToday;
       }
       ++day->games;
@@ -379,7 +382,7 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
     const std::string friendly = formatMessage(language, "modeFriendly");
     const std::string duos = formatMessage(language, "modeDuosQueue");
     const std::string solo = formatMessage(language, "modeSoloQueue");
-    const poolTribes tribes(pool);
+    poolTribes tribes(pool);
     std::vector<uint32_t> found;
     snap.matches.reserve(order.size() - firstInWindow);
     for (size_t pos = order.size(); pos-- > firstInWindow;) {

@@ -21,6 +21,8 @@ namespace mirkle {
 // The window sizes offered, in the order of the range control.
 inline constexpr std::array<int, 3> kStatsRanges = {7, 30, 90};
 inline constexpr int kDefaultStatsRange = 30;
+// The longest window a snapshot covers (a century): it walks every day of its window.
+inline constexpr int kMaxStatsWindow = 36525;
 
 // The banner.
 struct statPlayer {
@@ -90,11 +92,12 @@ struct statsSnapshot {
 };
 
 // The snapshot of `matches` for a window of `days` calendar days ending with the day of `now`
-// (30 when `days` is below 1). `zone` is the zone of `now` and of the match starts: the archive
-// writes every start with the offset `zone` has at that instant, so a start's calendar day is
-// its day in `zone`, across daylight-saving changes too. `pool` gives the tribes of a board;
-// `heroes` the names and database ids of heroes; `skinDbfs` maps a skin's database id (decimal
-// text) to its base hero's card id, so a skin counts under its hero. Texts are in `language`.
+// (30 when `days` is below 1, at most kMaxStatsWindow). `zone` is the zone of `now` and of the
+// match starts: the archive writes every start with the offset `zone` has at that instant, so a
+// start's calendar day is its day in `zone`, across daylight-saving changes too. `pool` gives the
+// tribes of a board; `heroes` the names and database ids of heroes; `skinDbfs` maps a skin's
+// database id (decimal text) to its base hero's card id, so a skin counts under its hero. Texts are
+// in `language`.
 statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
                                  const std::vector<Minion>& pool, absl::Time now,
                                  absl::TimeZone zone, const std::vector<Hero>& heroes,

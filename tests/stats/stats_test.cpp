@@ -288,6 +288,22 @@ TEST(BuildStatsSnapshot, EmptyListAndDaysBelowOne) {
   EXPECT_EQ(s.cards[0].foot, "0 games all-time");
 }
 
+// Values no game writes, as a hand-edited backup might hold them: places outside 1..8 count
+// as placed for the averages but not in the distribution, and a window of any size is walked
+// without overflowing.
+TEST(BuildStatsSnapshot, OutlandishPlacesAndWindowSizes) {
+  const absl::Time now = at(kUTC, 2026, 12, 10);
+  const statsSnapshot s = build({match(now - absl::Hours(1), "A", 12), match(now, "A", -4),
+                                 match(absl::InfiniteFuture(), "A", 1)},
+                                now, std::numeric_limits<int>::max());
+  EXPECT_EQ(s.windowDays, kMaxStatsWindow);
+  EXPECT_EQ(s.placedCount, 1);
+  EXPECT_EQ(s.places[0], 1);
+  EXPECT_EQ(s.cards[1].value, "3.0");  // (12 - 4 + 1) / 3
+  EXPECT_EQ(s.player.activeDays, 2);
+  EXPECT_EQ(s.matches.size(), 3u);
+}
+
 TEST(BuildStatsSnapshot, SparklinesNormaliseTheDaysThatHaveMatches) {
   const absl::Time now = at(kUTC, 2026, 12, 10, 20);
   auto day = [](int d, int hour) { return at(kUTC, 2026, 12, d, hour); };
