@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@ namespace mirkle {
 
 namespace platform {
 class Window;
-}
+class FileDialogs;
+}  // namespace platform
 class DataService;
 class LogScanService;
 
@@ -39,6 +41,9 @@ struct app {
   // Every known match, oldest first, and where the list is archived (empty: not saved).
   std::vector<bgMatch> importedMatches;
   std::filesystem::path importedPath;
+  // The desktop's file chooser, set once the window exists, and that window's handle for it.
+  std::shared_ptr<platform::FileDialogs> dialogs;
+  std::string dialogParent;
   // The Match Data card's last message and whether it reports a failure.
   std::string recordsStatus;
   bool recordsStatusErr = false;

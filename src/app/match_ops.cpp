@@ -1,9 +1,14 @@
 #include "app/match_ops.h"
 
+#include <thread>
+
 #include "locales/apperr.h"
 #include "locales/catalog_gen.h"
 #include "matches/archive.h"
 #include "matches/merge.h"
+#include "matches/records.h"
+#include "platform/atomic_file.h"
+#include "platform/file_dialogs.h"
 #include "platform/log.h"
 
 namespace mirkle {
@@ -32,6 +37,64 @@ void applyImportedMatches(app& a, const std::vector<bgMatch>& matches) {
 void setRecordsError(app& a, const absl::Status& err) {
   a.recordsStatus = msg::LastFailed(locales::errText(err));
   a.recordsStatusErr = true;
+}
+
+// The dialog threads touch `app` only through closures posted to the UI thread, which run only
+// while the program does.
+void exportMatches(app& a) {
+  if (!a.dialogs || a.importedMatches.empty()) return;
+  std::thread([self = &a, dialogs = a.dialogs, post = a.post, parent = a.dialogParent,
+               list = a.importedMatches] {
+    absl::StatusOr<std::optional<std::filesystem::path>> path = dialogs->saveFile({
+        .title = msg::ExportMatchesTitle(),
+        .suggestedName = exportFileName(absl::Now()),
+        .filters = {{.name = "JSON", .extensions = {"json"}}},
+        .parentWindow = parent,
+    });
+    if (!path.ok()) {
+      post([self, st = path.status()] { setRecordsError(*self, st); });
+      return;
+    }
+    if (!path->has_value() || (*path)->empty()) return;  // cancelled
+    absl::StatusOr<std::string> bytes = exportMatchesBackup(list, absl::Now());
+    absl::Status written = bytes.ok() ? writeFileAtomic(**path, *bytes) : bytes.status();
+    post([self, written, count = int64_t(list.size())] {
+      if (!written.ok()) {
+        setRecordsError(*self, written);
+        return;
+      }
+      self->recordsStatus = msg::RecordsExported(count);
+      self->recordsStatusErr = false;
+    });
+  }).detach();
+}
+
+void importMatches(app& a) {
+  if (!a.dialogs) return;
+  std::thread([self = &a, dialogs = a.dialogs, post = a.post, parent = a.dialogParent] {
+    absl::StatusOr<std::optional<std::filesystem::path>> path = dialogs->openFile({
+        .title = msg::ImportMatchesTitle(),
+        .filters = {{.name = "JSON", .extensions = {"json"}}},
+        .parentWindow = parent,
+    });
+    if (!path.ok()) {
+      post([self, st = path.status()] { setRecordsError(*self, st); });
+      return;
+    }
+    if (!path->has_value() || (*path)->empty()) return;  // cancelled
+    absl::StatusOr<std::vector<bgMatch>> matches = [&]() -> absl::StatusOr<std::vector<bgMatch>> {
+      absl::StatusOr<std::string> bytes = readFile(**path, kMaxMatchFileBytes);
+      if (!bytes.ok()) return bytes.status();
+      return parseMatchesBackup(*bytes);
+    }();
+    post([self, matches = std::move(matches)] {
+      if (!matches.ok()) {
+        setRecordsError(*self, matches.status());
+        return;
+      }
+      applyImportedMatches(*self, *matches);
+    });
+  }).detach();
 }
 
 }  // namespace mirkle

@@ -21,4 +21,14 @@ void applyImportedMatches(app& a, const std::vector<bgMatch>& matches);
 // Shows a failed import or export on the Match Data card.
 void setRecordsError(app& a, const absl::Status& err);
 
+// The Match Data card's buttons. Each asks for a file on a thread of its own (a dialog may stay
+// open as long as the user likes, even past quitting) and posts its outcome to the UI thread.
+// Nothing happens without file dialogs (no window to show them on) or, for the export, without
+// matches.
+void exportMatches(app& a);
+void importMatches(app& a);
+
+// Largest match file an import reads: a hundred thousand matches take about 40 MB.
+inline constexpr size_t kMaxMatchFileBytes = size_t{256} << 20;
+
 }  // namespace mirkle

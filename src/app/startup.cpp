@@ -10,6 +10,7 @@
 #include "gamelog/logdir.h"
 #include "locales/catalog.h"
 #include "matches/archive.h"
+#include "platform/file_dialogs.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/session_bus.h"
@@ -131,6 +132,8 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   m->desktop_ = std::move(*desktop);
   platform::Desktop& d = *m->desktop_;
   a.win = &d.window();
+  a.dialogs = platform::systemFileDialogs();
+  a.dialogParent = d.window().dialogParentHandle();
 
   absl::StatusOr<platform::FontSet> fonts = platform::resolveFontSet(locales::currentLanguage());
   if (!fonts.ok()) return fonts.status();

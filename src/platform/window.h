@@ -56,6 +56,10 @@ class Window {
   int height() const;
   float pixelRatio() const;
 
+  // How a file chooser names this window as its parent: "x11:<hex id>" under X11, empty
+  // where the system has no such handle to give (Wayland).
+  std::string dialogParentHandle() const;
+
   // Writes the current position and size under the state key.
   void rememberFrame() const;
 
