@@ -230,7 +230,10 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
       // is too far away for a difference in days.
       const absl::CivilDay localDay(local);
       if (localDay <= today) {
-        day = &daysAgg[static_cast<size_t>(localDay - windowStartDay)];
+        // A clock turned back across midnight can label a start after the window's first
+        // instant with the day before; it counts on the window's first day.
+        const int64_t slot = std::max<int64_t>(0, localDay - windowStartDay);
+        day = &daysAgg[static_cast<size_t>(slot)];
       } else {
         futureDays.insert(localDay);
         day = &afterToday;
