@@ -217,13 +217,27 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
   int64_t prevSum = 0;
   size_t firstInWindow = order.size();
 
+  // A match's calendar day is that of its own zone: the offset its start was written with
+  // when it came from a file, else the local zone. Fixed zones are looked up through a locked
+  // registry, and an archive holds one or two offsets, so the last one is kept.
+  std::optional<int32_t> lastOffset;
+  absl::TimeZone lastFixed;
+  auto zoneOf = [&](const bgMatch& m) {
+    if (!m.startOffset) return zone;
+    if (m.startOffset != lastOffset) {
+      lastFixed = absl::FixedTimeZone(*m.startOffset);
+      lastOffset = m.startOffset;
+    }
+    return lastFixed;
+  };
+
   for (size_t pos = 0; pos < order.size(); ++pos) {
     const bgMatch& m = matches[order[pos]];
     const bool inWindow = m.start >= windowStart;
     dayAgg* day = nullptr;
     if (inWindow) {
       if (firstInWindow == order.size()) firstInWindow = pos;
-      const absl::CivilMinute local = absl::ToCivilMinute(m.start, zone);
+      const absl::CivilMinute local = absl::ToCivilMinute(m.start, zoneOf(m));
       windowMinutes.push_back(local);
       windowKeys.push_back(heroKey(m));
       // Days after today are only compared, never subtracted: the day of the infinite future

@@ -384,6 +384,17 @@ TEST(BuildStatsSnapshot, CalendarDaysFollowTheZoneAcrossMidnightAndDaylightSavin
   }
 }
 
+// An imported match keeps the offset its file gave it, and counts on its own calendar day.
+TEST(BuildStatsSnapshot, ImportedMatchCountsOnTheDayOfItsOwnOffset) {
+  const absl::TimeZone berlin = zoneNamed("Europe/Berlin");
+  bgMatch imported = match(at(berlin, 2026, 3, 1, 18, 0), "A", 2);  // 3/2 01:00 at +08:00
+  imported.startOffset = 8 * 3600;
+  const bgMatch local = match(at(berlin, 2026, 3, 1, 19, 0), "A", 4);
+  const statsSnapshot s = build({imported, local}, at(berlin, 2026, 3, 5), 7, berlin);
+  EXPECT_EQ(trendLabels(s), (std::vector<std::string>{"3/1", "3/2"}));
+  EXPECT_EQ(recentTimes(s), (std::vector<std::string>{"03-01 19:00", "03-02 01:00"}));
+}
+
 TEST(BuildStatsSnapshot, StartsAfterNowCountInTheWindow) {
   const absl::Time now = at(kUTC, 2026, 12, 10);
   const statsSnapshot s = build({match(at(kUTC, 2026, 12, 12), "A", 1)}, now, 7);
