@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "compendium/filtering.h"
 #include "gamelog/parser.h"
 #include "settings/settings.h"
+#include "stats/stats.h"
 
 namespace mirkle {
 
@@ -48,6 +50,14 @@ struct app {
   std::string recordsStatus;
   bool recordsStatusErr = false;
   int statsRangeDays = 30;  // effective stats window: 7, 30 or 90
+  // The statistics of the chosen account (none without matches) and the accounts to choose.
+  std::optional<statsSnapshot> stats;
+  std::vector<std::string> statsAccounts;
+  std::string statsAccount;
+  // The stats page's selected trend point (-1: none) and its list pages.
+  int statSel = -1;
+  int statsHeroPage = 0;
+  int statsMatchPage = 0;
   bool quitting = false;
   bool sidebarCollapsed = false;  // not persisted
   // Hand a theme source ("system", "light", "dark") or a language tag to the framework.

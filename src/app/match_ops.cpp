@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "app/stats_ops.h"
 #include "locales/apperr.h"
 #include "locales/catalog_gen.h"
 #include "matches/archive.h"
@@ -18,6 +19,7 @@ void applyScannedMatch(app& a, const bgMatch& match) {
   if (absl::Status st = saveImportedMatches(a.importedPath, a.importedMatches); !st.ok()) {
     logf("保存扫描战绩归档失败: {}", st);
   }
+  refreshStats(a);
 }
 
 void applyImportedMatches(app& a, const std::vector<bgMatch>& matches) {
@@ -32,6 +34,7 @@ void applyImportedMatches(app& a, const std::vector<bgMatch>& matches) {
         msg::RecordsImported(int64_t(merged.added), int64_t(matches.size() - merged.added));
     a.recordsStatusErr = false;
   }
+  refreshStats(a);
 }
 
 void setRecordsError(app& a, const absl::Status& err) {

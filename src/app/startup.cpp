@@ -5,6 +5,7 @@
 #include "app/data_ops.h"
 #include "app/match_ops.h"
 #include "app/pool_ops.h"
+#include "app/stats_ops.h"
 #include "comps/comps.h"
 #include "data/package_files.h"
 #include "gamelog/logdir.h"
@@ -181,6 +182,7 @@ void Mirkle::connectServices() {
   data_->SetOnPoolReady([post = app_.post, self = this] {
     post([self] {
       refreshPool(self->app_);
+      refreshStats(self->app_);
       ensureLocalePackage(self->app_);
     });
   });
@@ -190,6 +192,7 @@ void Mirkle::connectServices() {
   };
   logScan_->SetEnabled(app_.settings.LogScanConsent.value_or(false));
   logScan_->Start();
+  refreshStats(app_);
   // A quiet look for a newer card list, a few seconds after start.
   tasks_.start([data = data_.get(), post = app_.post](const std::stop_token& stop) {
     if (!BackgroundTasks::sleepFor(stop, absl::Seconds(3))) return;
@@ -218,6 +221,7 @@ void Mirkle::applyLocale(const std::string& tag) {
   // Card names follow the language's package, which may not exist yet.
   app_.post([self = this] {
     refreshPool(self->app_);
+    refreshStats(self->app_);
     ensureLocalePackage(self->app_);
   });
   desktop_->requestFrame();

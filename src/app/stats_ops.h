@@ -1,0 +1,18 @@
+#pragma once
+
+// The statistics on the application: rebuilt whenever the matches, the chosen account, the
+// window or the card data change, never while a page draws.
+
+#include "app/app.h"
+
+namespace mirkle {
+
+// Rebuilds the snapshot, the account list and the chosen account from the current matches,
+// cards and language.
+void refreshStats(app& a);
+
+// Chooses the window by its index in the ranges table (7, 30, 90 days), saves it, returns the
+// stats page's selection and lists to their start and rebuilds the snapshot.
+void setStatsRange(app& a, int index);
+
+}  // namespace mirkle
