@@ -162,9 +162,10 @@ namespace {
 fs::path prepareDir(fs::path dir) {
   if (dir.empty()) return dir;
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  const bool created = fs::create_directories(dir, ec);
   if (ec || !fs::is_directory(dir, ec)) return {};
-  fs::permissions(dir, fs::perms(0755), fs::perm_options::replace, ec);
+  // A directory that was already there keeps the permissions its owner gave it.
+  if (created) fs::permissions(dir, fs::perms(0755), fs::perm_options::replace, ec);
   return dir;
 }
 
@@ -220,13 +221,25 @@ absl::Status ImageCache::EnsureLazy(std::string_view id, std::stop_token stop) {
   return ensureCached(std::move(stop), std::string(id));
 }
 
-void ImageCache::finishInflight(const std::string& id,
-                                const std::shared_ptr<absl::Notification>& done) {
+void ImageCache::Signal::raise() {
+  {
+    std::lock_guard lock(mu_);
+    raised_ = true;
+  }
+  cv_.notify_all();
+}
+
+void ImageCache::Signal::wait() {
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [this] { return raised_; });
+}
+
+void ImageCache::finishInflight(const std::string& id, const std::shared_ptr<Signal>& done) {
   {
     std::lock_guard lock(mu_);
     inflight_.erase(id);
   }
-  done->Notify();
+  done->raise();
 }
 
 absl::Status ImageCache::ensureCached(std::stop_token stop, const std::string& id) {
@@ -234,21 +247,21 @@ absl::Status ImageCache::ensureCached(std::stop_token stop, const std::string& i
   const fs::path path = Path(id);
   if (fileExists(path)) return absl::OkStatus();
 
-  std::shared_ptr<absl::Notification> done;
-  std::shared_ptr<absl::Notification> other;
+  std::shared_ptr<Signal> done;
+  std::shared_ptr<Signal> other;
   {
     std::lock_guard lock(mu_);
     auto it = inflight_.find(id);
     if (it != inflight_.end()) {
       other = it->second;
     } else {
-      done = std::make_shared<absl::Notification>();
+      done = std::make_shared<Signal>();
       inflight_.emplace(id, done);
     }
   }
   if (other) {
     // Whatever our own stop says: the other caller's fetch decides.
-    other->WaitForNotification();
+    other->wait();
     if (fileExists(path)) return absl::OkStatus();
     return absl::UnavailableError(kErrFetchFailed);
   }

@@ -23,7 +23,6 @@
 
 #include "absl/status/status.h"
 #include "absl/status/statusor.h"
-#include "absl/synchronization/notification.h"
 #include "absl/time/time.h"
 #include "platform/http_client.h"
 
@@ -160,7 +159,20 @@ class ImageCache {
   void startBackgroundEviction();
   void evictionPass();
   void runPrefetch(std::stop_source cancel, std::vector<std::string> ids);
-  void finishInflight(const std::string& id, const std::shared_ptr<absl::Notification>& done);
+  // Raised once when a fetch ends, whatever its outcome; waiters block until then. On std
+  // primitives so the thread sanitizer sees the hand-over.
+  class Signal {
+   public:
+    void raise();
+    void wait();
+
+   private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool raised_ = false;
+  };
+
+  void finishInflight(const std::string& id, const std::shared_ptr<Signal>& done);
 
   const std::filesystem::path dir_;
   const std::filesystem::path dataDir_;
@@ -173,8 +185,7 @@ class ImageCache {
   LocaleFunc hsLocale_;  // guarded by localeMu_
 
   std::mutex mu_;
-  // Fetches in progress; the notification fires when the fetch ends, whatever its outcome.
-  std::unordered_map<std::string, std::shared_ptr<absl::Notification>> inflight_;  // mu_
+  std::unordered_map<std::string, std::shared_ptr<Signal>> inflight_;  // mu_; fetches running
 
   std::mutex pmu_;
   bool prefetching_ = false;                // pmu_

@@ -162,12 +162,15 @@ TEST_F(BitmapStoreTest, UpdatesPostedBeforeTheStoreWentAwayStaySafe) {
 
 TEST_F(BitmapStoreTest, DestroyingTheStoreStopsWaitingLoaders) {
   // Six slow fetches hold every slot; the seventh load waits for one and is stopped.
-  for (int i = 0; i < 7; ++i) server_.serve("BG_" + std::to_string(i), artPNG(8, 8), 400);
+  for (int i = 0; i < 7; ++i) server_.serve("BG_" + std::to_string(i), artPNG(8, 8), 600);
   store_->SetUpdate(ui_.update());
-  for (int i = 0; i < 7; ++i) store_->get("BG_" + std::to_string(i));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 0; i < 6; ++i) store_->get("BG_" + std::to_string(i));
+  ASSERT_TRUE(server_.waitForWaiting(6));
+  store_->get("BG_6");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   store_.reset();
   EXPECT_EQ(server_.requests("BG_6"), 0);
+  EXPECT_EQ(ui_.drain(), 0);
 }
 
 }  // namespace

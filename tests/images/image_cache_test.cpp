@@ -97,13 +97,15 @@ TEST_F(ImageCacheTest, SimultaneousRequestsMakeOneFetch) {
 TEST_F(ImageCacheTest, WaitersOfAFailedFetchGetFetchFailed) {
   server_.serve("BG_GONE", testing::ServedArt{"", 404, 300, false});
   auto cache = newCache();
-  absl::Status first;
-  std::thread t([&] { first = cache->EnsureLazy("BG_GONE"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  absl::Status second = cache->EnsureLazy("BG_GONE");
-  t.join();
-  EXPECT_EQ(first.message(), "cdn status 404");
-  EXPECT_EQ(second.message(), "image fetch failed");
+  std::vector<std::string> messages(2);
+  std::vector<std::thread> callers;
+  for (size_t i = 0; i < messages.size(); ++i) {
+    callers.emplace_back(
+        [&, i] { messages[i] = std::string(cache->EnsureLazy("BG_GONE").message()); });
+  }
+  for (auto& t : callers) t.join();
+  // One caller fetched, the other waited for it.
+  EXPECT_THAT(messages, ::testing::UnorderedElementsAre("cdn status 404", "image fetch failed"));
   EXPECT_EQ(server_.requests("BG_GONE"), 1);
   // Nothing is remembered: the next request tries again.
   EXPECT_EQ(cache->EnsureLazy("BG_GONE").message(), "cdn status 404");
@@ -171,7 +173,7 @@ TEST_F(ImageCacheTest, BadAnswersStoreNothing) {
 }
 
 TEST_F(ImageCacheTest, AtMostSixFetchesAtOnce) {
-  for (int i = 0; i < 10; ++i) server_.serve("BG_" + std::to_string(i), artPNG(40, 40), 200);
+  for (int i = 0; i < 10; ++i) server_.serve("BG_" + std::to_string(i), artPNG(40, 40), 400);
   auto cache = newCache();
   std::vector<std::thread> callers;
   for (int i = 0; i < 10; ++i) {
@@ -184,7 +186,7 @@ TEST_F(ImageCacheTest, AtMostSixFetchesAtOnce) {
 }
 
 TEST_F(ImageCacheTest, StopWhileWaitingForASlotIsCancelled) {
-  for (int i = 0; i < 6; ++i) server_.serve("BG_" + std::to_string(i), artPNG(40, 40), 400);
+  for (int i = 0; i < 6; ++i) server_.serve("BG_" + std::to_string(i), artPNG(40, 40), 600);
   server_.serve("BG_LATE", artPNG(40, 40));
   auto cache = newCache();
   std::vector<std::thread> callers;
@@ -192,7 +194,7 @@ TEST_F(ImageCacheTest, StopWhileWaitingForASlotIsCancelled) {
     callers.emplace_back(
         [&, i] { EXPECT_TRUE(cache->EnsureLazy("BG_" + std::to_string(i)).ok()); });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(server_.waitForWaiting(6));
   std::stop_source stop;
   absl::Status late;
   std::thread waiter([&] { late = cache->ensureCached(stop.get_token(), "BG_LATE"); });

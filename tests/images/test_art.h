@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "data/local_http_server.h"
 #include "images/png_scale.h"
@@ -125,6 +126,15 @@ class ArtServer {
     return n;
   }
   int maxConcurrent() const { return maxConcurrent_.load(); }
+  // Requests inside their delay right now.
+  int waiting() const { return concurrent_.load(); }
+  // Polls until `n` requests are inside their delay (at most 10 s).
+  bool waitForWaiting(int n) const {
+    for (int i = 0; i < 2000 && waiting() < n; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return waiting() >= n;
+  }
   std::string endpoint() const { return srv_.base(); }
 
  private:
