@@ -16,6 +16,7 @@
 #include "matches/log_import.h"
 #include "matches/records.h"
 #include "platform/atomic_file.h"
+#include "support/logscan_tool.h"
 
 namespace mirkle {
 namespace {
@@ -39,47 +40,11 @@ class TempDir {
   fs::path path_;
 };
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using test_support::copyWithTime;
+using ToolRun = test_support::toolRun;
 
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs mirkle-logscan with `args` in the time zone `tz`.
 ToolRun runTool(const std::vector<std::string>& args, const std::string& tz = "UTC") {
-  static int runs = 0;
-  const fs::path errFile =
-      fs::temp_directory_path() /
-      ("mirkle_logscan_err_" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
-  std::string cmd = "TZ=" + quoted(tz) + " " + quoted(MIRKLE_LOGSCAN_TOOL);
-  for (const std::string& a : args) cmd += " " + quoted(a);
-  cmd += " 2>" + quoted(errFile.string());
-  ToolRun run;
-  FILE* pipe = ::popen(cmd.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) run.out.append(buf, n);
-  const int status = ::pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = readFile(errFile).value_or("");
-  fs::remove(errFile);
-  return run;
-}
-
-// The fixtures are read-only; a copy gets the modification time the tool uses as its clock.
-fs::path copyWithTime(const fs::path& from, const fs::path& to, absl::Time mtime) {
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-  fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
-  const timespec ts = absl::ToTimespec(mtime);
-  const timespec times[2] = {ts, ts};
-  EXPECT_EQ(::utimensat(AT_FDCWD, to.c_str(), times, 0), 0) << to;
-  return to;
+  return test_support::runLogscanTool(args, tz);
 }
 
 matchTime timeOf(const std::string& text) {

@@ -17,6 +17,7 @@
 #include "matches/records.h"
 #include "platform/atomic_file.h"
 #include "stats/stats.h"
+#include "support/logscan_tool.h"
 
 namespace mirkle {
 namespace {
@@ -40,35 +41,13 @@ class TempDir {
   fs::path path_;
 };
 
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test_support::copyWithTime;
 
-// mirkle-logscan's standard output, run in the time zone `tz`; empty when it fails.
+// mirkle-logscan's standard output, run in the time zone `tz`.
 std::string runLogscan(const std::vector<std::string>& args, const std::string& tz) {
-  std::string cmd = "TZ=" + quoted(tz) + " " + quoted(MIRKLE_LOGSCAN_TOOL);
-  for (const std::string& a : args) cmd += " " + quoted(a);
-  std::string out;
-  FILE* pipe = ::popen(cmd.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-  const int status = ::pclose(pipe);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
-  return out;
-}
-
-// The fixtures are read-only; the copy's modification time is the clock the tool dates the
-// log's stamps by.
-fs::path copyWithTime(const fs::path& from, const fs::path& to, absl::Time mtime) {
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-  fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
-  const timespec ts = absl::ToTimespec(mtime);
-  const timespec times[2] = {ts, ts};
-  EXPECT_EQ(::utimensat(AT_FDCWD, to.c_str(), times, 0), 0) << to;
-  return to;
+  test_support::toolRun run = test_support::runLogscanTool(args, tz);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return run.out;
 }
 
 class RealGames : public ::testing::Test {
