@@ -43,7 +43,8 @@ void drawFirstFrame(platform::Desktop& d) {
 void BM_StartupToFirstFrame(benchmark::State& state) {
   privateDirs();
   for (auto _ : state) {
-    auto m = Mirkle::start(mirkleViews(), {.cardDatabase = "http://127.0.0.1:9"});
+    auto m = Mirkle::start(mirkleViews(),
+                           {.cardDatabase = "http://127.0.0.1:9", .art = "http://127.0.0.1:9"});
     if (!m.ok()) {
       state.SkipWithError(std::string(m.status().message()).c_str());
       return;
@@ -70,7 +71,8 @@ BENCHMARK(BM_BareWindowFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 void frameLoop(benchmark::State& state, const char* route) {
   privateDirs();
-  auto m = Mirkle::start(mirkleViews(), {.cardDatabase = "http://127.0.0.1:9"});
+  auto m = Mirkle::start(mirkleViews(),
+                         {.cardDatabase = "http://127.0.0.1:9", .art = "http://127.0.0.1:9"});
   if (!m.ok()) {
     state.SkipWithError(std::string(m.status().message()).c_str());
     return;

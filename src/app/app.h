@@ -22,6 +22,8 @@ class FileDialogs;
 }  // namespace platform
 class DataService;
 class LogScanService;
+class ImageCache;
+class BitmapStore;
 
 // The theme the framework applies: the chosen source and, for "system", what the desktop
 // prefers (light when it says nothing).
@@ -40,6 +42,8 @@ struct app {
   std::filesystem::path settingsPath;  // empty disables saving
   DataService* data = nullptr;
   LogScanService* logScan = nullptr;
+  ImageCache* images = nullptr;
+  BitmapStore* bitmaps = nullptr;  // set once the window exists
   // Every known match, oldest first, and where the list is archived (empty: not saved).
   std::vector<bgMatch> importedMatches;
   std::filesystem::path importedPath;

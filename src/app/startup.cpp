@@ -12,6 +12,7 @@
 #include "locales/catalog.h"
 #include "matches/archive.h"
 #include "platform/file_dialogs.h"
+#include "platform/gl_texture.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/session_bus.h"
@@ -99,6 +100,10 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   std::filesystem::path packageDir = *dataDir / "data";
   migrateLegacyDataDir(packageDir);
   m->http_ = std::make_unique<CurlHttpClient>(kUserAgent);
+  // The art cache first: its one-time clean-up of untrimmed art reads the game locale.
+  m->images_ = std::make_unique<ImageCache>(*dataDir / "cache" / "img", packageDir, *m->http_,
+                                            endpoints.art);
+  m->images_->SetHsLocale(&HsLocale);
   m->data_ =
       std::make_unique<DataService>(packageDir, &HsLocale, *m->http_, endpoints.cardDatabase);
   // Disabled until the stored consent says otherwise (see connectServices).
@@ -107,6 +112,7 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   app& a = m->app_;
   a = newApp(settings);
   a.data = m->data_.get();
+  a.images = m->images_.get();
   a.logScan = m->logScan_.get();
   a.settingsPath = settingsPath;
   a.importedPath = *dataDir / "importedMatches.json";
@@ -133,6 +139,15 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   m->desktop_ = std::move(*desktop);
   platform::Desktop& d = *m->desktop_;
   a.win = &d.window();
+  m->bitmaps_ = std::make_unique<BitmapStore>(
+      *m->images_, [](const RgbaImage& image) -> absl::StatusOr<Bitmap> {
+        absl::StatusOr<uintptr_t> texture =
+            platform::createRgbaTexture(image.pixels.data(), image.width, image.height);
+        if (!texture.ok()) return texture.status();
+        return Bitmap{.texture = *texture, .width = image.width, .height = image.height};
+      });
+  m->bitmaps_->SetUpdate(d.poster());
+  a.bitmaps = m->bitmaps_.get();
   a.dialogs = platform::systemFileDialogs();
   a.dialogParent = d.window().dialogParentHandle();
 
@@ -185,6 +200,10 @@ void Mirkle::connectServices() {
       refreshStats(self->app_);
       ensureLocalePackage(self->app_);
     });
+    // The new package's art, in the background.
+    if (absl::StatusOr<ImageStatus> st = self->images_->PrefetchPool(); !st.ok()) {
+      logf("图片预下载启动失败: {}", st.status());
+    }
   });
   // A finished match (on the scan worker) joins the list on the UI thread.
   logScan_->OnMatch = [post = app_.post, self = this](const bgMatch& match) {
@@ -193,6 +212,12 @@ void Mirkle::connectServices() {
   logScan_->SetEnabled(app_.settings.LogScanConsent.value_or(false));
   logScan_->Start();
   refreshStats(app_);
+  // Art missing from the cache is fetched once start-up has settled; without a package there
+  // is nothing to fetch, which is no error worth a word.
+  tasks_.start([images = images_.get(), post = app_.post](const std::stop_token& stop) {
+    if (!BackgroundTasks::sleepFor(stop, absl::Seconds(6))) return;
+    if (images->PrefetchPool().ok()) post([] {});
+  });
   // A quiet look for a newer card list, a few seconds after start.
   tasks_.start([data = data_.get(), post = app_.post](const std::stop_token& stop) {
     if (!BackgroundTasks::sleepFor(stop, absl::Seconds(3))) return;

@@ -12,6 +12,8 @@
 #include "app/background_tasks.h"
 #include "data/data_service.h"
 #include "gamelog/scan_service.h"
+#include "images/bitmap_store.h"
+#include "images/image_cache.h"
 #include "platform/desktop.h"
 #include "platform/http_client.h"
 #include "platform/single_instance.h"
@@ -33,6 +35,7 @@ struct Views {
 // server of their own.
 struct Endpoints {
   std::string cardDatabase = kCardDatabaseEndpoint;
+  std::string art = kArtEndpoint;
 };
 
 // The atlas entries of the kit's font roles, in role order.
@@ -65,9 +68,12 @@ class Mirkle {
   std::unique_ptr<platform::SingleInstance> instance_;
   std::unique_ptr<platform::Desktop> desktop_;
   std::unique_ptr<HttpClient> http_;
+  std::unique_ptr<ImageCache> images_;
   std::unique_ptr<DataService> data_;
   // After the desktop: its worker posts there and is joined before the desktop goes.
   std::unique_ptr<LogScanService> logScan_;
+  // Before the cache it reads and the window whose textures it holds.
+  std::unique_ptr<BitmapStore> bitmaps_;
   // Last: its tasks use the services above and are joined first.
   BackgroundTasks tasks_;
 };

@@ -2,6 +2,7 @@
 
 #include "absl/time/clock.h"
 #include "app/settings_ops.h"
+#include "images/bitmap_store.h"
 #include "locales/catalog.h"
 #include "stats/stats.h"
 
@@ -22,6 +23,12 @@ void refreshStats(app& a) {
   a.stats = std::move(r.stats);
   a.statsAccounts = std::move(r.accounts);
   a.statsAccount = std::move(r.account);
+  // The hero table's portraits start loading now rather than when the page first draws.
+  if (a.bitmaps != nullptr && a.stats) {
+    std::vector<std::string> ids;
+    for (const heroStat& h : a.stats->heroes) ids.push_back(h.id);
+    a.bitmaps->warm(ids);
+  }
 }
 
 void setStatsRange(app& a, int index) {

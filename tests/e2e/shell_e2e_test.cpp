@@ -62,7 +62,8 @@ class ShellE2ETest : public ::testing::Test {
 
   void start() {
     // Nothing listens on the discard port: the services fail fast and stay on this machine.
-    auto m = Mirkle::start(mirkleViews(), {.cardDatabase = "http://127.0.0.1:9"});
+    auto m = Mirkle::start(mirkleViews(),
+                           {.cardDatabase = "http://127.0.0.1:9", .art = "http://127.0.0.1:9"});
     ASSERT_TRUE(m.ok()) << m.status();
     m_ = std::move(*m);
     m_->desktop().setCaptureFrames(true);
@@ -265,6 +266,22 @@ TEST_F(ShellE2ETest, UnwritableSettingsFileKeepsTheInMemoryChoice) {
   EXPECT_EQ(state().settings.Theme, "dark");
   EXPECT_EQ(sidebarPixel(), kSurfaceDark);
   EXPECT_TRUE(fs::is_directory(settingsPath()));
+}
+
+TEST_F(ShellE2ETest, CachedArtBecomesATextureOfTheWindow) {
+  start();
+  const fs::path cached = state().images->Path("BGS_004");
+  fs::create_directories(cached.parent_path());
+  fs::copy_file(fs::path(MIRKLE_FIXTURES_DIR) / "art/tiles/BGS_004.png", cached);
+  EXPECT_FALSE(state().bitmaps->get("BGS_004").has_value());  // starts the load
+  std::optional<Bitmap> bitmap;
+  for (int i = 0; i < 500 && !bitmap; ++i) {
+    desktop().turn(absl::Milliseconds(10));
+    bitmap = state().bitmaps->get("BGS_004");
+  }
+  ASSERT_TRUE(bitmap.has_value());
+  EXPECT_NE(bitmap->texture, 0u);
+  EXPECT_GT(bitmap->width, 0);
 }
 
 TEST_F(ShellE2ETest, ConsentedScanOfTheChosenFolderArchivesItsGame) {
