@@ -42,25 +42,41 @@ void setRecordsError(app& a, const absl::Status& err) {
   a.recordsStatusErr = true;
 }
 
-// The dialog threads touch `app` only through closures posted to the UI thread, which run only
+namespace {
+
+const platform::FileFilter kJsonFilter{.name = "JSON", .extensions = {"json"}};
+
+// The file a dialog chose; none when it was cancelled or failed, a failure being shown on the
+// card. Dialog threads touch `app` only through closures posted to the UI thread, which run only
 // while the program does.
+std::optional<std::filesystem::path> chosenFile(
+    const absl::StatusOr<std::optional<std::filesystem::path>>& answer, app* self,
+    const std::function<void(std::function<void()>)>& post) {
+  if (!answer.ok()) {
+    post([self, st = answer.status()] { setRecordsError(*self, st); });
+    return std::nullopt;
+  }
+  if (!answer->has_value() || (*answer)->empty()) return std::nullopt;
+  return *answer;
+}
+
+}  // namespace
+
 void exportMatches(app& a) {
   if (!a.dialogs || a.importedMatches.empty()) return;
   std::thread([self = &a, dialogs = a.dialogs, post = a.post, parent = a.dialogParent,
                list = a.importedMatches] {
-    absl::StatusOr<std::optional<std::filesystem::path>> path = dialogs->saveFile({
-        .title = msg::ExportMatchesTitle(),
-        .suggestedName = exportFileName(absl::Now()),
-        .filters = {{.name = "JSON", .extensions = {"json"}}},
-        .parentWindow = parent,
-    });
-    if (!path.ok()) {
-      post([self, st = path.status()] { setRecordsError(*self, st); });
-      return;
-    }
-    if (!path->has_value() || (*path)->empty()) return;  // cancelled
+    std::optional<std::filesystem::path> path =
+        chosenFile(dialogs->saveFile({
+                       .title = msg::ExportMatchesTitle(),
+                       .suggestedName = exportFileName(absl::Now()),
+                       .filters = {kJsonFilter},
+                       .parentWindow = parent,
+                   }),
+                   self, post);
+    if (!path) return;
     absl::StatusOr<std::string> bytes = exportMatchesBackup(list, absl::Now());
-    absl::Status written = bytes.ok() ? writeFileAtomic(**path, *bytes) : bytes.status();
+    absl::Status written = bytes.ok() ? writeFileAtomic(*path, *bytes) : bytes.status();
     post([self, written, count = int64_t(list.size())] {
       if (!written.ok()) {
         setRecordsError(*self, written);
@@ -75,18 +91,15 @@ void exportMatches(app& a) {
 void importMatches(app& a) {
   if (!a.dialogs) return;
   std::thread([self = &a, dialogs = a.dialogs, post = a.post, parent = a.dialogParent] {
-    absl::StatusOr<std::optional<std::filesystem::path>> path = dialogs->openFile({
-        .title = msg::ImportMatchesTitle(),
-        .filters = {{.name = "JSON", .extensions = {"json"}}},
-        .parentWindow = parent,
-    });
-    if (!path.ok()) {
-      post([self, st = path.status()] { setRecordsError(*self, st); });
-      return;
-    }
-    if (!path->has_value() || (*path)->empty()) return;  // cancelled
+    std::optional<std::filesystem::path> path = chosenFile(dialogs->openFile({
+                                                               .title = msg::ImportMatchesTitle(),
+                                                               .filters = {kJsonFilter},
+                                                               .parentWindow = parent,
+                                                           }),
+                                                           self, post);
+    if (!path) return;
     absl::StatusOr<std::vector<bgMatch>> matches = [&]() -> absl::StatusOr<std::vector<bgMatch>> {
-      absl::StatusOr<std::string> bytes = readFile(**path, kMaxMatchFileBytes);
+      absl::StatusOr<std::string> bytes = readFile(*path, kMaxMatchFileBytes);
       if (!bytes.ok()) return bytes.status();
       return parseMatchesBackup(*bytes);
     }();

@@ -17,6 +17,7 @@
 #include "matches/records.h"
 #include "platform/atomic_file.h"
 #include "support/logscan_tool.h"
+#include "support/temp_dir.h"
 
 namespace mirkle {
 namespace {
@@ -25,21 +26,7 @@ namespace fs = std::filesystem;
 
 const fs::path kLogs = fs::path(MIRKLE_FIXTURES_DIR) / "logs";
 
-class TempDir {
- public:
-  explicit TempDir(const std::string& name)
-      : path_(fs::temp_directory_path() /
-              ("mirkle_logscan_" + std::to_string(::getpid()) + "_" + name)) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
+using TempDir = test_support::tempDir;
 using test_support::copyWithTime;
 using ToolRun = test_support::toolRun;
 

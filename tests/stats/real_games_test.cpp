@@ -18,6 +18,7 @@
 #include "platform/atomic_file.h"
 #include "stats/stats.h"
 #include "support/logscan_tool.h"
+#include "support/temp_dir.h"
 
 namespace mirkle {
 namespace {
@@ -27,20 +28,7 @@ namespace fs = std::filesystem;
 const fs::path kGames = fs::path(MIRKLE_FIXTURES_DIR) / "logs" / "bg-converted";
 const fs::path kCards = fs::path(MIRKLE_FIXTURES_DIR) / "cards" / "cards.bg-real.enUS.json";
 
-class TempDir {
- public:
-  TempDir()
-      : path_(fs::temp_directory_path() / ("mirkle_stats_real_" + std::to_string(::getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
+using TempDir = test_support::tempDir;
 using test_support::copyWithTime;
 
 // mirkle-logscan's standard output, run in the time zone `tz`.
@@ -62,7 +50,7 @@ class RealGames : public ::testing::Test {
     } games[] = {{"battlegrounds_no_opponent_is_KelThuzad", absl::CivilDay(2019, 12, 6)},
                  {"battlegrounds_defeated_after_turn_three", absl::CivilDay(2019, 12, 10)},
                  {"battlegrounds_aranna", absl::CivilDay(2020, 6, 18)}};
-    TempDir dir;
+    TempDir dir("stats_real");
     std::vector<std::string> args;
     for (const auto& g : games) {
       const absl::Time mtime = absl::FromCivil(absl::CivilSecond(g.day) + 23 * 3600, berlin_);
