@@ -11,6 +11,8 @@ find_package(CURL REQUIRED)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 # PNG for the card art cache (logic, so also without the window) and the frame capture.
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
+# D-Bus for the file chooser portal (logic tests use it too) and the session-bus queries.
+pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
 
 if(MIRKLE_BUILD_GUI)
   find_package(benchmark REQUIRED)
@@ -18,7 +20,6 @@ if(MIRKLE_BUILD_GUI)
   pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
   pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
-  pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
 
   # Debian ships Dear ImGui 1.86 as a static library with the SDL2, OpenGL3 and FreeType parts.
   find_library(IMGUI_LIBRARY imgui REQUIRED)
