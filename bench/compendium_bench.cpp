@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compendium/card_text.h"
@@ -51,30 +52,19 @@ void BM_Baseline_CollectPool(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_CollectPool)->Unit(benchmark::kMicrosecond);
 
-// The whole pool, no filter: the most cards a frame lists.
-void BM_FilteredCards(benchmark::State& state) {
+// The whole pool, without a search (the most cards a frame lists) and with one.
+void BM_FilteredCards(benchmark::State& state, std::string_view search) {
   const cardLists& l = lists();
   const filterState f = duos();
   std::vector<cardRef> out;
   for (auto _ : state) {
-    filteredCards(l, f, "", out);
+    filteredCards(l, f, search, out);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["cards"] = static_cast<double>(out.size());
 }
-BENCHMARK(BM_FilteredCards)->Unit(benchmark::kMicrosecond);
-
-void BM_FilteredCards_Search(benchmark::State& state) {
-  const cardLists& l = lists();
-  const filterState f = duos();
-  std::vector<cardRef> out;
-  for (auto _ : state) {
-    filteredCards(l, f, " Th ", out);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.counters["cards"] = static_cast<double>(out.size());
-}
-BENCHMARK(BM_FilteredCards_Search)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FilteredCards, NoSearch, "")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FilteredCards, Search, " Th ")->Unit(benchmark::kMicrosecond);
 
 // The same search without the prepared lower-case keys: what case-mapping every card on every
 // frame would cost.
