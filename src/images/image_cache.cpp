@@ -419,6 +419,14 @@ ImageCache::CacheScan ImageCache::scanCache() const {
 
 ImageStatus ImageCache::GetImageStatus() {
   ImageStatus st;
+  {
+    // Read before the cache is scanned: a run reported as over has stored all it will, so its
+    // last files are counted.
+    std::lock_guard lock(pmu_);
+    st.FailedCount = failed_;
+    st.LastError = locales::errText(lastError_);
+    if (prefetching_) st.State = kImageStatePrefetching;
+  }
   if (absl::StatusOr<std::vector<std::string>> ids = dataImageIDs(dataDir_, localeOf()); ids.ok()) {
     st.TotalCount = static_cast<int64_t>(ids->size());
     if (enabled()) {
@@ -429,10 +437,6 @@ ImageStatus ImageCache::GetImageStatus() {
       st.CacheBytes = scan.bytes;
     }
   }
-  std::lock_guard lock(pmu_);
-  st.FailedCount = failed_;
-  st.LastError = locales::errText(lastError_);
-  if (prefetching_) st.State = kImageStatePrefetching;
   return st;
 }
 
