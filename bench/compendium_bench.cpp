@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -23,9 +24,14 @@ namespace {
 const cardLists& lists() {
   static const cardLists loaded = [] {
     auto bytes = readFile(
-        std::filesystem::path(MIRKLE_FIXTURES_DIR) / "cards" / "cards.bg-real.big.enUS.json",
+        std::filesystem::path(MIRKLE_SHARED_FIXTURES_DIR) / "cards" / "cards.bg-real.big.enUS.json",
         64 << 20);
-    if (!bytes.ok()) std::abort();
+    if (!bytes.ok()) {
+      std::fprintf(stderr,
+                   "%s (the card list comes from the shared fixtures beside the checkout)\n",
+                   bytes.status().ToString().c_str());
+      std::exit(1);
+    }
     auto package = trimPackage(*bytes);
     if (!package.ok()) std::abort();
     return makeCardLists(std::move(package->pool), std::move(package->spells),

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -23,8 +24,14 @@ const fs::path& packageDir() {
     fs::path d = fs::temp_directory_path() / "mirkle_data_bench";
     fs::remove_all(d);
     fs::create_directories(d);
-    auto bytes = readFile(fs::path(MIRKLE_FIXTURES_DIR) / "cards" / "cards.bg-real.enUS.json");
-    if (!bytes.ok()) std::abort();
+    auto bytes =
+        readFile(fs::path(MIRKLE_SHARED_FIXTURES_DIR) / "cards" / "cards.bg-real.enUS.json");
+    if (!bytes.ok()) {
+      std::fprintf(stderr,
+                   "%s (the card list comes from the shared fixtures beside the checkout)\n",
+                   bytes.status().ToString().c_str());
+      std::exit(1);
+    }
     auto cards = trimCards(*bytes);
     if (!cards.ok()) std::abort();
     DataMeta meta;

@@ -23,12 +23,13 @@ namespace {
 
 const std::string& bigCardList() {
   static const std::string bytes = [] {
-    std::ifstream in(std::string(MIRKLE_FIXTURES_DIR) + "/cards/cards.bg-real.big.enUS.json",
+    std::ifstream in(std::string(MIRKLE_SHARED_FIXTURES_DIR) + "/cards/cards.bg-real.big.enUS.json",
                      std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     if (s.str().empty()) {
-      std::fprintf(stderr, "card list fixture not found\n");
+      std::fprintf(stderr,
+                   "card list not found: it comes from the shared fixtures beside the checkout\n");
       std::exit(1);
     }
     return s.str();

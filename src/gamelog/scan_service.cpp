@@ -89,8 +89,8 @@ bool LogScanService::waitForTick() {
   return !ending_;
 }
 
-std::filesystem::path LogScanService::chooseFolder() {
-  if (!customDir_.empty() && gamelog::validLogScanDir(customDir_)) return customDir_;
+std::filesystem::path LogScanService::chooseFolder(const std::string& customDir) const {
+  if (!customDir.empty() && gamelog::validLogScanDir(customDir)) return customDir;
   if (!hooks_.discover) return {};
   for (const auto& candidate : hooks_.discover()) {
     if (!gamelog::resolveLogsDir(candidate).empty()) return candidate;
@@ -98,60 +98,77 @@ std::filesystem::path LogScanService::chooseFolder() {
   return {};
 }
 
-void LogScanService::useFolder(const std::filesystem::path& folder) {
-  if (folder != dir_) {
-    dir_ = folder;
+LogScanService::folderFiles LogScanService::filesOf(const std::filesystem::path& folder) const {
+  std::filesystem::path logs = gamelog::resolveLogsDir(folder);
+  return {.folder = folder,
+          .power = gamelog::newestLogFile(logs, "Power"),
+          .screen = gamelog::newestLogFile(logs, "LoadingScreen")};
+}
+
+void LogScanService::useFiles(const folderFiles& found) {
+  if (found.folder != dir_) {
+    dir_ = found.folder;
     powerPath_.clear();
     screenPath_.clear();
     powerOff_ = 0;
     screenOff_ = 0;
     parser_.reset();
   }
-  if (folder != configDir_) {
-    if (hooks_.ensureConfig) hooks_.ensureConfig();
-    if (hooks_.ensureClientConfig) hooks_.ensureClientConfig(folder);
-    configDir_ = folder;
-  }
-  std::filesystem::path logs = gamelog::resolveLogsDir(folder);
-  std::filesystem::path power = gamelog::newestLogFile(logs, "Power");
-  if (power != powerPath_) {
+  if (found.power != powerPath_) {
     // A new Power.log is a new session of the game: a fresh parser reads it from the start.
-    powerPath_ = power;
+    powerPath_ = found.power;
     powerOff_ = 0;
     parser_ = std::make_shared<gameLogParser>(newGameLogParser(hooks_.now, hooks_.zone));
   }
-  std::filesystem::path screen = gamelog::newestLogFile(logs, "LoadingScreen");
-  if (screen != screenPath_) {
-    screenPath_ = screen;
+  if (found.screen != screenPath_) {
+    screenPath_ = found.screen;
     screenOff_ = 0;
   }
 }
 
 void LogScanService::scanOnce() {
-  std::shared_ptr<gameLogParser> parser;
-  std::filesystem::path powerPath, screenPath;
-  int64_t powerOff = 0, screenOff = 0;
+  std::string customDir;
+  std::filesystem::path configDir;
   uint64_t resets = 0;
-  bool found = false, lost = false;
   {
     std::lock_guard l(mu_);
     if (!enabled_) return;
-    std::filesystem::path folder = chooseFolder();
+    customDir = customDir_;
+    configDir = configDir_;
+    resets = resets_;
+  }
+
+  // The disk and the hooks, outside the lock.
+  const std::filesystem::path folder = chooseFolder(customDir);
+  if (!folder.empty() && folder != configDir) {
+    // The game's logging is switched on once per folder.
+    if (hooks_.ensureConfig) hooks_.ensureConfig();
+    if (hooks_.ensureClientConfig) hooks_.ensureClientConfig(folder);
+  }
+  const folderFiles found = folder.empty() ? folderFiles{} : filesOf(folder);
+
+  std::shared_ptr<gameLogParser> parser;
+  std::filesystem::path powerPath, screenPath;
+  int64_t powerOff = 0, screenOff = 0;
+  bool lost = false;
+  {
+    std::lock_guard l(mu_);
+    if (!folder.empty()) configDir_ = folder;
+    // A reset while the folder was being looked for: its wake-up scans again at once.
+    if (resets != resets_) return;
     if (folder.empty()) {
       lost = !dir_.empty();
       dir_.clear();
     } else {
-      found = true;
-      useFolder(folder);
+      useFiles(found);
       parser = parser_;
       powerPath = powerPath_;
       screenPath = screenPath_;
       powerOff = powerOff_;
       screenOff = screenOff_;
-      resets = resets_;
     }
   }
-  if (!found) {
+  if (folder.empty()) {
     if (lost && OnChange) OnChange();
     return;
   }
@@ -168,6 +185,7 @@ void LogScanService::scanOnce() {
     matches = parser->Take();
   }
 
+  const absl::Time now = hooks_.now();
   {
     std::lock_guard l(mu_);
     // A reset requested while this scan was reading stands: the next scan starts over
@@ -176,7 +194,6 @@ void LogScanService::scanOnce() {
       powerOff_ = powerOff;
       if (screenPath == screenPath_) screenOff_ = screenOff;
     }
-    absl::Time now = hooks_.now();
     scannedAt_ = now;
     if (!matches.empty()) lastMatch_ = now;
   }

@@ -76,11 +76,18 @@ class LogScanService {
   void scanOnce();
 
  private:
-  // Both run with mu_ held.
-  std::filesystem::path chooseFolder();
-  // Moves to `folder`, ensures the logging configuration once per folder and picks the
-  // newest log files, starting a new parser for a new Power.log.
-  void useFolder(const std::filesystem::path& folder);
+  // What a scan found on disk: the folder, and the newest logs in it.
+  struct folderFiles {
+    std::filesystem::path folder;
+    std::filesystem::path power;
+    std::filesystem::path screen;
+  };
+  // Both touch the disk and call hooks, so they run without mu_: a hook may call back in.
+  std::filesystem::path chooseFolder(const std::string& customDir) const;
+  folderFiles filesOf(const std::filesystem::path& folder) const;
+  // With mu_ held: moves to the folder and its files, starting a new parser for a new
+  // Power.log.
+  void useFiles(const folderFiles& found);
   void run();
   // Waits for the interval or a wake-up; false when the service is ending.
   bool waitForTick();

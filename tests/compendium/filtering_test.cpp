@@ -12,6 +12,7 @@
 #include "locales/apperr.h"
 #include "locales/catalog.h"
 #include "platform/atomic_file.h"
+#include "support/fixtures.h"
 
 namespace mirkle {
 namespace {
@@ -20,11 +21,12 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
+constexpr char kCardsFixture[] = "cards/cards.bg-real.enUS.json";
+
 // The real card list of the fixtures, trimmed once for the whole program.
 const cardLists& realLists() {
   static const cardLists lists = [] {
-    auto bytes = readFile(
-        std::filesystem::path(MIRKLE_FIXTURES_DIR) / "cards" / "cards.bg-real.enUS.json", 64 << 20);
+    auto bytes = readFile(test_support::sharedFixturePath(kCardsFixture), 64 << 20);
     EXPECT_TRUE(bytes.ok()) << bytes.status();
     auto package = trimPackage(bytes.ok() ? *bytes : std::string());
     EXPECT_TRUE(package.ok()) << package.status();
@@ -73,6 +75,7 @@ filterState minionsFilter(std::string mode = "solo") {
 // --- Search --------------------------------------------------------------------------------
 
 TEST(FilteredCards, SearchTrimsAndIgnoresCaseOfIdFragment) {
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
   const cardLists& lists = realLists();
   ASSERT_EQ(lists.pool.size(), 260u);
   auto found = filteredCards(lists, minionsFilter("duos"), "  BGS_0 \t");
@@ -109,6 +112,7 @@ TEST(FilteredCards, ListsChangedInPlaceAreStillSearchedCorrectly) {
 // --- Mode, tier, tribe, keyword ------------------------------------------------------------
 
 TEST(FilteredCards, SoloHidesDuosOnlyCardsInEveryView) {
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
   const cardLists& lists = realLists();
   struct Case {
     std::string view;
@@ -130,6 +134,7 @@ TEST(FilteredCards, SoloHidesDuosOnlyCardsInEveryView) {
 }
 
 TEST(FilteredCards, TribeFilterIncludesAllAndNeutralMeansNoTribe) {
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
   const cardLists& lists = realLists();
   filterState f = minionsFilter("duos");
   f.race = "DEMON";
@@ -194,6 +199,7 @@ TEST(FilteredCards, EachViewAppliesOnlyItsOwnFilters) {
 // --- Offered tribes and keywords -----------------------------------------------------------
 
 TEST(AvailableRaces, RealPoolOffersKnownTribesInTableOrderThenNeutral) {
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
   const cardLists& lists = realLists();
   // The pool also holds a DRAENEI minion, a key the table does not know: never offered.
   EXPECT_THAT(keysOf(availableRaces(lists.pool)),
@@ -258,6 +264,7 @@ TEST(SanitizeFilters, ClearsDroppedValuesAndReportsIt) {
 }
 
 TEST(SanitizeFilters, PackageUpdateWithoutQuilboarClearsTheRealFilter) {
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
   std::vector<Minion> pool = realLists().pool;
   filterState f;
   f.race = "QUILBOAR";
@@ -372,6 +379,7 @@ TEST(GridRows, OutOfOrderListYieldsSeveralSectionsOfOneTier) {
 }
 
 TEST(GridRows, RealPoolHeadersCountEachTier) {
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
   filterState f = minionsFilter("duos");
   auto cards = filteredCards(realLists(), f, "");
   std::vector<int> counts;

@@ -14,6 +14,7 @@
 #include "data/trim.h"
 #include "locales/catalog.h"
 #include "platform/atomic_file.h"
+#include "support/fixtures.h"
 
 namespace mirkle {
 namespace {
@@ -24,7 +25,7 @@ using ::testing::IsEmpty;
 // The trimmed pool of a real card list of the fixtures, without the size thresholds, so that a
 // list without Battlegrounds cards gives an empty pool instead of an error.
 std::vector<Minion> realPool(const std::string& file) {
-  auto bytes = readFile(std::filesystem::path(MIRKLE_FIXTURES_DIR) / "cards" / file, 64 << 20);
+  auto bytes = readFile(test_support::sharedFixturePath("cards/" + file), 64 << 20);
   EXPECT_TRUE(bytes.ok()) << bytes.status();
   if (!bytes.ok()) return {};
   auto package = trimPackage(*bytes, TrimThresholds{0, 0, 0});
@@ -238,6 +239,7 @@ TEST(LineupEntries, SearchUsesTheLocalisedName) {
 }
 
 TEST(LineupEntries, RealPoolResolvesCoreCardsAndIcons) {
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE("cards/cards.bg-real.enUS.json");
   const std::vector<Minion>& pool = enPool();
   ASSERT_EQ(pool.size(), 260u);
   EXPECT_THAT(idsOf(lineupEntries(pool, {.tier = "B", .difficulty = "easy"}, "en")),
@@ -260,6 +262,7 @@ TEST(LineupEntries, RealPoolResolvesCoreCardsAndIcons) {
 }
 
 TEST(LineupEntries, MinionOnlyFoundWhileInThePool) {
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE("cards/cards.bg-real.enUS.json");
   std::vector<Minion> pool = enPool();
   EXPECT_THAT(idsOf(lineupEntries(pool, {.search = "goldrinn"}, "en")),
               ElementsAre("beasts-summons"));
@@ -308,6 +311,7 @@ TEST(LineupFilters, ActiveAndReset) {
 // --- The real card lists -------------------------------------------------------------------
 
 TEST(RealCardLists, WhichCatalogueCardsEachListHolds) {
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE("cards");
   std::set<std::string> coreIDs, iconIDs;
   for (const comp& c : compTable()) {
     coreIDs.insert(c.core.begin(), c.core.end());

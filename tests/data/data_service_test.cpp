@@ -19,6 +19,7 @@
 #include "local_http_server.h"
 #include "locales/apperr.h"
 #include "platform/atomic_file.h"
+#include "support/fixtures.h"
 
 namespace mirkle {
 namespace {
@@ -26,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-const fs::path kFixture = fs::path(MIRKLE_FIXTURES_DIR) / "cards" / "cards.bg-real.enUS.json";
+constexpr char kCardsFixture[] = "cards/cards.bg-real.enUS.json";
 
 std::string mustRead(const fs::path& p) {
   absl::StatusOr<std::string> s = readFile(p);
@@ -36,7 +37,8 @@ std::string mustRead(const fs::path& p) {
 
 // The real card list, read once.
 std::shared_ptr<const std::string> realCards() {
-  static const auto bytes = std::make_shared<const std::string>(mustRead(kFixture));
+  static const auto bytes =
+      std::make_shared<const std::string>(mustRead(test_support::sharedFixturePath(kCardsFixture)));
   return bytes;
 }
 
@@ -171,6 +173,15 @@ Answer realAnswer(std::string etag = "\"v1\"", std::string date = kDate1) {
   return a;
 }
 
+// A check only asks for the headers: any body stands in for the card list.
+Answer headAnswer(std::string etag, std::string date) {
+  Answer a;
+  a.body = std::make_shared<const std::string>("[]");
+  a.etag = std::move(etag);
+  a.lastModified = std::move(date);
+  return a;
+}
+
 template <typename Pred>
 bool waitFor(Pred pred, std::chrono::seconds max = std::chrono::seconds(60)) {
   auto until = std::chrono::steady_clock::now() + max;
@@ -235,6 +246,7 @@ class DataServiceTest : public ::testing::Test {
 };
 
 TEST_F(DataServiceTest, DownloadTrimsAndWritesThePackageOfTheLocale) {
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
   server_.set("enUS", realAnswer("W/\"v1\""));
   std::vector<DataStatus> duringCallback;
   service().SetOnPoolReady([&] { duringCallback.push_back(service().GetStatus()); });
@@ -271,6 +283,7 @@ TEST_F(DataServiceTest, DownloadTrimsAndWritesThePackageOfTheLocale) {
 }
 
 TEST_F(DataServiceTest, TooFewPoolMinionsKeepsTheReadyPackage) {
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
   server_.set("enUS", realAnswer());
   ASSERT_EQ(downloadAndWait().State, kStateReady);
   const auto before = filesIn(dir_);
@@ -291,6 +304,7 @@ TEST_F(DataServiceTest, TooFewPoolMinionsKeepsTheReadyPackage) {
 }
 
 TEST_F(DataServiceTest, FailedTransferLeavesTheOldPackage) {
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
   struct Case {
     const char* name;
     int status;
@@ -326,6 +340,7 @@ TEST_F(DataServiceTest, FailedTransferLeavesTheOldPackage) {
 }
 
 TEST_F(DataServiceTest, RunningDownloadWithoutLengthKeepsItsLocale) {
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
   Answer a = realAnswer();
   a.mode = Answer::Body::kChunked;
   a.hold = true;
@@ -359,6 +374,7 @@ TEST_F(DataServiceTest, RunningDownloadWithoutLengthKeepsItsLocale) {
 }
 
 TEST_F(DataServiceTest, FailedWriteStopsBeforeTheMetaFile) {
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
   server_.set("enUS", realAnswer());
   fs::create_directories(dir_ / "pool.enUS.json.tmp");  // the pool file cannot be written
   DataStatus st = downloadAndWait();
@@ -524,7 +540,7 @@ class CheckUpdateTest : public DataServiceTest {
 
 TEST_F(CheckUpdateTest, OldSchemaIsOutdatedOnlyAfterACheck) {
   writePackage(5, "\"a\"", kDate1);
-  server_.set("enUS", realAnswer("\"a\"", kDate1));
+  server_.set("enUS", headAnswer("\"a\"", kDate1));
   EXPECT_FALSE(service().GetStatus().UpdateAvailable);
   auto st = service().CheckUpdate();
   ASSERT_TRUE(st.ok()) << st.status();
@@ -536,7 +552,7 @@ TEST_F(CheckUpdateTest, OldSchemaIsOutdatedOnlyAfterACheck) {
 
 TEST_F(CheckUpdateTest, WeakLocalTagMatchesTheStrongRemoteOne) {
   writePackage(6, "W/\"a\"", kDate1);
-  server_.set("enUS", realAnswer("\"a\"", kDate1));
+  server_.set("enUS", headAnswer("\"a\"", kDate1));
   auto st = service().CheckUpdate();
   ASSERT_TRUE(st.ok()) << st.status();
   EXPECT_FALSE(st->UpdateAvailable);
@@ -544,7 +560,7 @@ TEST_F(CheckUpdateTest, WeakLocalTagMatchesTheStrongRemoteOne) {
 
 TEST_F(CheckUpdateTest, SilentServerNeverOutdatesACurrentPackage) {
   writePackage(6, "\"a\"", kDate1);
-  server_.set("enUS", realAnswer("", ""));
+  server_.set("enUS", headAnswer("", ""));
   auto st = service().CheckUpdate();
   ASSERT_TRUE(st.ok()) << st.status();
   EXPECT_FALSE(st->UpdateAvailable);
@@ -554,7 +570,7 @@ TEST_F(CheckUpdateTest, SilentServerNeverOutdatesACurrentPackage) {
 TEST_F(CheckUpdateTest, NewerListShowsTheServersDateForItsLocaleOnly) {
   writePackage(6, "\"a\"", kDate1);
   writePackage(6, "\"z\"", kDate1, "zhCN");
-  server_.set("enUS", realAnswer("\"b\"", kDate2));
+  server_.set("enUS", headAnswer("\"b\"", kDate2));
   auto st = service().CheckUpdate();
   ASSERT_TRUE(st.ok()) << st.status();
   EXPECT_TRUE(st->UpdateAvailable);
@@ -571,10 +587,10 @@ TEST_F(CheckUpdateTest, NewerListShowsTheServersDateForItsLocaleOnly) {
 
 TEST_F(CheckUpdateTest, FailedCheckChangesNothing) {
   writePackage(6, "\"a\"", kDate1);
-  server_.set("enUS", realAnswer("\"b\"", kDate2));
+  server_.set("enUS", headAnswer("\"b\"", kDate2));
   ASSERT_TRUE(service().CheckUpdate().ok());
 
-  Answer missing = realAnswer("\"c\"", "Wed, 09 Dec 2026 10:00:00 GMT");
+  Answer missing = headAnswer("\"c\"", "Wed, 09 Dec 2026 10:00:00 GMT");
   missing.status = 404;
   server_.set("enUS", missing);
   auto st = service().CheckUpdate();

@@ -7,7 +7,7 @@ mirkle_fuzz(mirkle_trim_fuzz
   LIBS mirkle_locales simdjson::simdjson absl::flat_hash_map absl::flat_hash_set)
 
 # The command-line tool on the real list, and on a list without Battlegrounds cards.
-set(trim_tool_cards ${CMAKE_SOURCE_DIR}/../shared/fixtures/cards)
+set(trim_tool_cards ${MIRKLE_SHARED_FIXTURES_DIR}/cards)
 add_test(NAME mirkle_trim_tool.realList
          COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:mirkle-trim>
                  -DCARDS=${trim_tool_cards}/cards.bg-real.enUS.json
@@ -18,3 +18,5 @@ add_test(NAME mirkle_trim_tool.noBattlegroundsCards
                  -DCARDS=${trim_tool_cards}/zhCN_cards.collectible_2026-04.json
                  -DOUT=${CMAKE_CURRENT_BINARY_DIR}/trim_tool_fail -DLOCALE=zhCN -DEXPECT=fail
                  -P ${CMAKE_CURRENT_LIST_DIR}/trim_tool_check.cmake)
+set_tests_properties(mirkle_trim_tool.realList mirkle_trim_tool.noBattlegroundsCards
+                     PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: " TIMEOUT ${MIRKLE_TEST_TIMEOUT})

@@ -13,6 +13,7 @@
 
 #include "locales/apperr.h"
 #include "nlohmann/json.hpp"
+#include "support/fixtures.h"
 
 namespace mirkle {
 namespace {
@@ -21,14 +22,9 @@ using json = nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+std::string readCards(const std::string& file) {
+  return test_support::readFixtureFile(test_support::sharedFixturePath("cards/" + file));
 }
-
-const std::string kCardsDir = std::string(MIRKLE_FIXTURES_DIR) + "/cards/";
 
 // The key and arguments of a localized error, for comparing whole errors at once.
 struct ErrorSeen {
@@ -84,7 +80,7 @@ const Minion* findMinion(const TrimmedPackage& p, const std::string& id) {
 
 // --- The real card list -------------------------------------------------------------------
 
-json loadExpected() { return json::parse(readAll(kCardsDir + "cards.bg-real.expected.json")); }
+json loadExpected() { return json::parse(readCards("cards.bg-real.expected.json")); }
 
 Minion minionFromExpected(const json& j) {
   Minion m;
@@ -132,8 +128,9 @@ Hero heroFromExpected(const json& j) {
 class RealCardList : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealCardList, TrimsToTheRecordedResult) {
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE("cards/" + std::string(GetParam()));
   const json expected = loadExpected();
-  const std::string bytes = readAll(kCardsDir + GetParam());
+  const std::string bytes = readCards(GetParam());
   ASSERT_GT(bytes.size(), 1'000'000u);
 
   absl::StatusOr<TrimmedPackage> package = trimPackage(bytes);
@@ -241,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RealCardList,
                                            "cards.bg-real.big.enUS.json"));
 
 TEST(TrimPackage, CollectibleListWithoutBattlegroundsFlagsHasAnEmptyPool) {
-  const std::string bytes = readAll(kCardsDir + "zhCN_cards.collectible_2026-04.json");
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE("cards/zhCN_cards.collectible_2026-04.json");
+  const std::string bytes = readCards("zhCN_cards.collectible_2026-04.json");
   ASSERT_GT(bytes.size(), 1'000'000u);
   absl::StatusOr<TrimmedPackage> package = trimPackage(bytes);
   ASSERT_FALSE(package.ok());

@@ -1,5 +1,10 @@
 # Runs mirkle-trim on a card list and checks its exit code, its output and the files it wrote.
 #   cmake -DTOOL=... -DCARDS=... -DOUT=... -DLOCALE=... -DEXPECT=ok|fail -P trim_tool_check.cmake
+# The card lists come from the shared fixture folder; without it the check reports a skip.
+if(NOT EXISTS ${CARDS})
+  message("skipped: ${CARDS} has no licence to travel with the source and is not beside this checkout")
+  return()
+endif()
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${TOOL} ${CARDS} ${OUT} ${LOCALE} RESULT_VARIABLE rc OUTPUT_VARIABLE out
                 ERROR_VARIABLE err)

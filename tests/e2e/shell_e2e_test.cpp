@@ -18,9 +18,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/startup.h"
+#include "images/png_scale.h"
 #include "locales/catalog.h"
 #include "pages/views.h"
 #include "platform/frame_capture.h"
+#include "support/fixtures.h"
 #include "ui/item_registry.h"
 
 extern char** environ;
@@ -272,7 +274,10 @@ TEST_F(ShellE2ETest, CachedArtBecomesATextureOfTheWindow) {
   start();
   const fs::path cached = state().images->Path("BGS_004");
   fs::create_directories(cached.parent_path());
-  fs::copy_file(fs::path(MIRKLE_FIXTURES_DIR) / "art/tiles/BGS_004.png", cached);
+  const RgbaImage art{.width = 64, .height = 88, .pixels = std::vector<uint8_t>(64 * 88 * 4, 180)};
+  const absl::StatusOr<std::string> png = encodePNG(RgbaView::of(art));
+  ASSERT_TRUE(png.ok()) << png.status();
+  std::ofstream(cached, std::ios::binary) << *png;
   EXPECT_FALSE(state().bitmaps->get("BGS_004").has_value());  // starts the load
   std::optional<Bitmap> bitmap;
   for (int i = 0; i < 500 && !bitmap; ++i) {
@@ -285,7 +290,7 @@ TEST_F(ShellE2ETest, CachedArtBecomesATextureOfTheWindow) {
 }
 
 TEST_F(ShellE2ETest, ConsentedScanOfTheChosenFolderArchivesItsGame) {
-  const fs::path game = fs::path(MIRKLE_FIXTURES_DIR) / "logs/bg-converted/battlegrounds_aranna";
+  const fs::path game = test_support::fixturePath("logs/bg-converted/battlegrounds_aranna");
   const fs::path install = root_ / "Hearthstone";
   fs::create_directories(install / "Logs");
   fs::copy_file(game / "Power.log", install / "Logs/Power.log");

@@ -13,6 +13,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/fixtures.h"
+
 namespace mirkle::gamelog {
 namespace {
 
@@ -52,13 +54,6 @@ class LogIncrement : public ::testing::Test {
   absl::Status status_;
 };
 
-std::string fixture(const std::string& rel) {
-  std::ifstream in(std::string(MIRKLE_FIXTURES_DIR) + "/logs/" + rel, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // The reference: the whole file split at "\n", one "\r" dropped, empty lines left out.
 std::vector<std::string> wholeFileLines(const std::string& text) {
   std::vector<std::string> out;
@@ -73,12 +68,18 @@ std::vector<std::string> wholeFileLines(const std::string& text) {
 }
 
 TEST_F(LogIncrement, RandomAppendsAndReadChunksGiveTheLinesOfTheWholeFile) {
-  // A CRLF log of a real client and an LF one.
-  for (const char* rel : {"bg/oridata_bg_190416_zhCN_heropick_truncated.Power.log",
-                          "bg/pegielm_bg_2024_partial.Power.log"}) {
-    SCOPED_TRACE(rel);
-    const std::string full = fixture(rel);
-    ASSERT_FALSE(full.empty());
+  // A real CRLF log as the Windows client writes it, and the same with LF line ends.
+  const std::string crlf = test_support::readFixture(
+      "logs/bg-converted/battlegrounds_no_opponent_is_KelThuzad/Power.log");
+  ASSERT_FALSE(crlf.empty());
+  const std::string lf = [&] {
+    std::string text = crlf;
+    std::erase(text, '\r');
+    return text;
+  }();
+  for (const std::string* file : {&crlf, &lf}) {
+    SCOPED_TRACE(file == &crlf ? "CRLF" : "LF");
+    const std::string& full = *file;
     for (size_t readChunk : {size_t{7}, size_t{4096}, kLogReadChunk}) {
       SCOPED_TRACE(readChunk);
       // Tiny reads cost a system call per few bytes: a prefix of the file is enough for them.

@@ -3,25 +3,34 @@
 // the expressions care about. Captures must agree in position, not only in content.
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "gamelog/line_scan.h"
+#include "support/fixtures.h"
 
 namespace mirkle::linescan {
 namespace {
 
-std::string readAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+using test_support::readFixtureFile;
+
+// Every log of the source tree's fixtures, and of the shared folder when it is there.
+std::vector<std::filesystem::path> realLogs() {
+  std::vector<std::filesystem::path> out;
+  for (const auto& root :
+       {test_support::fixturePath("logs"), test_support::sharedFixturePath("logs")}) {
+    if (!std::filesystem::exists(root)) continue;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".log") {
+        out.push_back(entry.path());
+      }
+    }
+  }
+  return out;
 }
 
 std::string show(std::string_view text) {
@@ -86,15 +95,13 @@ std::string_view trimmed(std::string_view s) {
 }
 
 TEST(LineScan, AgreesWithTheExpressionsOnEveryLineOfTheRealLogs) {
-  const std::filesystem::path root = std::string(MIRKLE_FIXTURES_DIR) + "/logs";
   std::map<logPattern, int> matches;
   int files = 0;
   size_t lines = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".log") continue;
+  for (const auto& path : realLogs()) {
     ++files;
-    SCOPED_TRACE(entry.path().string());
-    const std::string text = readAll(entry.path());
+    SCOPED_TRACE(path.string());
+    const std::string text = readFixtureFile(path);
     std::string_view rest = text;
     while (!rest.empty()) {
       size_t nl = rest.find('\n');
@@ -121,8 +128,8 @@ TEST(LineScan, AgreesWithTheExpressionsOnEveryLineOfTheRealLogs) {
       if (::testing::Test::HasFailure()) return;  // one report is enough to go on
     }
   }
-  EXPECT_GE(files, 10);
-  EXPECT_GT(lines, 100'000u);
+  EXPECT_GE(files, 8);
+  EXPECT_GT(lines, 60'000u);
   // Every expression met text it matches, not only text it rejects.
   for (logPattern p : kScannedPatterns) EXPECT_GT(matches[p], 0) << patternText(p);
 }

@@ -1,7 +1,5 @@
 #include "gamelog/parser.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,17 +7,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/fixtures.h"
+
 namespace mirkle {
 namespace {
 
-const std::string kLogs = std::string(MIRKLE_FIXTURES_DIR) + "/logs/";
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::readFixture;
+using test_support::readFixtureFile;
+using test_support::sharedFixturePath;
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> out;
@@ -50,10 +45,10 @@ void feedScreen(gameLogParser& p, const std::vector<std::string>& lines) {
 class ConvertedGame : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ConvertedGame, YieldsTheExpectedMatchWhicheverLogComesFirst) {
-  const std::string dir = kLogs + "bg-converted/" + GetParam() + "/";
-  const auto expected = nlohmann::json::parse(readAll(dir + "expected.json"));
-  const auto power = linesOf(readAll(dir + "Power.log"));
-  const auto screen = linesOf(readAll(dir + "LoadingScreen.log"));
+  const std::string dir = std::string("logs/bg-converted/") + GetParam() + "/";
+  const auto expected = nlohmann::json::parse(readFixture(dir + "expected.json"));
+  const auto power = linesOf(readFixture(dir + "Power.log"));
+  const auto screen = linesOf(readFixture(dir + "LoadingScreen.log"));
   ASSERT_FALSE(power.empty());
 
   for (bool powerFirst : {true, false}) {
@@ -88,9 +83,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ConvertedGame,
                                            "battlegrounds_aranna"));
 
 TEST(ConvertedGameDetails, GameEntityIsNot1AndStartIsTheCreateGameStamp) {
-  const std::string dir = kLogs + "bg-converted/battlegrounds_defeated_after_turn_three/";
   auto p = fixedParser();
-  feedPower(p, linesOf(readAll(dir + "Power.log")));
+  feedPower(
+      p,
+      linesOf(readFixture("logs/bg-converted/battlegrounds_defeated_after_turn_three/Power.log")));
   auto got = p.Take();
   ASSERT_EQ(got.size(), 1u);
   // CREATE_GAME at 17:41:57.2812010, read at noon: the previous day's evening.
@@ -103,8 +99,8 @@ TEST(ConvertedGameDetails, GameEntityIsNot1AndStartIsTheCreateGameStamp) {
 // A game cut before its end (reconnect: a new CREATE_GAME; disconnect: leaving GAMEPLAY) only
 // shows a running standing as the hero's place, so it must not be recorded.
 TEST(InterruptedGame, IsDroppedOnNewCreateGameOrLeavingGameplay) {
-  const std::string dir = kLogs + "bg-converted/battlegrounds_no_opponent_is_KelThuzad/";
-  auto power = linesOf(readAll(dir + "Power.log"));
+  auto power =
+      linesOf(readFixture("logs/bg-converted/battlegrounds_no_opponent_is_KelThuzad/Power.log"));
   size_t end = 0;
   for (size_t i = 0; i < power.size(); ++i) {
     if (power[i].find("tag=STATE value=COMPLETE") != std::string::npos) end = i;
@@ -139,11 +135,9 @@ TEST(InterruptedGame, IsDroppedOnNewCreateGameOrLeavingGameplay) {
   }
 }
 
-class NoMatchLog : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(NoMatchLog, YieldsNothing) {
+void expectNoMatch(const std::string& text) {
   auto p = fixedParser();
-  feedPower(p, linesOf(readAll(kLogs + GetParam())));
+  feedPower(p, linesOf(text));
   // Whatever is still open is ended the way the client ends a game.
   p.FeedScreen(
       "D 23:59:59.0000000 LoadingScreen.OnSceneUnloaded() - prevMode=GAMEPLAY "
@@ -151,19 +145,36 @@ TEST_P(NoMatchLog, YieldsNothing) {
   EXPECT_THAT(p.Take(), ::testing::IsEmpty());
 }
 
+class NoMatchLog : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NoMatchLog, YieldsNothing) { expectNoMatch(readFixture(GetParam())); }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, NoMatchLog,
+                         ::testing::Values("logs/negative/186852_ranked_wild_2023.power.log",
+                                           "logs/negative/93227_mercenaries_pvp_2021.power.log"));
+
+// Real client logs of unfinished Battlegrounds games, spectating and reconnecting.
+class NoMatchSharedLog : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NoMatchSharedLog, YieldsNothing) {
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(GetParam());
+  expectNoMatch(readFixtureFile(sharedFixturePath(GetParam())));
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Fixtures, NoMatchLog,
-    ::testing::Values("bg/oridata_bg_190416_zhCN_heropick_truncated.Power.log",
-                      "bg/pegielm_bg_2024_partial.Power.log",
-                      "negative/186852_ranked_wild_2023.power.log",
-                      "negative/93227_mercenaries_pvp_2021.power.log",
-                      "negative/hs_analysis_2026-04-23/game1_ranked_slice.Power.log",
-                      "negative/hsreplay_reconnect.log", "negative/hsreplay_spectate_1.log",
-                      "negative/hsreplay_spectator.log"));
+    Fixtures, NoMatchSharedLog,
+    ::testing::Values("logs/bg/oridata_bg_190416_zhCN_heropick_truncated.Power.log",
+                      "logs/bg/pegielm_bg_2024_partial.Power.log",
+                      "logs/negative/hs_analysis_2026-04-23/game1_ranked_slice.Power.log",
+                      "logs/negative/hsreplay_reconnect.log",
+                      "logs/negative/hsreplay_spectate_1.log",
+                      "logs/negative/hsreplay_spectator.log"));
 
 TEST(NoMatchLog, ScreenLogOfARealSessionStartsAndEndsWithoutMatch) {
+  constexpr char kScreen[] = "logs/negative/hs_analysis_2026-04-23/LoadingScreen.log";
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kScreen);
   auto p = fixedParser();
-  feedScreen(p, linesOf(readAll(kLogs + "negative/hs_analysis_2026-04-23/LoadingScreen.log")));
+  feedScreen(p, linesOf(readFixtureFile(sharedFixturePath(kScreen))));
   EXPECT_TRUE(p.Take().empty());
 }
 
@@ -174,7 +185,7 @@ TEST(Duos, RecognisedFromDebugPrintGameAndFromTeamTag) {
   for (const char* file : {"duos_gametype.Power.log", "duos_team_tag.Power.log"}) {
     SCOPED_TRACE(file);
     auto p = fixedParser();
-    feedPower(p, linesOf(readAll(data + file)));
+    feedPower(p, linesOf(readFixtureFile(data + file)));
     auto got = p.Take();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_TRUE(got[0].duos);
@@ -185,7 +196,8 @@ TEST(Duos, RecognisedFromDebugPrintGameAndFromTeamTag) {
 
 TEST(Duos, UneditedExcerptIsSolo) {
   // The excerpt the duos files were edited from: same lines, solo game type, no team tag.
-  auto lines = linesOf(readAll(std::string(MIRKLE_TEST_DATA_DIR) + "/duos_gametype.Power.log"));
+  auto lines =
+      linesOf(readFixtureFile(std::string(MIRKLE_TEST_DATA_DIR) + "/duos_gametype.Power.log"));
   for (auto& l : lines) {
     if (auto at = l.find("GT_BATTLEGROUNDS_DUO"); at != std::string::npos) {
       l.erase(at + std::string("GT_BATTLEGROUNDS").size(), 4);

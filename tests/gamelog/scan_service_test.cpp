@@ -14,6 +14,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/fixtures.h"
+
 namespace mirkle {
 namespace {
 
@@ -22,21 +24,14 @@ namespace fs = std::filesystem;
 const absl::Time kNow =
     absl::FromCivil(absl::CivilSecond(2026, 3, 1, 23, 0, 0), absl::UTCTimeZone());
 
-std::string fixture(const std::string& rel) {
-  std::ifstream in(std::string(MIRKLE_FIXTURES_DIR) + "/logs/" + rel, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 const std::string& gamePower() {
-  static const std::string s =
-      fixture("bg-converted/battlegrounds_defeated_after_turn_three/Power.log");
+  static const std::string s = test_support::readFixture(
+      "logs/bg-converted/battlegrounds_defeated_after_turn_three/Power.log");
   return s;
 }
 const std::string& gameScreen() {
-  static const std::string s =
-      fixture("bg-converted/battlegrounds_defeated_after_turn_three/LoadingScreen.log");
+  static const std::string s = test_support::readFixture(
+      "logs/bg-converted/battlegrounds_defeated_after_turn_three/LoadingScreen.log");
   return s;
 }
 
@@ -55,6 +50,8 @@ std::vector<bgMatch> wholeGame() {
 class ScanService : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Without the game every case below would scan nothing and prove nothing.
+    ASSERT_FALSE(gamePower().empty() || gameScreen().empty());
     root_ = fs::path(::testing::TempDir()) /
             ("scan-" + std::to_string(::getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -68,21 +65,23 @@ class ScanService : public ::testing::Test {
     logScanHooks hooks{
         .discover =
             [this] {
+              fire("discover");
               return std::vector<fs::path>{root_ / "nothing", game_};
             },
         .ensureConfig =
             [this] {
+              fire("ensureConfig");
               ++ensured_;
               return true;
             },
-        .ensureClientConfig = [this](const fs::path& dir) { clientConfigs_.push_back(dir); },
+        .ensureClientConfig =
+            [this](const fs::path& dir) {
+              fire("ensureClientConfig");
+              clientConfigs_.push_back(dir);
+            },
         .now =
             [this] {
-              if (duringRead_) {
-                auto f = std::move(duringRead_);
-                duringRead_ = nullptr;
-                f();
-              }
+              fire("now");
               return kNow;
             },
         .zone = absl::UTCTimeZone(),
@@ -97,6 +96,14 @@ class ScanService : public ::testing::Test {
       ++changes_;
     };
     return s;
+  }
+
+  // Runs, once, what a test put in the named hook.
+  void fire(const std::string& hook) {
+    if (hook != inHook_ || !duringHook_) return;
+    auto f = std::move(duringHook_);
+    duringHook_ = nullptr;
+    f();
   }
 
   static void append(const fs::path& p, std::string_view bytes) {
@@ -116,7 +123,8 @@ class ScanService : public ::testing::Test {
   fs::path root_, game_;
   int ensured_ = 0;
   std::vector<fs::path> clientConfigs_;
-  std::function<void()> duringRead_;
+  std::string inHook_;
+  std::function<void()> duringHook_;
   std::mutex mu_;
   std::vector<bgMatch> matches_;
   int changes_ = 0;
@@ -198,8 +206,9 @@ TEST_F(ScanService, ResetDuringAReadIsNotUndoneByThatRead) {
   auto s = make();
   s->SetEnabled(true);
   LogScanService* svc = s.get();
-  // The parser reads the clock while the scan is reading the file, outside the lock.
-  duringRead_ = [svc] { svc->SetCustomDir(""); };
+  // The parser reads the clock while the scan is reading the file.
+  inHook_ = "now";
+  duringHook_ = [svc] { svc->SetCustomDir(""); };
   s->scanOnce();
   EXPECT_EQ(s->Snapshot().state, kScanNotFound);
   // The reset stood, so the next scan reads the files from the start again.
@@ -207,6 +216,28 @@ TEST_F(ScanService, ResetDuringAReadIsNotUndoneByThatRead) {
   EXPECT_EQ(matches().size(), 2u);
   s->scanOnce();
   EXPECT_EQ(matches().size(), 2u);
+}
+
+// Every hook may call back into the service: the scan never holds its lock around one.
+TEST_F(ScanService, HooksCanCallBackIntoTheService) {
+  const fs::path chosen = root_ / "Chosen";
+  append(chosen / "Logs/Power.log", gamePower());
+  for (const char* hook : {"discover", "ensureConfig", "ensureClientConfig", "now"}) {
+    SCOPED_TRACE(hook);
+    auto s = make();
+    s->SetEnabled(true);
+    LogScanService* svc = s.get();
+    inHook_ = hook;
+    duringHook_ = [svc, chosen] {
+      (void)svc->Snapshot();
+      svc->SetCustomDir(chosen.string());
+    };
+    s->scanOnce();
+    EXPECT_EQ(duringHook_, nullptr);  // the hook ran
+    s->scanOnce();
+    EXPECT_EQ(s->Snapshot().dir, chosen.string());
+    EXPECT_EQ(s->Snapshot().state, kScanWatching);
+  }
 }
 
 TEST_F(ScanService, InvalidChoiceLeavesDiscoveryInChargeAndValidOneWins) {

@@ -9,6 +9,7 @@
 
 #include "images/test_art.h"
 #include "platform/atomic_file.h"
+#include "support/fixtures.h"
 
 namespace mirkle {
 namespace {
@@ -171,7 +172,8 @@ TEST(ScalePNG, RealTiles) {
       {"BG28_300.png", 130, true},
       {"BGS_004.png", 121, false},
   };
-  const std::filesystem::path dir = std::filesystem::path(MIRKLE_FIXTURES_DIR) / "art" / "tiles";
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE("art/tiles");
+  const std::filesystem::path dir = test_support::sharedFixturePath("art/tiles");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     absl::StatusOr<std::string> in = readFile(dir / c.name);

@@ -140,25 +140,21 @@ TEST_F(ArchiveTest, KillingASaveNeverLosesTheLastCompletedOne) {
       }
     }
     ::close(fds[1]);
-    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+    // The kill lands after at least one save of this round has completed, however slow the
+    // machine: the first report is awaited, then a random further moment.
+    uint32_t last = 0;
+    const bool reported = ::read(fds[0], &last, sizeof last) == sizeof last;
+    if (reported) std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(reported) << "round " << round << ": the child ended before completing a save";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
 
     // The last whole report is the last save that returned.
-    uint32_t last = 0;
-    bool any = false;
     uint32_t value = 0;
-    while (::read(fds[0], &value, sizeof value) == sizeof value) {
-      last = value;
-      any = true;
-    }
+    while (::read(fds[0], &value, sizeof value) == sizeof value) last = value;
     ::close(fds[0]);
-    if (!any) {
-      if (completedBefore == 0) continue;  // no save has completed yet at all
-      last = static_cast<uint32_t>(completedBefore);
-    }
 
     const std::vector<bgMatch> loaded = loadImportedMatches(path_);
     // The save that was cut may have completed its rename before the report was written.

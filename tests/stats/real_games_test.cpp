@@ -17,6 +17,7 @@
 #include "matches/records.h"
 #include "platform/atomic_file.h"
 #include "stats/stats.h"
+#include "support/fixtures.h"
 #include "support/logscan_tool.h"
 #include "support/temp_dir.h"
 
@@ -25,8 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGames = fs::path(MIRKLE_FIXTURES_DIR) / "logs" / "bg-converted";
-const fs::path kCards = fs::path(MIRKLE_FIXTURES_DIR) / "cards" / "cards.bg-real.enUS.json";
+const fs::path kGames = test_support::fixturePath("logs/bg-converted");
+constexpr char kCardsFixture[] = "cards/cards.bg-real.enUS.json";
 
 using TempDir = test_support::tempDir;
 using test_support::copyWithTime;
@@ -68,7 +69,9 @@ class RealGames : public ::testing::Test {
     ASSERT_TRUE(parsed.ok()) << parsed.status() << "\n" << doc;
     matches_ = new std::vector<bgMatch>(*std::move(parsed));
 
-    const absl::StatusOr<std::string> cards = readFile(kCards, size_t{64} << 20);
+    if (!test_support::haveSharedFixture(kCardsFixture)) return;  // each case skips
+    const absl::StatusOr<std::string> cards =
+        readFile(test_support::sharedFixturePath(kCardsFixture), size_t{64} << 20);
     ASSERT_TRUE(cards.ok()) << cards.status();
     absl::StatusOr<TrimmedCards> trimmed = trimCards(*cards);
     ASSERT_TRUE(trimmed.ok()) << trimmed.status();
@@ -82,6 +85,7 @@ class RealGames : public ::testing::Test {
   }
 
   void SetUp() override {
+    MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
     ASSERT_NE(matches_, nullptr);
     ASSERT_NE(cards_, nullptr);
     ASSERT_EQ(matches_->size(), 3u);
