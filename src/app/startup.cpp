@@ -166,7 +166,7 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   a.runTask = [self](std::function<void(std::stop_token)> task) {
     self->tasks_.start(std::move(task));
   };
-  m->connectServices();
+  m->connectServices(endpoints);
 
   d.rootView = [self] { self->views_.root(self->app_); };
   d.wantsFrame = self->views_.animating;
@@ -191,7 +191,7 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
 
 Mirkle::~Mirkle() = default;
 
-void Mirkle::connectServices() {
+void Mirkle::connectServices(const Endpoints& endpoints) {
   // A new package was written (on the download worker): read it, and make sure the shown
   // language has its package too.
   data_->SetOnPoolReady([post = app_.post, self = this] {
@@ -214,13 +214,15 @@ void Mirkle::connectServices() {
   refreshStats(app_);
   // Art missing from the cache is fetched once start-up has settled; without a package there
   // is nothing to fetch, which is no error worth a word.
-  tasks_.start([images = images_.get(), post = app_.post](const std::stop_token& stop) {
-    if (!BackgroundTasks::sleepFor(stop, absl::Seconds(6))) return;
+  tasks_.start([images = images_.get(), post = app_.post,
+                after = endpoints.prefetchAfter](const std::stop_token& stop) {
+    if (!BackgroundTasks::sleepFor(stop, after)) return;
     if (images->PrefetchPool().ok()) post([] {});
   });
   // A quiet look for a newer card list, a few seconds after start.
-  tasks_.start([data = data_.get(), post = app_.post](const std::stop_token& stop) {
-    if (!BackgroundTasks::sleepFor(stop, absl::Seconds(3))) return;
+  tasks_.start([data = data_.get(), post = app_.post,
+                after = endpoints.updateCheckAfter](const std::stop_token& stop) {
+    if (!BackgroundTasks::sleepFor(stop, after)) return;
     if (absl::StatusOr<DataStatus> st = data->CheckUpdate(); !st.ok()) {
       logf("数据更新检查失败: {}", st.status());
     }

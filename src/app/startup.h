@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "absl/status/statusor.h"
+#include "absl/time/time.h"
 #include "app/app.h"
 #include "app/background_tasks.h"
 #include "data/data_service.h"
@@ -31,11 +32,14 @@ struct Views {
   std::string extraText;
 };
 
-// Where the services reach out to. The defaults are the public hosts; tests point them at a
-// server of their own.
+// Where the services reach out to, and how long after start they first do so unasked. The
+// defaults are the public hosts; tests point them at a server of their own and put the
+// unasked work out of their way.
 struct Endpoints {
   std::string cardDatabase = kCardDatabaseEndpoint;
   std::string art = kArtEndpoint;
+  absl::Duration updateCheckAfter = absl::Seconds(3);
+  absl::Duration prefetchAfter = absl::Seconds(6);
 };
 
 // The atlas entries of the kit's font roles, in role order.
@@ -61,7 +65,7 @@ class Mirkle {
   void applyLocale(const std::string& tag);
   bool handleShortcut(const SDL_Event& ev);
   void beginQuit();
-  void connectServices();
+  void connectServices(const Endpoints& endpoints);
 
   app app_;
   Views views_;

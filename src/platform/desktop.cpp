@@ -83,8 +83,11 @@ void Desktop::run() {
 bool Desktop::turn(absl::Duration maxWait) {
   absl::Time now = absl::Now();
   absl::Duration wait = maxWait;
-  if (pendingFrames_ > 0) wait = absl::ZeroDuration();
-  if (frameDue_) wait = std::min(wait, std::max(*frameDue_ - now, absl::ZeroDuration()));
+  // A hidden window draws nothing, so frames it still wants must not turn the wait into a spin.
+  if (pendingFrames_ > 0 && window_->visible()) wait = absl::ZeroDuration();
+  if (frameDue_ && window_->visible()) {
+    wait = std::min(wait, std::max(*frameDue_ - now, absl::ZeroDuration()));
+  }
   if (saveFrameDue_) wait = std::min(wait, std::max(*saveFrameDue_ - now, absl::ZeroDuration()));
 
   int timeoutMs =

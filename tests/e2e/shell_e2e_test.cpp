@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -64,8 +65,11 @@ class ShellE2ETest : public ::testing::Test {
 
   void start() {
     // Nothing listens on the discard port: the services fail fast and stay on this machine.
-    auto m = Mirkle::start(mirkleViews(),
-                           {.cardDatabase = "http://127.0.0.1:9", .art = "http://127.0.0.1:9"});
+    // The unasked update check and prefetch would draw a frame at a moment of their own.
+    auto m = Mirkle::start(mirkleViews(), {.cardDatabase = "http://127.0.0.1:9",
+                                           .art = "http://127.0.0.1:9",
+                                           .updateCheckAfter = absl::Hours(24),
+                                           .prefetchAfter = absl::Hours(24)});
     ASSERT_TRUE(m.ok()) << m.status();
     m_ = std::move(*m);
     m_->desktop().setCaptureFrames(true);
@@ -82,6 +86,13 @@ class ShellE2ETest : public ::testing::Test {
     for (int i = 0; i < 400 && quiet < 3; ++i) {
       quiet = desktop().turn(absl::Milliseconds(15)) ? 0 : quiet + 1;
     }
+  }
+
+  // Runs the loop until `done`, for at most a minute of wall time however slow the machine.
+  bool turnUntil(const std::function<bool()>& done) {
+    const absl::Time until = absl::Now() + absl::Minutes(1);
+    while (!done() && absl::Now() < until) desktop().turn(absl::Milliseconds(20));
+    return done();
   }
 
   void moveTo(ImVec2 p) {
@@ -230,13 +241,18 @@ TEST_F(ShellE2ETest, ClosingHidesAndASecondLaunchShowsTheRunningWindow) {
   settle();
   ASSERT_FALSE(desktop().window().visible());
   EXPECT_FALSE(desktop().quitRequested());
+  // Hidden, the loop waits for events instead of spinning on the frames it still wanted.
+  int turns = 0;
+  for (const absl::Time until = absl::Now() + absl::Milliseconds(300); absl::Now() < until;) {
+    desktop().turn(absl::Milliseconds(100));
+    ++turns;
+  }
+  EXPECT_LT(turns, 30);
 
   pid_t pid = 0;
   char* argv[] = {const_cast<char*>(MIRKLE_BINARY), nullptr};
   ASSERT_EQ(posix_spawn(&pid, MIRKLE_BINARY, nullptr, nullptr, argv, environ), 0);
-  for (int i = 0; i < 500 && !desktop().window().visible(); ++i) {
-    desktop().turn(absl::Milliseconds(20));
-  }
+  turnUntil([&] { return desktop().window().visible(); });
   int status = -1;
   // Another library may reap the child first; its exit code is checked when we get it.
   if (waitpid(pid, &status, 0) == pid) {
@@ -280,10 +296,7 @@ TEST_F(ShellE2ETest, CachedArtBecomesATextureOfTheWindow) {
   std::ofstream(cached, std::ios::binary) << *png;
   EXPECT_FALSE(state().bitmaps->get("BGS_004").has_value());  // starts the load
   std::optional<Bitmap> bitmap;
-  for (int i = 0; i < 500 && !bitmap; ++i) {
-    desktop().turn(absl::Milliseconds(10));
-    bitmap = state().bitmaps->get("BGS_004");
-  }
+  turnUntil([&] { return (bitmap = state().bitmaps->get("BGS_004")).has_value(); });
   ASSERT_TRUE(bitmap.has_value());
   EXPECT_NE(bitmap->texture, 0u);
   EXPECT_GT(bitmap->width, 0);
@@ -300,9 +313,7 @@ TEST_F(ShellE2ETest, ConsentedScanOfTheChosenFolderArchivesItsGame) {
       {"logScanDir", install.string()}}.dump();
   start();
   // The first scan runs at start; its match reaches the UI thread through a post.
-  for (int i = 0; i < 800 && state().importedMatches.empty(); ++i) {
-    desktop().turn(absl::Milliseconds(10));
-  }
+  turnUntil([&] { return !state().importedMatches.empty(); });
   ASSERT_EQ(state().importedMatches.size(), 1u);
   EXPECT_EQ(state().logScan->Snapshot().dir, install.string());
   // The statistics were rebuilt with it (the fixture's game is years old: outside the window,

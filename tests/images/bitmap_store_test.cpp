@@ -162,7 +162,8 @@ TEST_F(BitmapStoreTest, UpdatesPostedBeforeTheStoreWentAwayStaySafe) {
 
 TEST_F(BitmapStoreTest, DestroyingTheStoreStopsWaitingLoaders) {
   // Six slow fetches hold every slot; the seventh load waits for one and is stopped.
-  for (int i = 0; i < 7; ++i) server_.serve("BG_" + std::to_string(i), artPNG(8, 8), 600);
+  // Long enough that no slot frees up on a busy machine; the stop does not wait for them.
+  for (int i = 0; i < 7; ++i) server_.serve("BG_" + std::to_string(i), artPNG(8, 8), 10'000);
   store_->SetUpdate(ui_.update());
   for (int i = 0; i < 6; ++i) store_->get("BG_" + std::to_string(i));
   ASSERT_TRUE(server_.waitForWaiting(6));

@@ -173,21 +173,26 @@ TEST_F(ImageCacheTest, BadAnswersStoreNothing) {
 }
 
 TEST_F(ImageCacheTest, AtMostSixFetchesAtOnce) {
-  for (int i = 0; i < 10; ++i) server_.serve("BG_" + std::to_string(i), artPNG(40, 40), 400);
+  for (int i = 0; i < 10; ++i) server_.serve("BG_" + std::to_string(i), artPNG(40, 40), 1);
+  server_.hold();
   auto cache = newCache();
   std::vector<std::thread> callers;
   for (int i = 0; i < 10; ++i) {
     callers.emplace_back(
         [&, i] { EXPECT_TRUE(cache->EnsureLazy("BG_" + std::to_string(i)).ok()); });
   }
+  // Every slot busy at once, however late the callers start.
+  EXPECT_TRUE(server_.waitForWaiting(kFetchSlots));
+  server_.release();
   for (auto& t : callers) t.join();
   EXPECT_EQ(server_.totalRequests(), 10);
   EXPECT_EQ(server_.maxConcurrent(), kFetchSlots);
 }
 
 TEST_F(ImageCacheTest, StopWhileWaitingForASlotIsCancelled) {
-  for (int i = 0; i < 6; ++i) server_.serve("BG_" + std::to_string(i), artPNG(40, 40), 600);
+  for (int i = 0; i < 6; ++i) server_.serve("BG_" + std::to_string(i), artPNG(40, 40), 1);
   server_.serve("BG_LATE", artPNG(40, 40));
+  server_.hold();  // no slot frees up before the stop
   auto cache = newCache();
   std::vector<std::thread> callers;
   for (int i = 0; i < 6; ++i) {
@@ -202,6 +207,7 @@ TEST_F(ImageCacheTest, StopWhileWaitingForASlotIsCancelled) {
   stop.request_stop();
   waiter.join();
   EXPECT_TRUE(absl::IsCancelled(late)) << late;
+  server_.release();
   for (auto& t : callers) t.join();
   EXPECT_EQ(server_.requests("BG_LATE"), 0);
   // Its in-flight place was given up: a later request fetches it.

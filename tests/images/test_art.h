@@ -85,7 +85,11 @@ class ArtServer {
               known = true;
             }
           }
-          if (art.delayMs > 0) srv_.pause(std::chrono::milliseconds(art.delayMs));
+          if (art.delayMs > 0) {
+            srv_.pause(std::chrono::milliseconds(art.delayMs));
+            while (held_ && !srv_.closing())
+              std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
           --concurrent_;
           if (!known) {
             res.status = 404;
@@ -126,11 +130,15 @@ class ArtServer {
     return n;
   }
   int maxConcurrent() const { return maxConcurrent_.load(); }
+  // While held, answers with a delay wait past it until release(), so a test that needs
+  // requests in flight together gets them however slow the machine.
+  void hold() { held_ = true; }
+  void release() { held_ = false; }
   // Requests inside their delay right now.
   int waiting() const { return concurrent_.load(); }
-  // Polls until `n` requests are inside their delay (at most 10 s).
+  // Polls until `n` requests are inside their delay (at most a minute).
   bool waitForWaiting(int n) const {
-    for (int i = 0; i < 2000 && waiting() < n; ++i) {
+    for (int i = 0; i < 12000 && waiting() < n; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return waiting() >= n;
@@ -144,6 +152,7 @@ class ArtServer {
   std::map<std::string, int> requests_;
   std::atomic<int> concurrent_{0};
   std::atomic<int> maxConcurrent_{0};
+  std::atomic<bool> held_{false};
 };
 
 }  // namespace mirkle::testing

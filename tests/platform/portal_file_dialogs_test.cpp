@@ -494,14 +494,16 @@ TEST_F(PortalFileDialogsTest, SystemChoicePrefersThePortal) {
 TEST_F(PortalFileDialogsTest, StopsWaitingWhenTheBusGoesAway) {
   auto portal = std::make_unique<FakePortal>(bus_->address());
   portal->script(0, {}, /*silent=*/true);
-  auto dialogs = portalFileDialogs(bus_->address());
+  std::shared_ptr<FileDialogs> dialogs = portalFileDialogs(bus_->address());
   std::promise<Answer> done;
   std::future<Answer> result = done.get_future();
-  std::thread([&dialogs, p = std::move(done)]() mutable {
+  // The thread shares the dialogs: a failed assertion below must not leave it with freed ones.
+  std::thread([dialogs, p = std::move(done)]() mutable {
     p.set_value(dialogs->saveFile({.title = "T"}));
   }).detach();
   // The user has the dialog open; then the session ends.
-  for (int i = 0; i < 200 && portal->calls().empty(); ++i) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (portal->calls().empty() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_EQ(portal->calls().size(), 1u);
