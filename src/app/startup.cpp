@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <utility>
+
 #include "absl/synchronization/mutex.h"
 #include "app/app_info.h"
 #include "app/data_ops.h"
@@ -25,19 +27,27 @@ namespace {
 // request is remembered and carried out once the desktop can take posts.
 class Activation {
  public:
+  // The post runs outside the lock, like every callback a lock holder makes.
   void fire() {
-    absl::MutexLock lock(&mu_);
-    if (post_) {
-      post_();
-    } else {
-      pending_ = true;
+    std::function<void()> post;
+    {
+      absl::MutexLock lock(&mu_);
+      if (!post_) {
+        pending_ = true;
+        return;
+      }
+      post = post_;
     }
+    post();
   }
   void connect(std::function<void()> post) {
-    absl::MutexLock lock(&mu_);
-    post_ = std::move(post);
-    if (pending_) post_();
-    pending_ = false;
+    bool pending = false;
+    {
+      absl::MutexLock lock(&mu_);
+      post_ = post;
+      pending = std::exchange(pending_, false);
+    }
+    if (pending) post();
   }
 
  private:

@@ -475,8 +475,13 @@ absl::StatusOr<ImageStatus> ImageCache::PrefetchPool() {
 }
 
 void ImageCache::CancelPrefetch() {
-  std::lock_guard lock(pmu_);
-  if (cancel_) cancel_->request_stop();
+  // The stop callbacks run on this thread: not under pmu_, which one of them might want.
+  std::optional<std::stop_source> cancel;
+  {
+    std::lock_guard lock(pmu_);
+    cancel = cancel_;
+  }
+  if (cancel) cancel->request_stop();
 }
 
 void ImageCache::runPrefetch(std::stop_source cancel, std::vector<std::string> ids) {
