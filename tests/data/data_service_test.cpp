@@ -19,7 +19,7 @@
 #include "local_http_server.h"
 #include "locales/apperr.h"
 #include "platform/atomic_file.h"
-#include "support/fixtures.h"
+#include "support/card_list.h"
 
 namespace mirkle {
 namespace {
@@ -27,25 +27,36 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-constexpr char kCardsFixture[] = "cards/cards.bg-real.enUS.json";
-
 std::string mustRead(const fs::path& p) {
   absl::StatusOr<std::string> s = readFile(p);
   EXPECT_TRUE(s.ok()) << s.status();
   return s.ok() ? *s : std::string();
 }
 
-// The real card list, read once.
-std::shared_ptr<const std::string> realCards() {
-  static const auto bytes =
-      std::make_shared<const std::string>(mustRead(test_support::sharedFixturePath(kCardsFixture)));
+// A card list of the database's size class, made here: 260 pool minions, 58 spells and 111
+// heroes, with card texts long enough that the list spans several pieces of a transfer.
+std::shared_ptr<const std::string> madeCards() {
+  static const auto bytes = [] {
+    nlohmann::json cards = test_support::cardList(260, 58, 111);
+    for (auto& card : cards) {
+      card["text"] =
+          "<b>Battlecry:</b> Give your other minions +1/+1 for each card in your hand. "
+          "<b>Deathrattle:</b> Summon a copy of this that keeps its enchantments.";
+      if (card.contains("battlegroundsHero")) {
+        // Named and typed as the game's heroes are, so that they also enter the hero archive.
+        card["id"] = "TB_BaconShop_HERO_" + card["id"].get<std::string>();
+        card["type"] = "HERO";
+      }
+    }
+    return std::make_shared<const std::string>(cards.dump());
+  }();
   return bytes;
 }
 
-// The real card list with only its first 99 pool minions left in the pool.
+// The same list with only its first 99 pool minions left in the pool.
 std::shared_ptr<const std::string> cardsWith99Minions() {
   static const auto bytes = [] {
-    nlohmann::json cards = nlohmann::json::parse(*realCards());
+    nlohmann::json cards = nlohmann::json::parse(*madeCards());
     int kept = 0;
     for (auto& card : cards) {
       auto it = card.find("isBattlegroundsPoolMinion");
@@ -165,9 +176,9 @@ class CardServer {
 constexpr char kDate1[] = "Mon, 01 Dec 2026 10:00:00 GMT";
 constexpr char kDate2[] = "Tue, 08 Dec 2026 10:00:00 GMT";
 
-Answer realAnswer(std::string etag = "\"v1\"", std::string date = kDate1) {
+Answer cardsAnswer(std::string etag = "\"v1\"", std::string date = kDate1) {
   Answer a;
-  a.body = realCards();
+  a.body = madeCards();
   a.etag = std::move(etag);
   a.lastModified = std::move(date);
   return a;
@@ -246,8 +257,7 @@ class DataServiceTest : public ::testing::Test {
 };
 
 TEST_F(DataServiceTest, DownloadTrimsAndWritesThePackageOfTheLocale) {
-  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
-  server_.set("enUS", realAnswer("W/\"v1\""));
+  server_.set("enUS", cardsAnswer("W/\"v1\""));
   std::vector<DataStatus> duringCallback;
   service().SetOnPoolReady([&] { duringCallback.push_back(service().GetStatus()); });
 
@@ -265,8 +275,8 @@ TEST_F(DataServiceTest, DownloadTrimsAndWritesThePackageOfTheLocale) {
   // OnPoolReady ran once, on the worker, while the download still counted as running.
   ASSERT_EQ(duringCallback.size(), 1u);
   EXPECT_EQ(duringCallback[0].State, kStateDownloading);
-  EXPECT_EQ(duringCallback[0].ReceivedBytes, static_cast<int64_t>(realCards()->size()));
-  EXPECT_EQ(duringCallback[0].TotalBytes, static_cast<int64_t>(realCards()->size()));
+  EXPECT_EQ(duringCallback[0].ReceivedBytes, static_cast<int64_t>(madeCards()->size()));
+  EXPECT_EQ(duringCallback[0].TotalBytes, static_cast<int64_t>(madeCards()->size()));
 
   absl::StatusOr<DataMeta> meta = readDataMeta(dir_, "enUS");
   ASSERT_TRUE(meta.ok()) << meta.status();
@@ -283,12 +293,11 @@ TEST_F(DataServiceTest, DownloadTrimsAndWritesThePackageOfTheLocale) {
 }
 
 TEST_F(DataServiceTest, TooFewPoolMinionsKeepsTheReadyPackage) {
-  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
-  server_.set("enUS", realAnswer());
+  server_.set("enUS", cardsAnswer());
   ASSERT_EQ(downloadAndWait().State, kStateReady);
   const auto before = filesIn(dir_);
 
-  Answer small = realAnswer("\"v2\"", kDate2);
+  Answer small = cardsAnswer("\"v2\"", kDate2);
   small.body = cardsWith99Minions();
   server_.set("enUS", small);
   DataStatus st = downloadAndWait();
@@ -304,7 +313,6 @@ TEST_F(DataServiceTest, TooFewPoolMinionsKeepsTheReadyPackage) {
 }
 
 TEST_F(DataServiceTest, FailedTransferLeavesTheOldPackage) {
-  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
   struct Case {
     const char* name;
     int status;
@@ -318,12 +326,12 @@ TEST_F(DataServiceTest, FailedTransferLeavesTheOldPackage) {
        locales::errText(locales::localizedError("errRemoteStatus", {{"code", int64_t{404}}}))},
       {"dropped", 200, Answer::Body::kDropHalf, "/v1/latest/enUS/cards.json"},
   };
-  server_.set("enUS", realAnswer());
+  server_.set("enUS", cardsAnswer());
   ASSERT_EQ(downloadAndWait().State, kStateReady);
   const auto before = filesIn(dir_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Answer a = realAnswer("\"v2\"", kDate2);
+    Answer a = cardsAnswer("\"v2\"", kDate2);
     a.status = c.status;
     a.mode = c.mode;
     server_.set("enUS", a);
@@ -333,15 +341,14 @@ TEST_F(DataServiceTest, FailedTransferLeavesTheOldPackage) {
     EXPECT_EQ(filesIn(dir_), before);
   }
   // The next download starts with a clean error.
-  server_.set("enUS", realAnswer());
+  server_.set("enUS", cardsAnswer());
   EXPECT_EQ(service().Download().LastError, "");
   EXPECT_TRUE(waitFor([&] { return service().GetStatus().State != kStateDownloading; }));
   EXPECT_EQ(service().GetStatus().LastError, "");
 }
 
 TEST_F(DataServiceTest, RunningDownloadWithoutLengthKeepsItsLocale) {
-  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
-  Answer a = realAnswer();
+  Answer a = cardsAnswer();
   a.mode = Answer::Body::kChunked;
   a.hold = true;
   server_.set("enUS", a);
@@ -374,8 +381,7 @@ TEST_F(DataServiceTest, RunningDownloadWithoutLengthKeepsItsLocale) {
 }
 
 TEST_F(DataServiceTest, FailedWriteStopsBeforeTheMetaFile) {
-  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
-  server_.set("enUS", realAnswer());
+  server_.set("enUS", cardsAnswer());
   fs::create_directories(dir_ / "pool.enUS.json.tmp");  // the pool file cannot be written
   DataStatus st = downloadAndWait();
   EXPECT_NE(st.LastError, "");

@@ -13,6 +13,7 @@
 
 #include "locales/apperr.h"
 #include "nlohmann/json.hpp"
+#include "support/card_list.h"
 #include "support/fixtures.h"
 
 namespace mirkle {
@@ -37,38 +38,11 @@ ErrorSeen errorOf(const absl::Status& st) {
   return {info->key, info->args};
 }
 
-// Small hand-made card lists: enough valid minions, spells and heroes to pass the default
-// thresholds, so one test can change a single card and see the one effect.
-json minionCard(int i, int tier = 1) {
-  return {{"id", "M" + std::to_string(i)},
-          {"dbfId", 1000 + i},
-          {"name", "Minion " + std::to_string(i)},
-          {"isBattlegroundsPoolMinion", true},
-          {"techLevel", tier},
-          {"attack", 1},
-          {"health", 1}};
-}
-json spellCard(int i, int tier = 1) {
-  return {{"id", "S" + std::to_string(i)},
-          {"dbfId", 2000 + i},
-          {"name", "Spell " + std::to_string(i)},
-          {"isBattlegroundsPoolSpell", true},
-          {"techLevel", tier}};
-}
-json heroCard(int i) {
-  return {{"id", "H" + std::to_string(i)},
-          {"dbfId", 3000 + i},
-          {"name", "Hero " + std::to_string(i)},
-          {"battlegroundsHero", true},
-          {"health", 30}};
-}
-json cardList(int minions, int spells, int heroes) {
-  json cards = json::array();
-  for (int i = 0; i < minions; ++i) cards.push_back(minionCard(i, 1 + i % 7));
-  for (int i = 0; i < spells; ++i) cards.push_back(spellCard(i, 1 + i % 7));
-  for (int i = 0; i < heroes; ++i) cards.push_back(heroCard(i));
-  return cards;
-}
+using test_support::cardList;
+using test_support::heroCard;
+using test_support::minionCard;
+using test_support::spellCard;
+
 const TrimThresholds kNoMinimum{0, 0, 0};
 
 // Trims a list with no minimum counts and returns the one record of type T found under `id`.
