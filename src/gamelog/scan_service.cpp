@@ -83,7 +83,7 @@ void LogScanService::run() {
 
 bool LogScanService::waitForTick() {
   std::unique_lock l(kickMu_);
-  kickCv_.wait_for(l, absl::ToChronoSeconds(kLogScanInterval),
+  kickCv_.wait_for(l, absl::ToChronoMilliseconds(hooks_.interval),
                    [this] { return kicked_ || ending_; });
   kicked_ = false;
   return !ending_;

@@ -43,6 +43,7 @@ struct logScanHooks {
   std::function<void(const std::filesystem::path&)> ensureClientConfig;
   std::function<absl::Time()> now = absl::Now;
   absl::TimeZone zone = absl::LocalTimeZone();
+  absl::Duration interval = kLogScanInterval;  // between scans nobody asked for
 };
 
 // The hooks of the running program: the standard locations, the user's log.config, the

@@ -85,6 +85,8 @@ class ScanService : public ::testing::Test {
               return kNow;
             },
         .zone = absl::UTCTimeZone(),
+        // Far off, so that only a wake-up explains a scan the worker makes after its first.
+        .interval = absl::Hours(1),
     };
     auto s = std::make_unique<LogScanService>(std::move(customDir), std::move(hooks));
     s->OnMatch = [this](const bgMatch& m) {
@@ -276,8 +278,7 @@ TEST_F(ScanService, WorkerScansAtStartAndAtOnceWhenWoken) {
   s->Start();
   s->Start();  // a second start is ignored
   auto waitFor = [&](auto done) {
-    // Well inside the 10-second tick, so only a wake-up can satisfy it in time.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

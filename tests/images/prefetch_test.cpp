@@ -148,15 +148,17 @@ TEST_F(PrefetchTest, SecondStartDuringARunStartsNothing) {
 
 TEST_F(PrefetchTest, CancellingCountsNoFailures) {
   writePackage("zhCN", 40, true, 300);
+  server_.hold();  // the first fetches stay in flight until the cancel
   auto cache = newCache();
   ASSERT_TRUE(cache->PrefetchPool().ok());
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  ASSERT_TRUE(server_.waitForWaiting(kPrefetchWorkers));
   cache->CancelPrefetch();
+  server_.release();
   ImageStatus st = waitIdle(*cache);
   EXPECT_EQ(st.FailedCount, 0);
   EXPECT_EQ(st.LastError, "");
   EXPECT_LT(st.CachedCount, st.TotalCount);
-  EXPECT_LE(server_.totalRequests(), 2 * kPrefetchWorkers);
+  EXPECT_EQ(server_.totalRequests(), kPrefetchWorkers);
   // No half-written files from the aborted requests.
   for (const auto& e : fs::directory_iterator(cacheDir())) {
     EXPECT_FALSE(e.path().filename().string().starts_with(".fetch-")) << e.path();
@@ -190,11 +192,13 @@ TEST_F(PrefetchTest, MissingSpellsStillPrefetchesMinionsAndHeroes) {
 
 TEST_F(PrefetchTest, DestroyingTheCacheStopsARun) {
   writePackage("zhCN", 40, true, 300);
+  server_.hold();
   auto cache = newCache();
   ASSERT_TRUE(cache->PrefetchPool().ok());
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  cache.reset();  // must return, not wait for all 44 cards
-  EXPECT_LT(server_.totalRequests(), 44);
+  ASSERT_TRUE(server_.waitForWaiting(kPrefetchWorkers));
+  cache.reset();  // must return while its fetches are in flight, not wait for all 44 cards
+  EXPECT_EQ(server_.totalRequests(), kPrefetchWorkers);
+  server_.release();
 }
 
 }  // namespace
