@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "absl/time/time.h"
+#include "app/compendium_state.h"
 #include "app/router.h"
 #include "compendium/filtering.h"
+#include "data/data_status.h"
 #include "gamelog/parser.h"
 #include "settings/settings.h"
 #include "stats/stats.h"
@@ -71,14 +74,23 @@ struct app {
   std::function<void(const std::vector<char32_t>&)> addGlyphs;
   // The card package as last read (refreshPool), the compendium filter and its search.
   cardLists cards;
+  uint64_t cardsVersion = 0;  // counts the refreshes of `cards`
   filterState filters;
   std::string search;
+  compendiumState compendium;
+  // The data status as last taken (dataStatus), when, and whether the next read takes a
+  // fresh one.
+  DataStatus dataStatusSnap;
+  absl::Time dataStatusAt = absl::InfinitePast();
+  bool pollData = false;
   float sidebarW = 220;
   bool notifySupported = false;
   Appearance appearance;
 
   // Runs a function on the UI thread (from any thread), then redraws.
   std::function<void(std::function<void()>)> post;
+  // Draws the window again after the given time, on the UI thread.
+  std::function<void(absl::Duration)> redrawAfter;
   // Starts a short background task that ends when the program does.
   std::function<void(std::function<void(std::stop_token)>)> runTask;
 

@@ -1,8 +1,13 @@
 #include "app/data_ops.h"
 
+#include "absl/time/clock.h"
 #include "data/data_service.h"
 
 namespace mirkle {
+
+namespace {
+constexpr absl::Duration kDataStatusMaxAge = absl::Seconds(5);
+}  // namespace
 
 void ensureLocalePackage(app& a) {
   if (!a.data || !a.runTask) return;
@@ -12,6 +17,22 @@ void ensureLocalePackage(app& a) {
     data->Download();
     if (post) post([] {});
   });
+}
+
+DataStatus dataStatus(app& a) {
+  if (a.pollData || absl::Now() - a.dataStatusAt > kDataStatusMaxAge) refreshDataStatus(a);
+  return a.dataStatusSnap;
+}
+
+void refreshDataStatus(app& a) {
+  a.pollData = false;
+  a.dataStatusAt = absl::Now();
+  a.dataStatusSnap = a.data ? a.data->GetStatus() : DataStatus{};
+}
+
+void startDownload(app& a) {
+  if (a.data) a.data->Download();
+  refreshDataStatus(a);
 }
 
 }  // namespace mirkle

@@ -10,4 +10,12 @@ namespace mirkle {
 // the background task too.
 void ensureLocalePackage(app& a);
 
+// The data status the pages read: the snapshot in `app`, taken again when `pollData` is set or
+// it is older than five seconds.
+DataStatus dataStatus(app& a);
+// Takes a fresh snapshot.
+void refreshDataStatus(app& a);
+// Starts a download of the package (nothing when one runs) and takes a fresh snapshot.
+void startDownload(app& a);
+
 }  // namespace mirkle

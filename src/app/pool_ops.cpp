@@ -17,6 +17,7 @@ void storeFilters(app& a, filterState next) {
 
 void refreshPool(app& a) {
   a.cards = cardLists{};
+  ++a.cardsVersion;
   if (a.data == nullptr) return;
   a.cards = makeCardLists(a.data->ReadPool(), a.data->ReadSpells(), a.data->ReadHeroes(),
                           a.data->ReadHeroArchive());
@@ -35,6 +36,20 @@ void resetFilters(app& a) {
   filterState reset = resetFilterState(a.filters);
   setFilters(a, reset.view, reset.mode, reset.tier, reset.race, reset.mechanic);
   a.search.clear();
+}
+
+void updateCompendiumLists(app& a, int cols) {
+  compendiumState& c = a.compendium;
+  if (c.cardsVersion == a.cardsVersion && c.filters == a.filters && c.search == a.search &&
+      c.cols == cols) {
+    return;
+  }
+  c.cardsVersion = a.cardsVersion;
+  c.filters = a.filters;
+  c.search = a.search;
+  c.cols = cols;
+  filteredCards(a.cards, a.filters, a.search, c.cards);
+  c.rows = a.filters.view == "heroes" ? heroGridRows(c.cards, cols) : cardGridRows(c.cards, cols);
 }
 
 }  // namespace mirkle

@@ -21,4 +21,8 @@ void setFilters(app& a, const std::string& view, const std::string& mode, int ti
 // Clears tier, tribe, keyword and the search; keeps view and mode.
 void resetFilters(app& a);
 
+// Brings `a.compendium` up to date for a grid of `cols` columns: the filtered cards and the
+// grid rows are made again only when the pool, the filter, the search or `cols` changed.
+void updateCompendiumLists(app& a, int cols);
+
 }  // namespace mirkle

@@ -173,6 +173,7 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   refreshPool(a);
 
   a.post = [post = d.poster()](std::function<void()> fn) { post(std::move(fn)); };
+  a.redrawAfter = [self](absl::Duration delay) { self->desktop_->requestFrameAfter(delay); };
   a.runTask = [self](std::function<void(std::stop_token)> task) {
     self->tasks_.start(std::move(task));
   };

@@ -18,6 +18,7 @@
 #include "absl/status/statusor.h"
 #include "absl/synchronization/mutex.h"
 #include "absl/time/time.h"
+#include "data/data_status.h"
 #include "data/records.h"
 #include "platform/http_client.h"
 
@@ -29,27 +30,6 @@ inline constexpr char kCardDatabaseEndpoint[] = "https://api.hearthstonejson.com
 // Time limits of the whole exchange: the header check, and the download including the body.
 inline constexpr absl::Duration kUpdateCheckLimit = absl::Seconds(20);
 inline constexpr absl::Duration kDownloadLimit = absl::Seconds(600);
-
-// The states of DataStatus::State.
-inline constexpr char kStateEmpty[] = "empty";              // no package of the locale
-inline constexpr char kStateInvalid[] = "invalid";          // present but corrupted or incomplete
-inline constexpr char kStateReady[] = "ready";              // reads completely
-inline constexpr char kStateDownloading[] = "downloading";  // wins over the other three
-
-// A snapshot of the service for the UI.
-struct DataStatus {
-  std::string State = kStateEmpty;
-  bool UpdateAvailable = false;
-  std::string DataDate;      // HTTP date of the card list (local, or the server's after a check)
-  std::string DownloadedAt;  // RFC 3339, from the meta file
-  int64_t PoolCount = 0;
-  int64_t SpellCount = 0;
-  int64_t HeroCount = 0;
-  int64_t ReceivedBytes = 0;  // while downloading
-  int64_t TotalBytes = 0;     // while downloading; 0 or less means unknown
-  std::string LastError;      // the last failed download's text in the interface language
-  bool operator==(const DataStatus&) const = default;
-};
 
 // Whether the server holds a card list the package was not made from: always for another
 // schema; never when the server named neither tag nor date; else tag and date compared, with

@@ -1,25 +1,29 @@
 #include "pages/routes.h"
 
 #include "locales/catalog_gen.h"
+#include "pages/compendium_page.h"
+#include "pages/settings_page.h"
 
 namespace mirkle {
 
 const std::array<Route, 5>& routeTable() {
   static const std::array<Route, 5> routes = {{
-      {"/home", &msg::NavCards, ui::Icon::Compendium},
-      {"/lineups", &msg::NavLineups, ui::Icon::Comps},
-      {"/stats", &msg::NavStats, ui::Icon::Stats},
-      {"/data", &msg::NavData, ui::Icon::Data},
-      {"/settings", &msg::NavSettings, ui::Icon::Settings},
+      {"/home", &msg::NavCards, ui::Icon::Compendium, &cardsPage},
+      {"/lineups", &msg::NavLineups, ui::Icon::Comps, nullptr},
+      {"/stats", &msg::NavStats, ui::Icon::Stats, nullptr},
+      {"/data", &msg::NavData, ui::Icon::Data, nullptr},
+      {"/settings", &msg::NavSettings, ui::Icon::Settings, &settingsPage},
   }};
   return routes;
 }
 
-std::string pageTitle(std::string_view path) {
+const Route& routeFor(std::string_view path) {
   for (const Route& r : routeTable()) {
-    if (r.path == path) return r.label();
+    if (r.path == path) return r;
   }
-  return routeTable().front().label();
+  return routeTable().front();
 }
+
+std::string pageTitle(std::string_view path) { return routeFor(path).label(); }
 
 }  // namespace mirkle

@@ -8,7 +8,6 @@
 #include "locales/catalog_gen.h"
 #include "pages/app_menu.h"
 #include "pages/routes.h"
-#include "pages/settings_page.h"
 #include "pages/shell_metrics.h"
 #include "pages/window_buttons.h"
 #include "platform/window.h"
@@ -75,12 +74,9 @@ void sidebarToggle(app& a, ImVec2 origin) {
 }
 
 void page(app& a) {
-  const std::string& path = a.router.current();
-  if (path == "/settings") {
-    settingsPage(a);
-  }
-  // The compendium, comps, stats and data pages are not built yet: their area stays empty.
-  a.router.setCurrentTitle(pageTitle(path));
+  const Route& route = routeFor(a.router.current());
+  if (route.draw) route.draw(a);
+  a.router.setCurrentTitle(route.label());
 }
 
 void content(app& a, ImVec2 origin, float width, float height, float titlePad) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pages/app_menu.h"
+#include "pages/compendium_page.h"
 #include "pages/shell.h"
 #include "ui/animation.h"
 #include "ui/fonts.h"
@@ -20,7 +21,7 @@ Views mirkleViews() {
     ui::setFonts(fonts);
   };
   v.buildTables = [] { return ui::loadIcons(); };
-  v.extraText = appMenuText();
+  v.extraText = appMenuText() + compendiumText();
   return v;
 }
 

@@ -117,6 +117,8 @@ bool animationsRunning() {
   return ImGui::GetCurrentContext() != nullptr && g_movingFrame == ImGui::GetFrameCount();
 }
 
+void keepAnimating() { g_movingFrame = ImGui::GetFrameCount(); }
+
 void resetAnimations() {
   g_values.clear();
   g_movingFrame = -1;

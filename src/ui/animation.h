@@ -22,6 +22,10 @@ float spring(ImGuiID id, float target, float response = 0.25f);
 // event loop asks after drawing a frame to decide whether to draw another one at once.
 bool animationsRunning();
 
+// Counts the current frame as moving, for motion that is a function of time (a sliding
+// stripe) rather than a value on its way to a target.
+void keepAnimating();
+
 // Forgets every animated value (tests, and a context that is torn down).
 void resetAnimations();
 

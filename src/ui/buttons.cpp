@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "absl/strings/str_cat.h"
 #include "ui/draw_util.h"
 #include "ui/fonts.h"
+#include "ui/item_registry.h"
 #include "ui/widgets.h"
 
 namespace mirkle::ui {
@@ -41,6 +43,7 @@ bool textButton(const char* label, Kind kind) {
   const ImVec2 size(std::ceil(textSize.x + 2 * pad.x), std::ceil(textSize.y + 2 * pad.y));
   const Interaction in = invisibleButton(label, size);
   const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+  if (itemRegistryEnabled()) noteItem(absl::StrCat("button:", label), min, max);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   Color textColor = theme.Text;
   switch (kind) {

@@ -60,6 +60,23 @@ bool linkButton(const char* label);     // Accent text, underlined while hovered
 // hovered.
 bool iconButton(const char* id, Icon icon, ImVec2 size, float iconSize, float radius);
 
+// A bar 6 high across the available width, filled to `fraction` (clamped to 0..1); when
+// `fraction` is negative a stripe slides along it instead (progress of unknown size), and
+// the window keeps drawing while it is shown.
+void progressBar(const char* id, float fraction);
+
+// The width `select` needs to show its widest label.
+float selectWidth(const std::vector<std::string>& labels);
+
+// A drop-down list `width` wide showing labels[*selected] (the first label when out of range).
+// Returns true on the frame the user picked another label, after storing its index. The
+// trigger registers as "select:<id>", each item of the open list as "option:<id>:<index>".
+bool select(const char* id, const std::vector<std::string>& labels, int* selected, float width);
+
+// A one-line text field `width` wide showing `hint` while empty. True when the text changed.
+// Registers as "field:<id>".
+bool searchField(const char* id, const char* hint, std::string* text, float width);
+
 // A small rounded label: text in `color` on a faint wash of the same colour.
 void badge(std::string_view text, Color color);
 

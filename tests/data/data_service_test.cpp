@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/byte_format.h"
 #include "data/package_files.h"
 #include "local_http_server.h"
 #include "locales/apperr.h"
@@ -503,6 +504,22 @@ TEST_F(DataServiceTest, StateFollowsTheFiles) {
 }
 
 // --- Update check -----------------------------------------------------------------------------
+
+TEST(ByteFormat, SizesAndProgress) {
+  const std::pair<int64_t, std::string> sizes[] = {
+      {-5, "—"},
+      {0, "—"},
+      {1000, "0 KB"},
+      {1024, "1 KB"},
+      {1048575, "1023 KB"},
+      {1048576, "1.0 MB"},
+      {11010048, "10.5 MB"},
+  };
+  for (const auto& [n, want] : sizes) EXPECT_EQ(formatBytes(n), want) << n;
+  EXPECT_EQ(progressLabel(3355443, 11010048), "3.2 MB / 10.5 MB · 30%");
+  EXPECT_EQ(progressLabel(2048, 0), "2 KB / — · 0%");
+  EXPECT_EQ(progressLabel(3 << 20, 1 << 20), "3.0 MB / 1.0 MB · 100%");
+}
 
 TEST(UpdateRuleTest, Cases) {
   struct Case {

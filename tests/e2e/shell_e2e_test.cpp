@@ -25,6 +25,7 @@
 #include "platform/frame_capture.h"
 #include "support/fixtures.h"
 #include "ui/item_registry.h"
+#include "window_test.h"
 
 extern char** environ;
 
@@ -36,111 +37,7 @@ namespace fs = std::filesystem;
 constexpr uint32_t kSurfaceLight = 0xf4eee1;
 constexpr uint32_t kSurfaceDark = 0x221c16;
 
-class ShellE2ETest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY"))
-      GTEST_SKIP() << "needs an X display (the test command runs xvfb-run)";
-    root_ = fs::path(::testing::TempDir()) /
-            ("mirkle_e2e_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "config/mirkle");
-    fs::create_directories(root_ / "run");
-    fs::permissions(root_ / "run", fs::perms::owner_all);
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
-    // Pin the system languages so the "follow the system" case is predictable.
-    setenv("LANGUAGE", "en_US", 1);
-    fs::create_directories(MIRKLE_SCREENSHOT_DIR);
-  }
-
-  void TearDown() override {
-    m_.reset();
-    ui::setItemRegistryEnabled(false);
-    fs::remove_all(root_);
-  }
-
-  fs::path settingsPath() const { return root_ / "config/mirkle/settings.json"; }
-
-  void start() {
-    // Nothing listens on the discard port: the services fail fast and stay on this machine.
-    // The unasked update check and prefetch would draw a frame at a moment of their own.
-    auto m = Mirkle::start(mirkleViews(), {.cardDatabase = "http://127.0.0.1:9",
-                                           .art = "http://127.0.0.1:9",
-                                           .updateCheckAfter = absl::Hours(24),
-                                           .prefetchAfter = absl::Hours(24)});
-    ASSERT_TRUE(m.ok()) << m.status();
-    m_ = std::move(*m);
-    m_->desktop().setCaptureFrames(true);
-    ui::setItemRegistryEnabled(true);
-    settle();
-  }
-
-  app& state() { return m_->state(); }
-  platform::Desktop& desktop() { return m_->desktop(); }
-
-  // Runs the loop until it has drawn every frame it wanted (animations included).
-  void settle() {
-    int quiet = 0;
-    for (int i = 0; i < 400 && quiet < 3; ++i) {
-      quiet = desktop().turn(absl::Milliseconds(15)) ? 0 : quiet + 1;
-    }
-  }
-
-  // Runs the loop until `done`, for at most a minute of wall time however slow the machine.
-  bool turnUntil(const std::function<bool()>& done) {
-    const absl::Time until = absl::Now() + absl::Minutes(1);
-    while (!done() && absl::Now() < until) desktop().turn(absl::Milliseconds(20));
-    return done();
-  }
-
-  void moveTo(ImVec2 p) {
-    int wx = 0;
-    int wy = 0;
-    SDL_GetWindowPosition(desktop().window().sdl(), &wx, &wy);
-    SDL_WarpMouseGlobal(wx + static_cast<int>(p.x), wy + static_cast<int>(p.y));
-    settle();
-  }
-
-  void click(const std::string& item) {
-    settle();
-    std::optional<ui::ItemRect> r = ui::findItem(item);
-    ASSERT_TRUE(r.has_value()) << "no item " << item << " on screen";
-    moveTo(r->center());
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-      SDL_Event ev{};
-      ev.type = type;
-      ev.button.windowID = SDL_GetWindowID(desktop().window().sdl());
-      ev.button.button = SDL_BUTTON_LEFT;
-      ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      ev.button.clicks = 1;
-      ev.button.x = static_cast<int>(r->center().x);
-      ev.button.y = static_cast<int>(r->center().y);
-      SDL_PushEvent(&ev);
-    }
-    settle();
-  }
-
-  void screenshot(const std::string& name) {
-    ASSERT_TRUE(
-        platform::writePng(fs::path(MIRKLE_SCREENSHOT_DIR) / (name + ".png"), desktop().lastFrame())
-            .ok());
-  }
-
-  // A pixel of the sidebar below its entries: the panel background.
-  uint32_t sidebarPixel() { return desktop().lastFrame().rgbAt(110, 560); }
-
-  nlohmann::json savedSettings() {
-    std::ifstream in(settingsPath());
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return nlohmann::json::parse(ss.str(), nullptr, false);
-  }
-
-  fs::path root_;
-  std::unique_ptr<Mirkle> m_;
-};
+using ShellE2ETest = test_support::WindowTest;
 
 TEST_F(ShellE2ETest, OpensOnTheCompendiumAndVisitsEveryPage) {
   start();

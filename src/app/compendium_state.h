@@ -1,0 +1,28 @@
+#pragma once
+
+// The compendium page's view state, owned by `app`: the filtered cards and grid rows with the
+// inputs they were made from, so that a frame rebuilds them only when an input changed.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compendium/filtering.h"
+#include "settings/settings.h"
+
+namespace mirkle {
+
+struct compendiumState {
+  // Inputs of the lists below; `cardsVersion` is the app's count of pool refreshes.
+  uint64_t cardsVersion = UINT64_MAX;
+  filterState filters;
+  std::string search;
+  int cols = 0;
+  // The derived lists. `rows` point into `cards`, which points into the app's card lists.
+  std::vector<cardRef> cards;
+  std::vector<cardListRow> rows;
+  // The window width of the last grid build (cards glide only while it stays the same).
+  float gridWinW = 0;
+};
+
+}  // namespace mirkle

@@ -1,0 +1,108 @@
+// The drop-down select and the search field, in the kit's colours.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <imgui.h>
+// After imgui.h, which defines what it uses.
+#include <imgui_stdlib.h>
+
+#include "absl/strings/str_cat.h"
+#include "ui/draw_util.h"
+#include "ui/fonts.h"
+#include "ui/icons.h"
+#include "ui/item_registry.h"
+#include "ui/layout.h"
+#include "ui/widgets.h"
+
+namespace mirkle::ui {
+namespace {
+
+using detail::styled;
+
+constexpr float kPadX = 10;
+constexpr float kPadY = 5;
+constexpr float kChevronGap = 6;
+constexpr float kChevron = 10;
+constexpr float kRadius = 6;
+
+void pushFieldStyle(const Theme& theme) {
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(kPadX, kPadY));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, kRadius);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, theme.Surface);
+  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, theme.SurfaceHover);
+  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, theme.SurfacePressed);
+  ImGui::PushStyleColor(ImGuiCol_Border, theme.Border);
+}
+
+void popFieldStyle() {
+  ImGui::PopStyleColor(4);
+  ImGui::PopStyleVar(3);
+}
+
+}  // namespace
+
+float selectWidth(const std::vector<std::string>& labels) {
+  FontScope font(FontRole::Body);
+  float widest = 0;
+  for (const std::string& label : labels) widest = std::max(widest, textWidth(label));
+  return std::ceil(widest + 2 * kPadX + kChevronGap + kChevron + 2);
+}
+
+bool select(const char* id, const std::vector<std::string>& labels, int* selected, float width) {
+  const Theme& theme = currentTheme();
+  FontScope font(FontRole::Body);
+  const int shown = *selected >= 0 && *selected < static_cast<int>(labels.size()) ? *selected : 0;
+  const std::string preview = labels.empty() ? std::string() : labels[static_cast<size_t>(shown)];
+  bool changed = false;
+  pushFieldStyle(theme);
+  ImGui::PushStyleColor(ImGuiCol_Button, theme.Surface);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme.SurfaceHover);
+  ImGui::PushStyleColor(ImGuiCol_Header, theme.Surface);
+  ImGui::PushStyleColor(ImGuiCol_HeaderHovered, theme.Accent);
+  ImGui::PushStyleColor(ImGuiCol_HeaderActive, theme.AccentPressed);
+  ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, kRadius + 2);
+  ImGui::SetNextItemWidth(width);
+  const bool open = ImGui::BeginCombo(id, preview.c_str(), ImGuiComboFlags_HeightLarge);
+  if (itemRegistryEnabled()) {
+    noteItem(absl::StrCat("select:", id), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  }
+  if (open) {
+    for (size_t i = 0; i < labels.size(); ++i) {
+      const bool current = static_cast<int>(i) == shown;
+      ImGui::PushID(static_cast<int>(i));
+      if (ImGui::Selectable(labels[i].c_str(), current) && static_cast<int>(i) != *selected) {
+        *selected = static_cast<int>(i);
+        changed = true;
+      }
+      if (itemRegistryEnabled()) {
+        noteItem(absl::StrCat("option:", id, ":", i), ImGui::GetItemRectMin(),
+                 ImGui::GetItemRectMax());
+      }
+      if (current) ImGui::SetItemDefaultFocus();
+      ImGui::PopID();
+    }
+    ImGui::EndCombo();
+  }
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor(5);
+  popFieldStyle();
+  return changed;
+}
+
+bool searchField(const char* id, const char* hint, std::string* text, float width) {
+  const Theme& theme = currentTheme();
+  FontScope font(FontRole::Body);
+  pushFieldStyle(theme);
+  ImGui::SetNextItemWidth(width);
+  const bool changed = ImGui::InputTextWithHint(id, hint, text);
+  if (itemRegistryEnabled()) {
+    noteItem(absl::StrCat("field:", id), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  }
+  popFieldStyle();
+  return changed;
+}
+
+}  // namespace mirkle::ui

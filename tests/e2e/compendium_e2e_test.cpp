@@ -1,0 +1,156 @@
+// The compendium on the real window: the first-run road from an empty user-data folder to the
+// grid with art, against a card database and an art host on 127.0.0.1.
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "data/local_http_server.h"
+#include "images/png_scale.h"
+#include "locales/catalog_gen.h"
+#include "support/card_list.h"
+#include "support/fixtures.h"
+#include "window_test.h"
+
+namespace mirkle {
+namespace {
+
+using CompendiumE2ETest = test_support::WindowTest;
+
+// The real card list when the shared fixtures are there, else one made here.
+std::shared_ptr<const std::string> servedCards() {
+  constexpr char kReal[] = "cards/cards.bg-real.big.enUS.json";
+  if (test_support::haveSharedFixture(kReal)) {
+    return std::make_shared<const std::string>(
+        test_support::readFixtureFile(test_support::sharedFixturePath(kReal)));
+  }
+  nlohmann::json cards = test_support::cardList(140, 12, 16);
+  for (auto& card : cards) {
+    card["text"] = "<b>Battlecry:</b> Give a friendly minion +2/+2.";
+    if (card.contains("battlegroundsHero")) {
+      card["id"] = "TB_BaconShop_HERO_" + card["id"].get<std::string>();
+      card["type"] = "HERO";
+    }
+  }
+  return std::make_shared<const std::string>(cards.dump());
+}
+
+// Card art: a generated picture for every card but one, whose "art" is not a PNG.
+constexpr char kBrokenArt[] = "M1";
+
+std::string artPng() {
+  RgbaImage img{.width = 96, .height = 132, .pixels = {}};
+  img.pixels.resize(static_cast<size_t>(img.width) * img.height * 4);
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) {
+      uint8_t* p = &img.pixels[(static_cast<size_t>(y) * img.width + x) * 4];
+      p[0] = static_cast<uint8_t>(60 + x);
+      p[1] = static_cast<uint8_t>(40 + y);
+      p[2] = 150;
+      p[3] = 255;
+    }
+  }
+  return encodePNG(RgbaView::of(img)).value_or("");
+}
+
+// The card database and the art host in one server. The list goes out in slow pieces, with or
+// without its length, so that the downloading card can be seen.
+class Hosts {
+ public:
+  explicit Hosts(bool withLength) : cards_(servedCards()), art_(artPng()) {
+    srv_.server().Get(
+        R"(/v1/latest/(\w+)/cards\.json)",
+        [this, withLength](const httplib::Request&, httplib::Response& res) {
+          auto body = cards_;
+          auto piece = [this, body](size_t offset, httplib::DataSink& sink) {
+            if (srv_.closing()) return false;
+            srv_.pause(std::chrono::milliseconds(40));
+            const size_t n = std::min(body->size() - offset, body->size() / 25 + 1);
+            return sink.write(body->data() + offset, n);
+          };
+          if (withLength) {
+            res.set_content_provider(body->size(), "application/json",
+                                     [piece](size_t offset, size_t, httplib::DataSink& sink) {
+                                       return piece(offset, sink);
+                                     });
+          } else {
+            res.set_chunked_content_provider("application/json",
+                                             [body, piece](size_t offset, httplib::DataSink& sink) {
+                                               if (offset >= body->size()) {
+                                                 sink.done();
+                                                 return true;
+                                               }
+                                               return piece(offset, sink);
+                                             });
+          }
+        });
+    srv_.server().Get(R"(/v1/orig/([^/]+)\.png)",
+                      [this](const httplib::Request& req, httplib::Response& res) {
+                        ++artRequests_;
+                        if (req.matches[1] == kBrokenArt) {
+                          res.set_content("<html>not a picture</html>", "image/png");
+                          return;
+                        }
+                        res.set_content(art_, "image/png");
+                      });
+  }
+  std::string base() const { return srv_.base(); }
+  int artRequests() const { return artRequests_; }
+
+ private:
+  std::shared_ptr<const std::string> cards_;
+  std::string art_;
+  std::atomic<int> artRequests_{0};
+  testing::LocalHttpServer srv_;  // last: its handlers use the members above
+};
+
+// The cards the page should list now, from the model.
+size_t modelCount(app& a) { return filteredCards(a.cards, a.filters, a.search).size(); }
+
+class FirstRun : public CompendiumE2ETest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FirstRun, DownloadFromThePageShowsTheGridWithArt) {
+  const bool withLength = GetParam();
+  const std::string tag = withLength ? "length" : "chunked";
+  Hosts hosts(withLength);
+  start(hosts.base());
+  screenshot("compendium_" + tag + "_1_call_to_action");
+  ASSERT_TRUE(ui::findItem("button:" + msg::DownloadPackage()).has_value());
+
+  // The indeterminate bar keeps the window drawing: no settling until the download is over.
+  click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
+  ASSERT_TRUE(turnUntil([&] {
+    return state().dataStatusSnap.State == "downloading" &&
+           state().dataStatusSnap.ReceivedBytes > 0;
+  })) << state().dataStatusSnap.State
+      << " " << state().dataStatusSnap.ReceivedBytes << " " << state().dataStatusSnap.LastError;
+  desktop().turn(absl::Milliseconds(20));
+  screenshot("compendium_" + tag + "_2_downloading");
+  EXPECT_EQ(state().dataStatusSnap.TotalBytes > 0, withLength);
+
+  // The package is written, the pool read, and the grid shows its first cards.
+  ASSERT_TRUE(turnUntil([&] { return !state().cards.pool.empty(); }));
+  ASSERT_TRUE(turnUntil([&] { return state().dataStatusSnap.State == "ready"; }));
+  settle();
+  const std::string first = std::string(state().compendium.cards.front().id);
+  ASSERT_TRUE(turnUntil([&] { return ui::findItem("card:" + first).has_value(); }));
+  // Art arrives as the cells ask for it.
+  ASSERT_TRUE(turnUntil([&] { return state().bitmaps->get(first).has_value(); }));
+  settle();
+  screenshot("compendium_" + tag + "_3_grid");
+  EXPECT_EQ(state().compendium.cards.size(), modelCount(state()));
+
+  // The detail of a card opens below it.
+  moveTo(ui::findItem("card:" + first)->center());
+  screenshot("compendium_" + tag + "_4_detail");
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, FirstRun, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "WithLength" : "Chunked"; });
+
+}  // namespace
+}  // namespace mirkle
