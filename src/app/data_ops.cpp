@@ -11,11 +11,13 @@ constexpr absl::Duration kDataStatusMaxAge = absl::Seconds(5);
 
 void ensureLocalePackage(app& a) {
   if (!a.data || !a.runTask) return;
-  a.runTask([data = a.data, post = a.post](const std::stop_token&) {
+  // `a` lives as long as the program, which outlives its tasks.
+  a.runTask([&a, data = a.data, post = a.post](const std::stop_token&) {
     DataStatus status = data->GetStatus();
     if (status.State != kStateEmpty && status.State != kStateInvalid) return;
     data->Download();
-    if (post) post([] {});
+    // The pages show the download at once rather than when their snapshot ages.
+    if (post) post([&a] { refreshDataStatus(a); });
   });
 }
 

@@ -208,6 +208,7 @@ void Mirkle::connectServices(const Endpoints& endpoints) {
   data_->SetOnPoolReady([post = app_.post, self = this] {
     post([self] {
       refreshPool(self->app_);
+      refreshDataStatus(self->app_);
       refreshStats(self->app_);
       ensureLocalePackage(self->app_);
     });
@@ -259,6 +260,7 @@ void Mirkle::applyLocale(const std::string& tag) {
   // Card names follow the language's package, which may not exist yet.
   app_.post([self = this] {
     refreshPool(self->app_);
+    refreshDataStatus(self->app_);
     refreshStats(self->app_);
     ensureLocalePackage(self->app_);
   });

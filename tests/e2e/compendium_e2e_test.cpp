@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/data_ops.h"
+#include "app/settings_ops.h"
 #include "data/local_http_server.h"
 #include "images/png_scale.h"
+#include "locales/catalog.h"
 #include "locales/catalog_gen.h"
 #include "support/card_list.h"
 #include "support/fixtures.h"
@@ -147,6 +150,57 @@ TEST_P(FirstRun, DownloadFromThePageShowsTheGridWithArt) {
   // The detail of a card opens below it.
   moveTo(ui::findItem("card:" + first)->center());
   screenshot("compendium_" + tag + "_4_detail");
+}
+
+TEST_F(CompendiumE2ETest, FiltersViewsLanguagesAndThemes) {
+  Hosts hosts(true);
+  start(hosts.base());
+  click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
+  ASSERT_TRUE(turnUntil(
+      [&] { return !state().cards.pool.empty() && state().dataStatusSnap.State == "ready"; }));
+  settle();
+
+  // Tier 3, then a tribe: the grid lists what the model gives, all of tier 3.
+  click("select:##tier");
+  click("option:##tier:3");
+  EXPECT_EQ(state().filters.tier, 3);
+  settle();
+  EXPECT_EQ(state().compendium.cards.size(), modelCount(state()));
+  for (const cardRef& c : state().compendium.cards) EXPECT_EQ(c.techLevel, 3) << c.id;
+  click("select:##tribe");
+  click("option:##tribe:1");
+  settle();
+  EXPECT_FALSE(state().filters.race.empty());
+  EXPECT_EQ(state().compendium.cards.size(), modelCount(state()));
+  screenshot("compendium_filters_tier3_tribe");
+
+  for (int view : {2, 1}) {
+    click("select:##view");
+    click("option:##view:" + std::to_string(view));
+    settle();
+    EXPECT_EQ(state().compendium.cards.size(), modelCount(state()));
+    screenshot(std::string("compendium_view_") + (view == 2 ? "heroes" : "spells"));
+  }
+  click("select:##view");
+  click("option:##view:0");
+
+  for (const char* theme : {"light", "dark"}) {
+    setTheme(state(), theme);
+    for (const char* language : {"en", "zh-Hans", "ja"}) {
+      const uint64_t before = state().cardsVersion;
+      const bool firstVisit =
+          std::string(theme) == "light" && language != locales::currentLanguage();
+      setLanguage(state(), language);
+      if (firstVisit) {
+        // Each language has its own package: read again, downloaded from the same host.
+        ASSERT_TRUE(turnUntil([&] {
+          return state().cardsVersion >= before + 2 && dataStatus(state()).State == "ready";
+        })) << language;
+      }
+      settle();
+      screenshot(std::string("compendium_") + theme + "_" + language);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Download, FirstRun, ::testing::Bool(),
