@@ -12,6 +12,16 @@
 
 namespace mirkle {
 
+// The toolbar's labels, values and measured widths for one pool and interface language.
+struct compendiumToolbar {
+  uint64_t cardsVersion = UINT64_MAX;
+  std::string language;
+  std::vector<std::string> viewLabels, tierLabels, raceLabels, raceValues, mechanicLabels,
+      mechanicValues, modeLabels;
+  std::string reset, searchHint;
+  float viewW = 0, tierW = 0, raceW = 0, mechanicW = 0, modeW = 0, resetW = 0;
+};
+
 struct compendiumState {
   // Inputs of the lists below; `cardsVersion` is the app's count of pool refreshes.
   uint64_t cardsVersion = UINT64_MAX;
@@ -23,6 +33,7 @@ struct compendiumState {
   std::vector<cardListRow> rows;
   // The window width of the last grid build (cards glide only while it stays the same).
   float gridWinW = 0;
+  compendiumToolbar toolbar;
 };
 
 }  // namespace mirkle

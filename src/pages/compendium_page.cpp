@@ -162,57 +162,62 @@ int indexOf(const std::vector<T>& values, const T& v) {
   return it == values.end() ? 0 : static_cast<int>(it - values.begin());
 }
 
-void cardsToolbar(app& a) {
+// The toolbar's texts and widths, made again only for a new pool or language.
+const compendiumToolbar& toolbarOptions(app& a) {
+  compendiumToolbar& t = a.compendium.toolbar;
   const std::string language = locales::currentLanguage();
-  const filterState f = a.filters;
-  const std::vector<std::string> viewValues = {"minions", "spells", "heroes"};
-  const std::vector<std::string> viewLabels = {msg::ViewMinions(), msg::ViewSpells(),
-                                               msg::ViewHeroes()};
-  const std::vector<std::string> tierLabels = tierSelectLabels(language);
-  const std::vector<raceMeta> races = availableRaces(a.cards.pool);
-  const std::vector<colorSelectOption> raceOptions = raceSelectOptions(races, language);
-  std::vector<std::string> raceLabels, raceValues;
-  for (const colorSelectOption& o : raceOptions) {
-    raceLabels.push_back(o.label);
-    raceValues.push_back(o.value);
+  if (t.cardsVersion == a.cardsVersion && t.language == language) return t;
+  t = compendiumToolbar{};
+  t.cardsVersion = a.cardsVersion;
+  t.language = language;
+  t.viewLabels = {msg::ViewMinions(), msg::ViewSpells(), msg::ViewHeroes()};
+  t.tierLabels = tierSelectLabels(language);
+  for (const colorSelectOption& o : raceSelectOptions(availableRaces(a.cards.pool), language)) {
+    t.raceLabels.push_back(o.label);
+    t.raceValues.push_back(o.value);
   }
   const std::vector<mechanicMeta> mechanics = availableMechanics(a.cards.pool);
-  const std::vector<std::string> mechanicLabels = mechanicSelectLabels(mechanics, language);
-  std::vector<std::string> mechanicValues = {""};
-  for (const mechanicMeta& m : mechanics) mechanicValues.emplace_back(m.key);
+  t.mechanicLabels = mechanicSelectLabels(mechanics, language);
+  t.mechanicValues = {""};
+  for (const mechanicMeta& m : mechanics) t.mechanicValues.emplace_back(m.key);
+  t.modeLabels = {msg::ModeSolo(), msg::ModeDuos()};
+  t.reset = msg::Reset();
+  t.searchHint = msg::SearchCards();
+  t.viewW = ui::selectWidth(t.viewLabels);
+  t.tierW = ui::selectWidth(t.tierLabels);
+  t.raceW = ui::selectWidth(t.raceLabels);
+  t.mechanicW = ui::selectWidth(t.mechanicLabels);
+  t.modeW = ui::selectWidth(t.modeLabels);
+  ui::FontScope font(ui::FontRole::Body);
+  t.resetW = ui::textWidth(t.reset);
+  return t;
+}
+
+void cardsToolbar(app& a) {
+  const filterState f = a.filters;
+  const compendiumToolbar& t = toolbarOptions(a);
+  const std::vector<std::string> viewValues = {"minions", "spells", "heroes"};
   const std::vector<std::string> modeValues = {"solo", "duos"};
-  const std::vector<std::string> modeLabels = {msg::ModeSolo(), msg::ModeDuos()};
-  const std::string reset = msg::Reset();
 
   // What fits beside the view select and the search field, in the order controls give way.
   const float sidebar = a.sidebarCollapsed ? 0 : kExpandedSidebarWidth;
-  const float viewW = ui::selectWidth(viewLabels);
-  float free = ImGui::GetIO().DisplaySize.x - sidebar - 56 - (1 + viewW + kSearchWidth + 18);
+  float free = ImGui::GetIO().DisplaySize.x - sidebar - 56 - (1 + t.viewW + kSearchWidth + 18);
   const bool minions = f.view != "spells" && f.view != "heroes";
   const bool showTier = f.view != "heroes";
-  const float tierW = ui::selectWidth(tierLabels);
-  if (showTier) free -= 6 + tierW;
-  const float raceW = ui::selectWidth(raceLabels);
-  if (minions) free -= 6 + raceW;
-  float resetW = 0;
-  {
-    ui::FontScope font(ui::FontRole::Body);
-    resetW = ui::textWidth(reset);
-  }
-  const bool showReset = hasActiveFilter(f, a.search) && free >= 6 + resetW;
-  if (showReset) free -= 6 + resetW;
-  const float mechanicW = ui::selectWidth(mechanicLabels);
-  const bool showMechanic = minions && free >= 6 + mechanicW;
-  if (showMechanic) free -= 6 + mechanicW;
-  const float modeW = ui::selectWidth(modeLabels);
-  const bool showMode = 6 + modeW <= free;
+  if (showTier) free -= 6 + t.tierW;
+  if (minions) free -= 6 + t.raceW;
+  const bool showReset = hasActiveFilter(f, a.search) && free >= 6 + t.resetW;
+  if (showReset) free -= 6 + t.resetW;
+  const bool showMechanic = minions && free >= 6 + t.mechanicW;
+  if (showMechanic) free -= 6 + t.mechanicW;
+  const bool showMode = 6 + t.modeW <= free;
 
   ui::Column bar({.padding = ui::Insets::symmetric(28, 10), .gap = 0});
   const float height = ImGui::GetFrameHeight();
   ui::Row row(height);
   int sel = indexOf(viewValues, f.view);
   row.next(height);
-  if (ui::select("##view", viewLabels, &sel, viewW)) {
+  if (ui::select("##view", t.viewLabels, &sel, t.viewW)) {
     setFilters(a, viewValues[static_cast<size_t>(sel)], f.mode, f.tier, f.race, f.mechanic);
   }
   row.next(16, 6);
@@ -225,38 +230,38 @@ void cardsToolbar(app& a) {
   if (showTier) {
     row.next(height, 6);
     int tier = f.tier >= 1 && f.tier <= 7 ? f.tier : 0;
-    if (ui::select("##tier", tierLabels, &tier, tierW)) {
+    if (ui::select("##tier", t.tierLabels, &tier, t.tierW)) {
       setFilters(a, f.view, f.mode, tier, f.race, f.mechanic);
     }
   }
   if (minions) {
     row.next(height, 6);
-    int race = indexOf(raceValues, f.race);
-    if (ui::select("##tribe", raceLabels, &race, raceW)) {
-      setFilters(a, f.view, f.mode, f.tier, raceValues[static_cast<size_t>(race)], f.mechanic);
+    int race = indexOf(t.raceValues, f.race);
+    if (ui::select("##tribe", t.raceLabels, &race, t.raceW)) {
+      setFilters(a, f.view, f.mode, f.tier, t.raceValues[static_cast<size_t>(race)], f.mechanic);
     }
   }
   if (showMechanic) {
     row.next(height, 6);
-    int mechanic = indexOf(mechanicValues, f.mechanic);
-    if (ui::select("##keyword", mechanicLabels, &mechanic, mechanicW)) {
-      setFilters(a, f.view, f.mode, f.tier, f.race, mechanicValues[static_cast<size_t>(mechanic)]);
+    int mechanic = indexOf(t.mechanicValues, f.mechanic);
+    if (ui::select("##keyword", t.mechanicLabels, &mechanic, t.mechanicW)) {
+      setFilters(a, f.view, f.mode, f.tier, f.race,
+                 t.mechanicValues[static_cast<size_t>(mechanic)]);
     }
   }
   if (showMode) {
     row.next(height, 6);
     int mode = indexOf(modeValues, f.mode);
-    if (ui::select("##mode", modeLabels, &mode, modeW)) {
+    if (ui::select("##mode", t.modeLabels, &mode, t.modeW)) {
       setFilters(a, f.view, modeValues[static_cast<size_t>(mode)], f.tier, f.race, f.mechanic);
     }
   }
   if (showReset) {
     row.next(height, 6);
-    if (ui::linkButton((reset + "##reset").c_str())) resetFilters(a);
+    if (ui::linkButton((t.reset + "##reset").c_str())) resetFilters(a);
   }
   row.nextRight({kSearchWidth, height});
-  const std::string hint = msg::SearchCards();
-  ui::searchField("##search", hint.c_str(), &a.search, kSearchWidth);
+  ui::searchField("##search", t.searchHint.c_str(), &a.search, kSearchWidth);
 }
 
 // --- Grid ----------------------------------------------------------------------------------

@@ -174,6 +174,12 @@ TEST_F(CompendiumE2ETest, FiltersViewsLanguagesAndThemes) {
   EXPECT_EQ(state().compendium.cards.size(), modelCount(state()));
   screenshot("compendium_filters_tier3_tribe");
 
+  // Settled and with the pointer away, the grid draws nothing more.
+  moveTo({100, 400});
+  const int64_t frames = desktop().framesDrawn();
+  for (int i = 0; i < 5; ++i) desktop().turn(absl::Milliseconds(100));
+  EXPECT_EQ(desktop().framesDrawn(), frames);
+
   for (int view : {2, 1}) {
     click("select:##view");
     click("option:##view:" + std::to_string(view));
