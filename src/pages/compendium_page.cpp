@@ -41,6 +41,7 @@ constexpr float kHeaderSpaceAbove = 20;
 constexpr float kTooltipWidth = 272;
 constexpr float kTooltipGap = 6;
 constexpr float kSearchWidth = 170;
+constexpr float kSearchMinWidth = 120;
 constexpr absl::Duration kDownloadPoll = absl::Milliseconds(400);
 constexpr char kStar[] = "★";
 
@@ -212,56 +213,73 @@ void cardsToolbar(app& a) {
   if (showMechanic) free -= 6 + t.mechanicW;
   const bool showMode = 6 + t.modeW <= free;
 
-  ui::Column bar({.padding = ui::Insets::symmetric(28, 10), .gap = 0});
+  ui::Column bar({.padding = ui::Insets::symmetric(28, 10), .gap = 6});
   const float height = ImGui::GetFrameHeight();
-  ui::Row row(height);
-  int sel = indexOf(viewValues, f.view);
-  row.next(height);
-  if (ui::select("##view", t.viewLabels, &sel, t.viewW)) {
-    setFilters(a, viewValues[static_cast<size_t>(sel)], f.mode, f.tier, f.race, f.mechanic);
-  }
-  row.next(16, 6);
+  const float rowStartX = ImGui::GetCursorScreenPos().x;
+  bool searchOnItsOwnLine = false;
   {
-    ImGui::Dummy({1, 16});
-    ImGui::GetWindowDrawList()->AddLine(ImGui::GetItemRectMin(),
-                                        {ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y},
-                                        ui::currentTheme().Border);
-  }
-  if (showTier) {
-    row.next(height, 6);
-    int tier = f.tier >= 1 && f.tier <= 7 ? f.tier : 0;
-    if (ui::select("##tier", t.tierLabels, &tier, t.tierW)) {
-      setFilters(a, f.view, f.mode, tier, f.race, f.mechanic);
+    ui::Row row(height);
+    int sel = indexOf(viewValues, f.view);
+    row.next(height);
+    if (ui::select("##view", t.viewLabels, &sel, t.viewW)) {
+      setFilters(a, viewValues[static_cast<size_t>(sel)], f.mode, f.tier, f.race, f.mechanic);
+    }
+    row.next(16, 6);
+    {
+      ImGui::Dummy({1, 16});
+      ImGui::GetWindowDrawList()->AddLine(ImGui::GetItemRectMin(),
+                                          {ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y},
+                                          ui::currentTheme().Border);
+    }
+    if (showTier) {
+      row.next(height, 6);
+      int tier = f.tier >= 1 && f.tier <= 7 ? f.tier : 0;
+      if (ui::select("##tier", t.tierLabels, &tier, t.tierW)) {
+        setFilters(a, f.view, f.mode, tier, f.race, f.mechanic);
+      }
+    }
+    if (minions) {
+      row.next(height, 6);
+      int race = indexOf(t.raceValues, f.race);
+      if (ui::select("##tribe", t.raceLabels, &race, t.raceW)) {
+        setFilters(a, f.view, f.mode, f.tier, t.raceValues[static_cast<size_t>(race)], f.mechanic);
+      }
+    }
+    if (showMechanic) {
+      row.next(height, 6);
+      int mechanic = indexOf(t.mechanicValues, f.mechanic);
+      if (ui::select("##keyword", t.mechanicLabels, &mechanic, t.mechanicW)) {
+        setFilters(a, f.view, f.mode, f.tier, f.race,
+                   t.mechanicValues[static_cast<size_t>(mechanic)]);
+      }
+    }
+    if (showMode) {
+      row.next(height, 6);
+      int mode = indexOf(modeValues, f.mode);
+      if (ui::select("##mode", t.modeLabels, &mode, t.modeW)) {
+        setFilters(a, f.view, modeValues[static_cast<size_t>(mode)], f.tier, f.race, f.mechanic);
+      }
+    }
+    if (showReset) {
+      row.next(height, 6);
+      if (ui::linkButton((t.reset + "##reset").c_str())) resetFilters(a);
+    }
+    // The search field keeps at least its narrowest width; where that does not fit beside
+    // the controls it wraps to a line of its own.
+    const float room = row.width() - (ImGui::GetItemRectMax().x - rowStartX) - 6;
+    if (room >= kSearchMinWidth) {
+      const float width = std::min(kSearchWidth, room);
+      row.nextRight({width, height});
+      ui::searchField("##search", t.searchHint.c_str(), &a.search, width);
+    } else {
+      searchOnItsOwnLine = true;
     }
   }
-  if (minions) {
-    row.next(height, 6);
-    int race = indexOf(t.raceValues, f.race);
-    if (ui::select("##tribe", t.raceLabels, &race, t.raceW)) {
-      setFilters(a, f.view, f.mode, f.tier, t.raceValues[static_cast<size_t>(race)], f.mechanic);
-    }
+  if (searchOnItsOwnLine) {
+    ui::Row row(height);
+    row.next(height);
+    ui::searchField("##search", t.searchHint.c_str(), &a.search, kSearchWidth);
   }
-  if (showMechanic) {
-    row.next(height, 6);
-    int mechanic = indexOf(t.mechanicValues, f.mechanic);
-    if (ui::select("##keyword", t.mechanicLabels, &mechanic, t.mechanicW)) {
-      setFilters(a, f.view, f.mode, f.tier, f.race,
-                 t.mechanicValues[static_cast<size_t>(mechanic)]);
-    }
-  }
-  if (showMode) {
-    row.next(height, 6);
-    int mode = indexOf(modeValues, f.mode);
-    if (ui::select("##mode", t.modeLabels, &mode, t.modeW)) {
-      setFilters(a, f.view, modeValues[static_cast<size_t>(mode)], f.tier, f.race, f.mechanic);
-    }
-  }
-  if (showReset) {
-    row.next(height, 6);
-    if (ui::linkButton((t.reset + "##reset").c_str())) resetFilters(a);
-  }
-  row.nextRight({kSearchWidth, height});
-  ui::searchField("##search", t.searchHint.c_str(), &a.search, kSearchWidth);
 }
 
 // --- Grid ----------------------------------------------------------------------------------

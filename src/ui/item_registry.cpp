@@ -5,9 +5,15 @@
 namespace mirkle::ui {
 namespace {
 
+struct Noted {
+  ItemRect rect;
+  int frame = 0;
+};
+
 bool g_enabled = false;
-absl::flat_hash_map<std::string, ItemRect>& items() {
-  static auto* m = new absl::flat_hash_map<std::string, ItemRect>();
+int g_lastFrame = -1;  // the newest frame that noted an item
+absl::flat_hash_map<std::string, Noted>& items() {
+  static auto* m = new absl::flat_hash_map<std::string, Noted>();
   return *m;
 }
 
@@ -18,13 +24,16 @@ bool itemRegistryEnabled() { return g_enabled; }
 
 void noteItem(std::string_view name, ImVec2 min, ImVec2 max) {
   if (!g_enabled) return;
-  items()[std::string(name)] = {min, max};
+  const int frame = ImGui::GetFrameCount();
+  g_lastFrame = frame;
+  items()[std::string(name)] = {{min, max}, frame};
 }
 
 std::optional<ItemRect> findItem(std::string_view name) {
   auto it = items().find(std::string(name));
-  if (it == items().end()) return std::nullopt;
-  return it->second;
+  // An item the last frame did not draw is no longer on screen.
+  if (it == items().end() || it->second.frame != g_lastFrame) return std::nullopt;
+  return it->second.rect;
 }
 
 }  // namespace mirkle::ui

@@ -209,6 +209,34 @@ TEST_F(CompendiumE2ETest, FiltersViewsLanguagesAndThemes) {
   }
 }
 
+// As the window narrows, the mode select gives way first, then the keyword select, then the
+// reset link; the tier and tribe selects stay.
+TEST_F(CompendiumE2ETest, NarrowingWindowDropsToolbarControlsInOrder) {
+  Hosts hosts(true);
+  start(hosts.base());
+  click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
+  ASSERT_TRUE(turnUntil(
+      [&] { return !state().cards.pool.empty() && state().dataStatusSnap.State == "ready"; }));
+  state().search = " ";  // any character makes the filter active, so the reset link applies
+  settle();
+  auto shown = [](const std::string& item) { return ui::findItem(item).has_value(); };
+  int modeGone = 0, keywordGone = 0, resetGone = 0;
+  for (int width = 1000; width >= 640; width -= 10) {
+    SDL_SetWindowSize(desktop().window().sdl(), width, 618);
+    settle();
+    SCOPED_TRACE(width);
+    EXPECT_TRUE(shown("select:##tier"));
+    EXPECT_TRUE(shown("select:##tribe"));
+    if (!modeGone && !shown("select:##mode")) modeGone = width;
+    if (!keywordGone && !shown("select:##keyword")) keywordGone = width;
+    if (!resetGone && !shown("button:" + msg::Reset() + "##reset")) resetGone = width;
+  }
+  screenshot("compendium_toolbar_narrow");
+  EXPECT_GT(modeGone, 0);
+  EXPECT_GT(modeGone, keywordGone);
+  EXPECT_GT(keywordGone, resetGone);
+}
+
 INSTANTIATE_TEST_SUITE_P(Download, FirstRun, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "WithLength" : "Chunked"; });
 
