@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,6 +13,8 @@
 #include "app/data_ops.h"
 #include "app/settings_ops.h"
 #include "data/local_http_server.h"
+#include "data/package_files.h"
+#include "data/trim.h"
 #include "images/png_scale.h"
 #include "locales/catalog.h"
 #include "locales/catalog_gen.h"
@@ -22,6 +25,7 @@
 namespace mirkle {
 namespace {
 
+namespace fs = std::filesystem;
 using CompendiumE2ETest = test_support::WindowTest;
 
 // The real card list when the shared fixtures are there, else one made here.
@@ -42,9 +46,7 @@ std::shared_ptr<const std::string> servedCards() {
   return std::make_shared<const std::string>(cards.dump());
 }
 
-// Card art: a generated picture for every card but one, whose "art" is not a PNG.
-constexpr char kBrokenArt[] = "M1";
-
+// Card art: a generated picture.
 std::string artPng() {
   RgbaImage img{.width = 96, .height = 132, .pixels = {}};
   img.pixels.resize(static_cast<size_t>(img.width) * img.height * 4);
@@ -64,10 +66,16 @@ std::string artPng() {
 // without its length, so that the downloading card can be seen.
 class Hosts {
  public:
-  explicit Hosts(bool withLength) : cards_(servedCards()), art_(artPng()) {
+  explicit Hosts(bool withLength, std::shared_ptr<const std::string> cards = servedCards())
+      : cards_(std::move(cards)), art_(artPng()) {
     srv_.server().Get(
         R"(/v1/latest/(\w+)/cards\.json)",
         [this, withLength](const httplib::Request&, httplib::Response& res) {
+          ++cardRequests_;
+          if (failWith_ != 0) {
+            res.status = failWith_;
+            return;
+          }
           auto body = cards_;
           auto piece = [this, body](size_t offset, httplib::DataSink& sink) {
             if (srv_.closing()) return false;
@@ -94,17 +102,33 @@ class Hosts {
     srv_.server().Get(R"(/v1/orig/([^/]+)\.png)",
                       [this](const httplib::Request& req, httplib::Response& res) {
                         ++artRequests_;
-                        if (req.matches[1] == kBrokenArt) {
+                        const std::string id = req.matches[1];
+                        if (id == notPng_) {
                           res.set_content("<html>not a picture</html>", "image/png");
-                          return;
+                        } else if (id == truncated_) {
+                          res.set_content(art_.substr(0, art_.size() / 2), "image/png");
+                        } else if (id == missing_) {
+                          res.status = 404;
+                        } else {
+                          res.set_content(art_, "image/png");
                         }
-                        res.set_content(art_, "image/png");
                       });
   }
   std::string base() const { return srv_.base(); }
   int artRequests() const { return artRequests_; }
+  int cardRequests() const { return cardRequests_; }
+  // Set before the first request.
+  void failCardsWith(int status) { failWith_ = status; }
+  void badArt(std::string notPng, std::string truncated, std::string missing) {
+    notPng_ = std::move(notPng);
+    truncated_ = std::move(truncated);
+    missing_ = std::move(missing);
+  }
 
  private:
+  std::atomic<int> failWith_{0};
+  std::atomic<int> cardRequests_{0};
+  std::string notPng_, truncated_, missing_;
   std::shared_ptr<const std::string> cards_;
   std::string art_;
   std::atomic<int> artRequests_{0};
@@ -235,6 +259,72 @@ TEST_F(CompendiumE2ETest, NarrowingWindowDropsToolbarControlsInOrder) {
   EXPECT_GT(modeGone, 0);
   EXPECT_GT(modeGone, keywordGone);
   EXPECT_GT(keywordGone, resetGone);
+}
+
+// Art that is not a PNG, cut short or missing leaves its frame empty; a name of 300
+// characters and names in CJK and emoji stay inside their cells; nothing else is disturbed.
+TEST_F(CompendiumE2ETest, BadArtAndAwkwardNamesKeepTheGridWhole) {
+  nlohmann::json cards = nlohmann::json::parse(*servedCards());
+  const std::string longName(300, 'W');
+  int extra = 0;
+  for (const std::string& name : {longName, std::string("鱼人战士 マーロック 🐟🔥 Mrgl")}) {
+    nlohmann::json card = test_support::minionCard(900000 + extra, 1);
+    card["id"] = "AWKWARD_" + std::to_string(extra++);
+    card["name"] = name;
+    cards.push_back(card);
+  }
+  auto list = std::make_shared<const std::string>(cards.dump());
+  const absl::StatusOr<TrimmedPackage> trimmed = trimPackage(*list);
+  ASSERT_TRUE(trimmed.ok()) << trimmed.status();
+  const std::vector<Minion>& pool = trimmed->pool;
+  ASSERT_GE(pool.size(), 4u);
+  Hosts hosts(true, list);
+  hosts.badArt(pool[0].ID, pool[1].ID, pool[2].ID);
+  start(hosts.base());
+  click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
+  ASSERT_TRUE(turnUntil(
+      [&] { return !state().cards.pool.empty() && state().dataStatusSnap.State == "ready"; }));
+  // The good art of the same row arrives; the bad ones never become pictures.
+  ASSERT_TRUE(turnUntil([&] { return state().bitmaps->get(pool[3].ID).has_value(); }));
+  settle();
+  for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(state().bitmaps->get(pool[i].ID).has_value()) << i;
+  screenshot("compendium_bad_art");
+
+  // Every cell has the width of the others, however long or foreign its name.
+  click("select:##tier");
+  click("option:##tier:1");
+  state().search = "awkward";
+  state().post([] {});  // a frame for the changed search
+  settle();
+  ASSERT_EQ(state().compendium.cards.size(), 2u);
+  const auto first = ui::findItem("card:AWKWARD_0");
+  const auto second = ui::findItem("card:AWKWARD_1");
+  ASSERT_TRUE(first && second);
+  EXPECT_FLOAT_EQ(first->max.x - first->min.x, second->max.x - second->min.x);
+  moveTo(first->center());
+  screenshot("compendium_awkward_names");
+}
+
+// A damaged package and a failed download show both red lines above the buttons.
+TEST_F(CompendiumE2ETest, DamagedPackageAndFailedDownloadShowBothErrors) {
+  Hosts hosts(true);
+  hosts.failCardsWith(500);
+  // A meta file without the package files it describes.
+  const fs::path dataDir = root_ / "config/mirkle/data";
+  fs::create_directories(dataDir);
+  DataMeta meta;
+  meta.Schema = kPackageSchema;
+  meta.PoolCount = 260;
+  ASSERT_TRUE(writeMetaFile(dataDir, "enUS", meta).ok());
+  start(hosts.base());
+  EXPECT_EQ(dataStatus(state()).State, "invalid");
+  click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
+  ASSERT_TRUE(turnUntil([&] { return !dataStatus(state()).LastError.empty(); }))
+      << state().dataStatusSnap.State << " after " << hosts.cardRequests() << " requests";
+  settle();
+  EXPECT_EQ(state().dataStatusSnap.State, "invalid");
+  EXPECT_TRUE(ui::findItem("button:" + msg::DownloadPackage()).has_value());
+  screenshot("compendium_invalid_with_error");
 }
 
 INSTANTIATE_TEST_SUITE_P(Download, FirstRun, ::testing::Bool(),
