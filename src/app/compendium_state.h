@@ -18,6 +18,7 @@ struct compendiumToolbar {
   std::string language;
   std::vector<std::string> viewLabels, tierLabels, raceLabels, raceValues, mechanicLabels,
       mechanicValues, modeLabels;
+  std::vector<uint32_t> raceColors;  // packed RGBA as the UI kit draws them, one per tribe option
   std::string reset, searchHint;
   float viewW = 0, tierW = 0, raceW = 0, mechanicW = 0, modeW = 0, resetW = 0;
 };

@@ -176,6 +176,7 @@ const compendiumToolbar& toolbarOptions(app& a) {
   for (const colorSelectOption& o : raceSelectOptions(availableRaces(a.cards.pool), language)) {
     t.raceLabels.push_back(o.label);
     t.raceValues.push_back(o.value);
+    t.raceColors.push_back(toColor(o.color));
   }
   const std::vector<mechanicMeta> mechanics = availableMechanics(a.cards.pool);
   t.mechanicLabels = mechanicSelectLabels(mechanics, language);
@@ -186,7 +187,7 @@ const compendiumToolbar& toolbarOptions(app& a) {
   t.searchHint = msg::SearchCards();
   t.viewW = ui::selectWidth(t.viewLabels);
   t.tierW = ui::selectWidth(t.tierLabels);
-  t.raceW = ui::selectWidth(t.raceLabels);
+  t.raceW = ui::colorSelectWidth(t.raceLabels);
   t.mechanicW = ui::selectWidth(t.mechanicLabels);
   t.modeW = ui::selectWidth(t.modeLabels);
   ui::FontScope font(ui::FontRole::Body);
@@ -241,7 +242,7 @@ void cardsToolbar(app& a) {
     if (minions) {
       row.next(height, 6);
       int race = indexOf(t.raceValues, f.race);
-      if (ui::select("##tribe", t.raceLabels, &race, t.raceW)) {
+      if (ui::colorSelect("##tribe", t.raceLabels, t.raceColors, &race, t.raceW)) {
         setFilters(a, f.view, f.mode, f.tier, t.raceValues[static_cast<size_t>(race)], f.mechanic);
       }
     }

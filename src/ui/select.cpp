@@ -51,11 +51,29 @@ float selectWidth(const std::vector<std::string>& labels) {
   return std::ceil(widest + 2 * kPadX + kChevronGap + kChevron + 2);
 }
 
-bool select(const char* id, const std::vector<std::string>& labels, int* selected, float width) {
+namespace {
+
+constexpr float kDot = 6;
+constexpr float kDotGap = 6;
+
+// The select of both kinds; `colors` is empty for a plain one, else one colour per label,
+// drawn as a dot before it in the trigger and in the list.
+bool selectWithDots(const char* id, const std::vector<std::string>& labels,
+                    const std::vector<Color>& colors, int* selected, float width) {
   const Theme& theme = currentTheme();
   FontScope font(FontRole::Body);
+  const bool dots = !colors.empty();
   const int shown = *selected >= 0 && *selected < static_cast<int>(labels.size()) ? *selected : 0;
   const std::string preview = labels.empty() ? std::string() : labels[static_cast<size_t>(shown)];
+  auto dotAndLabel = [&](ImDrawList* dl, size_t i, ImVec2 pos) {
+    const float lineH = ImGui::GetTextLineHeight();
+    float x = pos.x;
+    if (dots) {
+      dl->AddCircleFilled({x + kDot / 2, pos.y + lineH / 2}, kDot / 2, styled(colors[i]));
+      x += kDot + kDotGap;
+    }
+    dl->AddText({x, pos.y}, styled(theme.Text), labels[i].c_str());
+  };
   bool changed = false;
   pushFieldStyle(theme);
   ImGui::PushStyleColor(ImGuiCol_Button, theme.Surface);
@@ -65,7 +83,19 @@ bool select(const char* id, const std::vector<std::string>& labels, int* selecte
   ImGui::PushStyleColor(ImGuiCol_HeaderActive, theme.AccentPressed);
   ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, kRadius + 2);
   ImGui::SetNextItemWidth(width);
-  const bool open = ImGui::BeginCombo(id, preview.c_str(), ImGuiComboFlags_HeightLarge);
+  // The trigger of a dotted select draws its own preview, into the window that holds it,
+  // so it stays while the list is open.
+  ImDrawList* triggerDl = ImGui::GetWindowDrawList();
+  const ImVec2 triggerPos = ImGui::GetCursorScreenPos();
+  const bool open = ImGui::BeginCombo(id, dots ? "" : preview.c_str(), ImGuiComboFlags_HeightLarge);
+  if (dots && !labels.empty()) {
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
+    const float clipRight = triggerPos.x + width - ImGui::GetFrameHeight();
+    triggerDl->PushClipRect(triggerPos, {clipRight, triggerPos.y + ImGui::GetFrameHeight()}, true);
+    dotAndLabel(triggerDl, static_cast<size_t>(shown),
+                {triggerPos.x + pad.x, triggerPos.y + pad.y});
+    triggerDl->PopClipRect();
+  }
   if (itemRegistryEnabled()) {
     noteItem(absl::StrCat("select:", id), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   }
@@ -73,10 +103,15 @@ bool select(const char* id, const std::vector<std::string>& labels, int* selecte
     for (size_t i = 0; i < labels.size(); ++i) {
       const bool current = static_cast<int>(i) == shown;
       ImGui::PushID(static_cast<int>(i));
-      if (ImGui::Selectable(labels[i].c_str(), current) && static_cast<int>(i) != *selected) {
+      const ImVec2 pos = ImGui::GetCursorScreenPos();
+      const char* label = dots ? "##item" : labels[i].c_str();
+      const float itemW = dots ? ImGui::GetContentRegionAvail().x : 0;
+      if (ImGui::Selectable(label, current, 0, {itemW, dots ? ImGui::GetTextLineHeight() : 0}) &&
+          static_cast<int>(i) != *selected) {
         *selected = static_cast<int>(i);
         changed = true;
       }
+      if (dots) dotAndLabel(ImGui::GetWindowDrawList(), i, pos);
       if (itemRegistryEnabled()) {
         noteItem(absl::StrCat("option:", id, ":", i), ImGui::GetItemRectMin(),
                  ImGui::GetItemRectMax());
@@ -90,6 +125,21 @@ bool select(const char* id, const std::vector<std::string>& labels, int* selecte
   ImGui::PopStyleColor(5);
   popFieldStyle();
   return changed;
+}
+
+}  // namespace
+
+bool select(const char* id, const std::vector<std::string>& labels, int* selected, float width) {
+  return selectWithDots(id, labels, {}, selected, width);
+}
+
+float colorSelectWidth(const std::vector<std::string>& labels) {
+  return selectWidth(labels) + kDot + kDotGap;
+}
+
+bool colorSelect(const char* id, const std::vector<std::string>& labels,
+                 const std::vector<Color>& colors, int* selected, float width) {
+  return selectWithDots(id, labels, colors, selected, width);
 }
 
 bool searchField(const char* id, const char* hint, std::string* text, float width) {

@@ -73,6 +73,13 @@ float selectWidth(const std::vector<std::string>& labels);
 // trigger registers as "select:<id>", each item of the open list as "option:<id>:<index>".
 bool select(const char* id, const std::vector<std::string>& labels, int* selected, float width);
 
+// A select whose trigger and items show a dot in colors[i] before labels[i] (the two lists
+// have the same length); otherwise as `select`.
+bool colorSelect(const char* id, const std::vector<std::string>& labels,
+                 const std::vector<Color>& colors, int* selected, float width);
+// The width `colorSelect` needs: the widest label, its dot and the gap after it.
+float colorSelectWidth(const std::vector<std::string>& labels);
+
 // A one-line text field `width` wide showing `hint` while empty. True when the text changed.
 // Registers as "field:<id>".
 bool searchField(const char* id, const char* hint, std::string* text, float width);

@@ -192,6 +192,7 @@ TEST_F(CompendiumE2ETest, FiltersViewsLanguagesAndThemes) {
   EXPECT_EQ(state().compendium.cards.size(), modelCount(state()));
   for (const cardRef& c : state().compendium.cards) EXPECT_EQ(c.techLevel, 3) << c.id;
   click("select:##tribe");
+  screenshot("compendium_tribe_select_open");
   click("option:##tribe:1");
   settle();
   EXPECT_FALSE(state().filters.race.empty());
