@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_package.h"
 #include "data/data_service.h"
 #include "data/package_files.h"
 #include "data/trim.h"
@@ -32,23 +33,7 @@ const fs::path& packageDir() {
                    bytes.status().ToString().c_str());
       std::exit(1);
     }
-    auto cards = trimCards(*bytes);
-    if (!cards.ok()) std::abort();
-    DataMeta meta;
-    meta.Schema = kPackageSchema;
-    meta.ETag = "\"bench\"";
-    meta.LastModified = "Mon, 01 Dec 2026 10:00:00 GMT";
-    meta.DownloadedAt = "2026-12-15T16:00:05+08:00";
-    meta.PoolCount = static_cast<int64_t>(cards->package.pool.size());
-    meta.SpellCount = static_cast<int64_t>(cards->package.spells.size());
-    meta.HeroCount = static_cast<int64_t>(cards->package.heroes.size());
-    if (!writeHeroesFile(d, "enUS", cards->package.heroes).ok() ||
-        !writeHeroArchiveFile(d, "enUS", cards->archive).ok() ||
-        !writeSpellsFile(d, "enUS", cards->package.spells).ok() ||
-        !writePoolFile(d, "enUS", cards->package.pool).ok() ||
-        !writeMetaFile(d, "enUS", meta).ok()) {
-      std::abort();
-    }
+    if (!bench::writePackage(d, "enUS", *bytes).ok()) std::abort();
     return d;
   }();
   return dir;

@@ -3,6 +3,8 @@
 //   start-up to first frame  vs  a bare window's first frame
 //   settings page frame      vs  an empty frame of the same window
 //   atlas with every catalogue code point (3 languages)  vs  an ASCII-only atlas
+//   compendium frame (whole pool, art loaded, pointer over a cell)  vs  the empty frame
+//   compendium frame after a filter change (lists made again)       vs  the same
 
 #include <unistd.h>
 
@@ -12,10 +14,16 @@
 #include <benchmark/benchmark.h>
 
 #include "app/startup.h"
+#include "bench_package.h"
+#include "images/bitmap_store.h"
+#include "images/image_cache.h"
+#include "images/png_scale.h"
 #include "locales/catalog.h"
 #include "pages/views.h"
+#include "platform/atomic_file.h"
 #include "platform/desktop.h"
 #include "platform/font_atlas.h"
+#include "support/card_list.h"
 #include "ui/fonts.h"
 
 namespace mirkle {
@@ -95,6 +103,69 @@ BENCHMARK(BM_SettingsPageFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_EmptyFrame(benchmark::State& state) { frameLoop(state, nullptr); }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
+
+// The real big card list when the shared fixtures are there, else a made one of its pool's
+// size.
+std::string benchCardList() {
+  auto real = readFile(fs::path(MIRKLE_SHARED_FIXTURES_DIR) / "cards/cards.bg-real.big.enUS.json",
+                       size_t{64} << 20);
+  if (real.ok()) return *std::move(real);
+  nlohmann::json cards = test_support::cardList(260, 58, 111);
+  for (auto& card : cards) card["text"] = "<b>Battlecry:</b> Give a friendly minion +2/+2.";
+  return cards.dump();
+}
+
+// mirkle on the compendium with a package on disk and every pool card's art in the cache,
+// drawn until the art of the cells on screen is loaded, the pointer over the first cell.
+void compendiumLoop(benchmark::State& state, bool changeFilter) {
+  privateDirs();
+  const fs::path dataDir = fs::path(std::getenv("XDG_CONFIG_HOME")) / "mirkle" / "data";
+  fs::create_directories(dataDir);
+  if (absl::Status st = bench::writePackage(dataDir, "enUS", benchCardList()); !st.ok()) {
+    state.SkipWithError(std::string(st.message()).c_str());
+    return;
+  }
+  auto m = Mirkle::start(mirkleViews(), {.cardDatabase = "http://127.0.0.1:9",
+                                         .art = "http://127.0.0.1:9",
+                                         .updateCheckAfter = absl::Hours(24),
+                                         .prefetchAfter = absl::Hours(24)});
+  if (!m.ok()) {
+    state.SkipWithError(std::string(m.status().message()).c_str());
+    return;
+  }
+  app& a = (*m)->state();
+  platform::Desktop& d = (*m)->desktop();
+  RgbaImage art{.width = 512, .height = 700, .pixels = std::vector<uint8_t>(512 * 700 * 4, 160)};
+  const std::string png = encodePNG(RgbaView::of(art)).value_or("");
+  fs::create_directories(a.images->Path("x").parent_path());
+  for (const Minion& minion : a.cards.pool) (void)writeFileAtomic(a.images->Path(minion.ID), png);
+  a.router.push("/home");
+  drawFirstFrame(d);
+  // Until the cells on screen have their art.
+  for (int i = 0; i < 2000; ++i) {
+    d.requestFrame();
+    d.turn(absl::Milliseconds(5));
+    bool all = !a.compendium.cards.empty();
+    for (size_t c = 0; c < std::min<size_t>(10, a.compendium.cards.size()); ++c) {
+      all = all && a.bitmaps->get(a.compendium.cards[c].id).has_value();
+    }
+    if (all) break;
+  }
+  SDL_WarpMouseInWindow(d.window().sdl(), 300, 220);
+  int i = 0;
+  for (auto _ : state) {
+    if (changeFilter) a.filters.tier = (++i % 2) * 3;
+    d.requestFrame();
+    d.turn(absl::ZeroDuration());
+  }
+  state.counters["cards"] = static_cast<double>(a.compendium.cards.size());
+}
+
+void BM_CompendiumFrame(benchmark::State& state) { compendiumLoop(state, false); }
+BENCHMARK(BM_CompendiumFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_CompendiumFrameAfterFilterChange(benchmark::State& state) { compendiumLoop(state, true); }
+BENCHMARK(BM_CompendiumFrameAfterFilterChange)->Unit(benchmark::kMicrosecond);
 
 void atlasBuild(benchmark::State& state, bool allCatalogues) {
   platform::FontAtlas fonts(mirkleFontEntries());
