@@ -32,8 +32,6 @@ struct compendiumState {
   // The derived lists. `rows` point into `cards`, which points into the app's card lists.
   std::vector<cardRef> cards;
   std::vector<cardListRow> rows;
-  // The window width of the last grid build (cards glide only while it stays the same).
-  float gridWinW = 0;
   compendiumToolbar toolbar;
 };
 

@@ -101,7 +101,6 @@ class Hosts {
         });
     srv_.server().Get(R"(/v1/orig/([^/]+)\.png)",
                       [this](const httplib::Request& req, httplib::Response& res) {
-                        ++artRequests_;
                         const std::string id = req.matches[1];
                         if (id == notPng_) {
                           res.set_content("<html>not a picture</html>", "image/png");
@@ -115,7 +114,6 @@ class Hosts {
                       });
   }
   std::string base() const { return srv_.base(); }
-  int artRequests() const { return artRequests_; }
   int cardRequests() const { return cardRequests_; }
   // Set before the first request.
   void failCardsWith(int status) { failWith_ = status; }
@@ -131,7 +129,6 @@ class Hosts {
   std::string notPng_, truncated_, missing_;
   std::shared_ptr<const std::string> cards_;
   std::string art_;
-  std::atomic<int> artRequests_{0};
   testing::LocalHttpServer srv_;  // last: its handlers use the members above
 };
 
