@@ -35,7 +35,7 @@ std::shared_ptr<const std::string> servedCards() {
     return std::make_shared<const std::string>(
         test_support::readFixtureFile(test_support::sharedFixturePath(kReal)));
   }
-  nlohmann::json cards = test_support::cardList(140, 12, 16);
+  nlohmann::json cards = test_support::cardList(260, 58, 111);
   for (auto& card : cards) {
     card["text"] = "<b>Battlecry:</b> Give a friendly minion +2/+2.";
     if (card.contains("battlegroundsHero")) {
