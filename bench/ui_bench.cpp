@@ -5,9 +5,12 @@
 //   atlas with every catalogue code point (3 languages)  vs  an ASCII-only atlas
 //   compendium frame (whole pool, art loaded, pointer over a cell)  vs  the empty frame
 //   compendium frame after a filter change (lists made again)       vs  the same
+// and the memory of the compendium once every pool card's art has been shown.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -25,6 +28,7 @@
 #include "platform/font_atlas.h"
 #include "support/card_list.h"
 #include "ui/fonts.h"
+#include "ui/item_registry.h"
 
 namespace mirkle {
 namespace {
@@ -116,14 +120,15 @@ std::string benchCardList() {
 }
 
 // mirkle on the compendium with a package on disk and every pool card's art in the cache,
-// drawn until the art of the cells on screen is loaded, the pointer over the first cell.
-void compendiumLoop(benchmark::State& state, bool changeFilter) {
+// drawn until the art of the cells on screen is loaded. Null (and the benchmark skipped) when
+// it cannot start.
+std::unique_ptr<Mirkle> compendiumWithArt(benchmark::State& state) {
   privateDirs();
   const fs::path dataDir = fs::path(std::getenv("XDG_CONFIG_HOME")) / "mirkle" / "data";
   fs::create_directories(dataDir);
   if (absl::Status st = bench::writePackage(dataDir, "enUS", benchCardList()); !st.ok()) {
     state.SkipWithError(std::string(st.message()).c_str());
-    return;
+    return nullptr;
   }
   auto m = Mirkle::start(mirkleViews(), {.cardDatabase = "http://127.0.0.1:9",
                                          .art = "http://127.0.0.1:9",
@@ -131,7 +136,7 @@ void compendiumLoop(benchmark::State& state, bool changeFilter) {
                                          .prefetchAfter = absl::Hours(24)});
   if (!m.ok()) {
     state.SkipWithError(std::string(m.status().message()).c_str());
-    return;
+    return nullptr;
   }
   app& a = (*m)->state();
   platform::Desktop& d = (*m)->desktop();
@@ -151,6 +156,14 @@ void compendiumLoop(benchmark::State& state, bool changeFilter) {
     }
     if (all) break;
   }
+  return *std::move(m);
+}
+
+void compendiumLoop(benchmark::State& state, bool changeFilter) {
+  std::unique_ptr<Mirkle> m = compendiumWithArt(state);
+  if (!m) return;
+  app& a = m->state();
+  platform::Desktop& d = m->desktop();
   SDL_WarpMouseInWindow(d.window().sdl(), 300, 220);
   int i = 0;
   for (auto _ : state) {
@@ -166,6 +179,61 @@ BENCHMARK(BM_CompendiumFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_CompendiumFrameAfterFilterChange(benchmark::State& state) { compendiumLoop(state, true); }
 BENCHMARK(BM_CompendiumFrameAfterFilterChange)->Unit(benchmark::kMicrosecond);
+
+double residentMB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// Memory with the art of every pool card shown once: the wheel scrolls the grid from top to
+// bottom, waiting at each step for the art of the cells on screen.
+void BM_CompendiumScrollMemory(benchmark::State& state) {
+  std::unique_ptr<Mirkle> m = compendiumWithArt(state);
+  if (!m) return;
+  app& a = m->state();
+  platform::Desktop& d = m->desktop();
+  ui::setItemRegistryEnabled(true);
+  SDL_WarpMouseInWindow(d.window().sdl(), 600, 500);
+  d.requestFrame();
+  d.turn(absl::Milliseconds(5));
+  const double before = residentMB();
+  const std::string last = "card:" + std::string(a.compendium.cards.back().id);
+  int steps = 0;
+  for (auto _ : state) {
+    while (!ui::findItem(last) && steps < 5000) {
+      SDL_Event wheel{};
+      wheel.type = SDL_MOUSEWHEEL;
+      wheel.wheel.windowID = SDL_GetWindowID(d.window().sdl());
+      wheel.wheel.y = -1;
+      SDL_PushEvent(&wheel);
+      d.turn(absl::Milliseconds(5));
+      ++steps;
+      // The art of the cells on screen, before the next step.
+      for (int wait = 0; wait < 400; ++wait) {
+        bool all = true;
+        for (const cardRef& c : a.compendium.cards) {
+          if (ui::findItem("card:" + std::string(c.id)) && !a.bitmaps->get(c.id)) all = false;
+        }
+        if (all) break;
+        d.requestFrame();
+        d.turn(absl::Milliseconds(5));
+      }
+    }
+  }
+  ui::setItemRegistryEnabled(false);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["cards"] = static_cast<double>(a.compendium.cards.size());
+  state.counters["wheelSteps"] = steps;
+  state.counters["rssBeforeMB"] = before;
+  state.counters["rssAfterMB"] = residentMB();
+  state.counters["peakRssMB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_CompendiumScrollMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void atlasBuild(benchmark::State& state, bool allCatalogues) {
   platform::FontAtlas fonts(mirkleFontEntries());

@@ -29,6 +29,8 @@ struct compendiumState {
   filterState filters;
   std::string search;
   int cols = 0;
+  // The window width of the last grid build: a new width is a resize, and cards jump.
+  float gridWinW = 0;
   // The derived lists. `rows` point into `cards`, which points into the app's card lists.
   std::vector<cardRef> cards;
   std::vector<cardListRow> rows;

@@ -66,10 +66,16 @@ std::vector<platform::FontEntrySpec> mirkleFontEntries() {
   };
   set(ui::FontRole::Body, FontStyle::Sans);
   set(ui::FontRole::BodyBold, FontStyle::SansBold);
+  set(ui::FontRole::BodyItalic, FontStyle::SansItalic);
   set(ui::FontRole::Small, FontStyle::Sans);
+  set(ui::FontRole::Caption, FontStyle::Sans);
+  set(ui::FontRole::Tiny, FontStyle::Sans);
+  set(ui::FontRole::Heading, FontStyle::SansBold);
   set(ui::FontRole::Title, FontStyle::SansBold);
+  set(ui::FontRole::SerifNumber, FontStyle::SerifTitle);
   set(ui::FontRole::PageTitle, FontStyle::SerifTitle);
   set(ui::FontRole::Mono, FontStyle::Mono);
+  set(ui::FontRole::MonoCaption, FontStyle::Mono);
   return e;
 }
 

@@ -79,7 +79,8 @@ const FontAtlas::Mapped* FontAtlas::map(const FontFace& face) {
   return files_.emplace(face.file, std::move(m)).first->second.get();
 }
 
-void FontAtlas::addFace(ImFontAtlas* atlas, const FontFace& face, float pixels, bool merge) {
+void FontAtlas::addFace(ImFontAtlas* atlas, const FontFace& face, float pixels, bool merge,
+                        unsigned builderFlags) {
   const Mapped* m = map(face);
   if (!m) return;
   ImFontConfig cfg;
@@ -91,6 +92,7 @@ void FontAtlas::addFace(ImFontAtlas* atlas, const FontFace& face, float pixels, 
   cfg.PixelSnapH = true;
   cfg.OversampleH = 1;
   cfg.OversampleV = 1;
+  cfg.FontBuilderFlags = builderFlags;
   // Read-only mapping: the FreeType builder only reads font data.
   atlas->AddFontFromMemoryTTF(m->data, static_cast<int>(m->size), pixels, &cfg, ranges_.data());
 }
@@ -133,6 +135,11 @@ absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas, float 
       case FontStyle::SansBold:
         addFace(atlas, set_.latinBold, px, false);
         addFace(atlas, set_.cjkBold, px, atlas->Fonts.Size > before);
+        break;
+      case FontStyle::SansItalic:
+        // No italic face is installed with the CJK fonts; FreeType slants the regular one.
+        addFace(atlas, set_.latin, px, false, ImGuiFreeTypeBuilderFlags_Oblique);
+        addFace(atlas, set_.cjk, px, atlas->Fonts.Size > before, ImGuiFreeTypeBuilderFlags_Oblique);
         break;
       case FontStyle::SerifTitle:
         addFace(atlas, set_.serifTitle, px, false);

@@ -16,7 +16,7 @@
 namespace mirkle::platform {
 
 // Which faces one atlas entry is made of.
-enum class FontStyle { Sans, SansBold, SerifTitle, Mono };
+enum class FontStyle { Sans, SansBold, SansItalic, SerifTitle, Mono };
 
 struct FontEntrySpec {
   float size;  // in points
@@ -55,7 +55,8 @@ class FontAtlas {
  private:
   struct Mapped;
   const Mapped* map(const FontFace& face);
-  void addFace(ImFontAtlas* atlas, const FontFace& face, float pixels, bool merge);
+  void addFace(ImFontAtlas* atlas, const FontFace& face, float pixels, bool merge,
+               unsigned builderFlags = 0);
 
   std::vector<FontEntrySpec> entries_;
   FontSet set_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "absl/container/flat_hash_map.h"
 
@@ -17,6 +18,7 @@ struct Value {
   float from = 0;      // tween: where the transition started
   float elapsed = 0;   // tween: seconds since it started
   float duration = 0;  // tween: its length
+  Ease ease = Ease::InOut;
   float velocity = 0;  // spring
   int lastFrame = 0;   // the frame that last advanced this value
 };
@@ -28,7 +30,8 @@ int g_prunedFrame = -1;
 // Values of elements that are no longer drawn are dropped after this many frames.
 constexpr int kForgetAfterFrames = 600;
 
-float easeInOut(float t) {
+float ease(Ease kind, float t) {
+  if (kind == Ease::Out) return 1 - std::pow(1 - t, 3.0f);
   // Cubic ease-in-out: slow start, slow end, exactly half way at half time.
   return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
 }
@@ -47,15 +50,36 @@ Value* lookup(ImGuiID id, Kind kind, float target, int frame) {
   auto [it, inserted] = g_values.try_emplace(id);
   Value& v = it->second;
   if (inserted || v.kind != kind) {
-    v = Value{kind, target, target, target, 0, 0, 0, frame};
+    v = Value{.kind = kind, .value = target, .target = target, .from = target, .lastFrame = frame};
     return nullptr;
   }
   return &v;
 }
 
+// Advances a damped spring (mass 1) by `dt`, solved exactly so any time step is stable. x is
+// the distance from the target, v the velocity.
+void stepSpring(const SpringSpec& spec, float dt, float& x, float& v) {
+  const float duration = spec.duration > 0 ? spec.duration : 0.5f;
+  const float w0 = 2 * std::numbers::pi_v<float> / duration;
+  const float zeta = std::clamp(1 - spec.bounce, 0.05f, 1.0f);
+  const float a = zeta * w0;
+  const float decay = std::exp(-a * dt);
+  const float x0 = x, v0 = v;
+  if (zeta >= 1) {
+    x = (x0 + (v0 + w0 * x0) * dt) * decay;
+    v = (v0 - w0 * (v0 + w0 * x0) * dt) * decay;
+    return;
+  }
+  const float wd = w0 * std::sqrt(1 - zeta * zeta);
+  const float b = (v0 + a * x0) / wd;
+  const float c = std::cos(wd * dt), s = std::sin(wd * dt);
+  x = decay * (x0 * c + b * s);
+  v = decay * ((b * wd - a * x0) * c - (a * b + x0 * wd) * s);
+}
+
 }  // namespace
 
-float animateTo(ImGuiID id, float target, float seconds) {
+float animateTo(ImGuiID id, float target, float seconds, Ease easing) {
   const int frame = ImGui::GetFrameCount();
   Value* v = lookup(id, Kind::Tween, target, frame);
   if (v == nullptr) return target;
@@ -68,7 +92,7 @@ float animateTo(ImGuiID id, float target, float seconds) {
       if (v->elapsed >= v->duration - 1e-5f) {
         v->value = v->target;
       } else {
-        v->value = v->from + (v->target - v->from) * easeInOut(v->elapsed / v->duration);
+        v->value = v->from + (v->target - v->from) * ease(v->ease, v->elapsed / v->duration);
       }
     }
   }
@@ -77,13 +101,14 @@ float animateTo(ImGuiID id, float target, float seconds) {
     v->target = target;
     v->elapsed = 0;
     v->duration = seconds;
+    v->ease = easing;
     if (!(seconds > 0)) v->value = target;
   }
   if (v->value != v->target) g_movingFrame = frame;
   return v->value;
 }
 
-float spring(ImGuiID id, float target, float response) {
+float spring(ImGuiID id, float target, SpringSpec spec) {
   const int frame = ImGui::GetFrameCount();
   Value* v = lookup(id, Kind::Spring, target, frame);
   if (v == nullptr) return target;
@@ -92,17 +117,13 @@ float spring(ImGuiID id, float target, float response) {
     // Advance toward the target of the previous frame: a value at rest does not move in the
     // frame that changes its target, whose time step may span a long idle period.
     if (v->value != v->target || v->velocity != 0) {
-      const float dt = ImGui::GetIO().DeltaTime;
-      // Critically damped: x(t) = (x0 + (v0 + w x0) t) e^(-w t), solved exactly so any time
-      // step is stable. w puts the value within 5 % of the target after `response` seconds.
-      const float w = 4.75f / (response > 0 ? response : 0.25f);
-      const float x0 = v->value - v->target, v0 = v->velocity;
-      const float decay = std::exp(-w * dt);
-      const float x = (x0 + (v0 + w * x0) * dt) * decay;
-      v->velocity = (v0 - w * (v0 + w * x0) * dt) * decay;
+      float x = v->value - v->target;
+      stepSpring(spec, ImGui::GetIO().DeltaTime, x, v->velocity);
       v->value = v->target + x;
-      const float scale = std::max(1.0f, std::abs(v->target));
-      if (std::abs(x) < 1e-3f * scale && std::abs(v->velocity) < 1e-2f * scale) {
+      // Nearly still within the precision: at rest. The velocity bound is what covers the
+      // precision in a tenth of the duration.
+      if (std::abs(x) < spec.precision &&
+          std::abs(v->velocity) < 10 * spec.precision / std::max(spec.duration, 0.01f)) {
         v->value = v->target;
         v->velocity = 0;
       }
@@ -111,6 +132,14 @@ float spring(ImGuiID id, float target, float response) {
   v->target = target;
   if (v->value != v->target || v->velocity != 0) g_movingFrame = frame;
   return v->value;
+}
+
+void displaceSpring(ImGuiID id, float value) {
+  const int frame = ImGui::GetFrameCount();
+  Value* v = lookup(id, Kind::Spring, value, frame);
+  if (v == nullptr) return;
+  v->value = value;
+  if (v->value != v->target) g_movingFrame = frame;
 }
 
 bool animationsRunning() {

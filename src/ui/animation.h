@@ -9,14 +9,29 @@ namespace mirkle::ui {
 // Each value advances at most once per frame, however often it is asked for. The first
 // request of an ID returns the target at once, so nothing animates on first display.
 
-// A timed transition with ease-in-out. A new target restarts the transition from the value
-// shown now, taking `seconds`. The frame that sets a new target still shows the old value,
-// so a long idle gap before the change never skips the animation.
-float animateTo(ImGuiID id, float target, float seconds);
+enum class Ease { InOut, Out };
 
-// A critically damped spring: follows the target without overshoot, keeping its velocity
-// when the target moves. `response` is roughly the time to cover most of the distance.
-float spring(ImGuiID id, float target, float response = 0.25f);
+// A timed transition, cubic ease-in-out or ease-out. A new target restarts the transition from
+// the value shown now, taking `seconds`. The frame that sets a new target still shows the old
+// value, so a long idle gap before the change never skips the animation.
+float animateTo(ImGuiID id, float target, float seconds, Ease ease = Ease::InOut);
+
+// A spring as designers specify it: `duration` is the perceived settle time and `bounce` the
+// share of overshoot (0 is critically damped, no overshoot). The value comes to rest once it
+// is within `precision` of the target and nearly still.
+struct SpringSpec {
+  float duration = 0.5f;
+  float bounce = 0;
+  float precision = 1e-3f;
+};
+
+// Follows the target with a spring, keeping its velocity when the target moves.
+float spring(ImGuiID id, float target, SpringSpec spec = {});
+
+// Puts the spring `id` at `value` at once, keeping its velocity and target (a new spring rests
+// there); the next frames carry it back to its target. For motion that starts from where an
+// element was drawn before it moved.
+void displaceSpring(ImGuiID id, float value);
 
 // Whether any value asked for during the current frame had not reached its target. The
 // event loop asks after drawing a frame to decide whether to draw another one at once.

@@ -64,7 +64,7 @@ bool textButton(const char* label, Kind kind) {
       break;
     }
     case Kind::Link:
-      textColor = in.held ? theme.AccentPressed : in.hovered ? theme.AccentHover : theme.Accent;
+      textColor = in.hovered || in.held ? theme.Text : theme.TextMuted;
       break;
   }
   const ImVec2 textPos(min.x + pad.x, min.y + pad.y);

@@ -22,18 +22,6 @@ inline Color withAlpha(Color c, uint8_t alpha) {
 
 inline uint8_t alphaOf(Color c) { return static_cast<uint8_t>(c >> IM_COL32_A_SHIFT); }
 
-// Linear blend of two colours, channel by channel (alpha too); t = 0 gives a.
-inline Color mix(Color a, Color b, float t) {
-  t = std::clamp(t, 0.0f, 1.0f);
-  Color out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const float ca = static_cast<float>((a >> shift) & 0xFF);
-    const float cb = static_cast<float>((b >> shift) & 0xFF);
-    out |= static_cast<Color>(ca + (cb - ca) * t + 0.5f) << shift;
-  }
-  return out;
-}
-
 // Makes the enclosing group's bounding box reach at least `p`, as an item ending there would.
 inline void extendContentTo(ImVec2 p) {
   ImGuiWindow* w = ImGui::GetCurrentWindow();
@@ -41,10 +29,21 @@ inline void extendContentTo(ImVec2 p) {
   w->DC.CursorMaxPos.y = std::max(w->DC.CursorMaxPos.y, p.y);
 }
 
-// A soft drop shadow under a rounded rectangle: layers grow by `blur` in steps while their
-// alphas add up to half the colour's alpha at the edge, fading linearly to nothing, which is
-// close to a blurred edge at a fraction of the cost. Draw it before the rectangle itself.
-void drawShadow(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, Color color, ImVec2 offset,
-                float blur);
+// The look of a floating window (a tooltip, a select's list) that the kit draws itself, so
+// that it can have a shadow and a margin above: a rounded panel behind the window's content.
+struct FloatingPanel {
+  float radius = 8;
+  Color background = 0, border = 0, shadow = 0;
+  ImVec2 shadowOffset{0, 0};
+  float shadowBlur = 0;
+  float marginTop = 0;  // empty space between the window's top and the panel
+};
+
+// Call right after the window began: ImGui's own background and border are off (push
+// transparent PopupBg and a 0 PopupBorderSize around the window), the content goes on top.
+void beginFloatingPanel();
+// Call before the window ends: draws the panel under what the window drew, down to the
+// content's end (or the window's, when the content scrolls).
+void endFloatingPanel(const FloatingPanel& look);
 
 }  // namespace mirkle::ui::detail

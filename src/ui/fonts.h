@@ -10,17 +10,23 @@ namespace mirkle::ui {
 // The faces and sizes the views draw with. Each role is one atlas entry (ImGui 1.86 bakes
 // one entry per size).
 enum class FontRole {
-  Body,       // 13, regular: most text
-  BodyBold,   // 13, bold: labels, selected items
-  Small,      // 12, regular: hints, descriptions
-  Title,      // 15, bold: panel titles
-  PageTitle,  // 15, bold serif: the title row
-  Mono,       // 12, monospace: versions, paths
+  Body,         // 13, regular: most text
+  BodyBold,     // 13, bold: labels, selected items, bold runs of card text
+  BodyItalic,   // 13, slanted: italic runs of card text
+  Small,        // 12, regular: hints, descriptions
+  Caption,      // 11, regular: subtitles, small labels
+  Tiny,         // 10, regular: numbers on card art
+  Heading,      // 14, bold: the name in a card's detail
+  Title,        // 15, bold: panel titles
+  SerifNumber,  // 14, bold serif: tier numbers
+  PageTitle,    // 15, bold serif: the title row
+  Mono,         // 12, monospace: versions, paths
+  MonoCaption,  // 11, monospace: attack and health
   kCount,
 };
 
-inline constexpr std::array<float, static_cast<size_t>(FontRole::kCount)> kFontSizes = {13, 13, 12,
-                                                                                        15, 15, 12};
+inline constexpr std::array<float, static_cast<size_t>(FontRole::kCount)> kFontSizes = {
+    13, 13, 13, 12, 11, 10, 14, 15, 14, 15, 12, 11};
 
 // The atlas owner registers the built fonts here after every rebuild.
 void setFonts(const std::array<ImFont*, static_cast<size_t>(FontRole::kCount)>& fonts);

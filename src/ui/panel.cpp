@@ -11,23 +11,49 @@ namespace mirkle::ui {
 
 namespace detail {
 
-void drawShadow(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, Color color, ImVec2 offset,
-                float blur) {
-  constexpr int kLayers = 5;
-  const float perLayer = static_cast<float>(alphaOf(color)) / (2.0f * kLayers);
-  const auto layerAlpha = static_cast<uint8_t>(std::clamp(perLayer + 0.5f, 1.0f, 255.0f));
-  const Color layer = styled(withAlpha(color, layerAlpha));
-  for (int k = kLayers; k >= 1; --k) {
-    const float grow = blur * static_cast<float>(k) / kLayers;
-    dl->AddRectFilled(ImVec2(min.x - grow + offset.x, min.y - grow + offset.y),
-                      ImVec2(max.x + grow + offset.x, max.y + grow + offset.y), layer,
-                      radius + grow);
+void beginFloatingPanel() {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->ChannelsSplit(2);
+  dl->ChannelsSetCurrent(1);
+}
+
+void endFloatingPanel(const FloatingPanel& look) {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  ImDrawList* dl = w->DrawList;
+  dl->ChannelsSetCurrent(0);
+  const float contentBottom = w->DC.CursorMaxPos.y + w->WindowPadding.y;
+  const ImVec2 min{w->Pos.x, w->Pos.y + look.marginTop};
+  const ImVec2 max{w->Pos.x + w->Size.x, std::min(w->Pos.y + w->Size.y, contentBottom)};
+  dl->PushClipRectFullScreen();
+  if (look.shadowBlur > 0) {
+    drawShadow(dl, min, max, look.radius, look.shadow, look.shadowOffset, look.shadowBlur);
   }
+  dl->AddRectFilled(min, max, styled(look.background), look.radius);
+  dl->AddRect(min, max, styled(look.border), look.radius, 0, 1.0f);
+  dl->PopClipRect();
+  dl->ChannelsMerge();
 }
 
 }  // namespace detail
 
 using detail::styled;
+
+void drawShadow(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, Color color, ImVec2 offset,
+                float blur, float spread) {
+  // A layer every two points or so: fewer show as bands, more cost fill for nothing.
+  const int layers = std::clamp(static_cast<int>(blur / 2), 3, 12);
+  const float perLayer =
+      static_cast<float>(detail::alphaOf(color)) / (2.0f * static_cast<float>(layers));
+  if (perLayer < 0.05f) return;
+  const auto layerAlpha = static_cast<uint8_t>(std::clamp(perLayer + 0.5f, 1.0f, 255.0f));
+  const Color layer = styled(detail::withAlpha(color, layerAlpha));
+  for (int k = layers; k >= 1; --k) {
+    const float grow = spread + blur * static_cast<float>(k) / static_cast<float>(layers);
+    dl->AddRectFilled(ImVec2(min.x - grow + offset.x, min.y - grow + offset.y),
+                      ImVec2(max.x + grow + offset.x, max.y + grow + offset.y), layer,
+                      radius + grow);
+  }
+}
 
 Color panelShadow() {
   return currentTheme().dark ? rgb(0x000000, alpha8(0.45)) : rgb(0x8a6a33, alpha8(0.12));
@@ -64,8 +90,8 @@ void card(const char* id, std::string_view title, const std::function<void()>& b
   }
   const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
   splitter.SetCurrentChannel(dl, 0);
-  detail::drawShadow(dl, min, max, kCardRadius, panelShadow(), ImVec2(0, kCardShadowOffsetY),
-                     kCardShadowBlur);
+  drawShadow(dl, min, max, kCardRadius, panelShadow(), ImVec2(0, kCardShadowOffsetY),
+             kCardShadowBlur);
   dl->AddRectFilled(min, max, styled(theme.Surface), kCardRadius);
   dl->AddRect(min, max, styled(theme.Border), kCardRadius, 0, 1.0f);
   splitter.Merge(dl);

@@ -10,7 +10,6 @@
 namespace mirkle::ui {
 namespace {
 
-using detail::mix;
 using detail::styled;
 using detail::withAlpha;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include <imgui.h>
@@ -21,6 +22,18 @@ constexpr uint8_t alpha8(double a) {
   if (v < 0) return 0;
   if (v > 255) return 255;
   return static_cast<uint8_t>(v);
+}
+
+// Linear blend of two colours, channel by channel (alpha too); t = 0 gives a.
+inline Color mix(Color a, Color b, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  Color out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const float ca = static_cast<float>((a >> shift) & 0xFF);
+    const float cb = static_cast<float>((b >> shift) & 0xFF);
+    out |= static_cast<Color>(ca + (cb - ca) * t + 0.5f) << shift;
+  }
+  return out;
 }
 
 // The theme record of the UI kit: colour slots, then sizes and font, then the dark flag.

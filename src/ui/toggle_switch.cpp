@@ -5,7 +5,6 @@
 namespace mirkle::ui {
 namespace {
 
-using detail::mix;
 using detail::styled;
 
 constexpr float kWidth = 36;

@@ -25,4 +25,30 @@ void tooltipBelow(std::string_view text) {
   ImGui::PopStyleVar();
 }
 
+void beginTooltipPanel(ImVec2 min, ImVec2 max, const TooltipPanel& look) {
+  ImGui::SetNextWindowPos(ImVec2((min.x + max.x) / 2, max.y + look.gap), ImGuiCond_Always,
+                          ImVec2(0.5f, 0.0f));
+  ImGui::SetNextWindowSize(ImVec2(look.width, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(look.padding, look.padding));
+  ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 0);
+  ImGui::PushStyleColor(ImGuiCol_PopupBg, 0);
+  ImGui::BeginTooltip();
+  detail::beginFloatingPanel();
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + look.width - 2 * look.padding);
+}
+
+void endTooltipPanel(const TooltipPanel& look) {
+  ImGui::PopTextWrapPos();
+  const Theme& theme = currentTheme();
+  detail::endFloatingPanel({.radius = look.radius,
+                            .background = theme.Background,
+                            .border = theme.Border,
+                            .shadow = rgb(0x000000, 89),
+                            .shadowOffset = {0, 8},
+                            .shadowBlur = 24});
+  ImGui::EndTooltip();
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar(2);
+}
+
 }  // namespace mirkle::ui

@@ -34,6 +34,13 @@ inline constexpr Color kSectionBarBottom = rgb(0xff7a18);
 // 0.12 when light.
 Color panelShadow();
 
+// A soft shadow under a rounded rectangle (or a glow, with no offset): layers grow by `blur`
+// beyond `spread` while their alphas add up to half the colour's alpha at the edge, fading
+// linearly to nothing, which is close to a blurred edge at a fraction of the cost. Draw it
+// before the rectangle itself.
+void drawShadow(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, Color color, ImVec2 offset,
+                float blur, float spread = 0);
+
 // The small gradient bar in front of section headings. Use SameLine after it for the title.
 void sectionBar();
 
@@ -55,7 +62,7 @@ bool toggleSwitch(const char* id, bool* value);
 // "##" in a label is part of the ID only.
 bool primaryButton(const char* label);  // Accent filled: the one main action of a place
 bool plainButton(const char* label);    // Surface with a border
-bool linkButton(const char* label);     // Accent text, underlined while hovered
+bool linkButton(const char* label);     // bare muted text; Text colour and underlined while hovered
 // A borderless square-ish button showing an icon in TextMuted, SurfaceHover behind it while
 // hovered.
 bool iconButton(const char* id, Icon icon, ImVec2 size, float iconSize, float radius);
@@ -84,12 +91,28 @@ float colorSelectWidth(const std::vector<std::string>& labels);
 // Registers as "field:<id>".
 bool searchField(const char* id, const char* hint, std::string* text, float width);
 
-// A small rounded label: text in `color` on a faint wash of the same colour.
+// A small rounded label: text in `color` on a faint wash of the same colour, or on
+// `background` with an optional 1-point `border` (0: none).
 void badge(std::string_view text, Color color);
+void badge(std::string_view text, Color color, Color background, Color border = 0);
+// The width a badge of `text` takes.
+float badgeWidth(std::string_view text);
 
 // While the last item is hovered, shows `text` in a tooltip centred just below the item
 // instead of at the mouse.
 void tooltipBelow(std::string_view text);
+
+// A tooltip with any content, `width` wide with `padding` inside (text wraps there), centred
+// below the rectangle min..max and `gap` under it: the theme's background, a 1-point border,
+// rounded corners and a drop shadow (8 down, blur 24). Draw the content between the calls.
+struct TooltipPanel {
+  float width = 272;
+  float padding = 12;
+  float radius = 10;
+  float gap = 6;
+};
+void beginTooltipPanel(ImVec2 min, ImVec2 max, const TooltipPanel& look);
+void endTooltipPanel(const TooltipPanel& look);
 
 // Sets ImGui's own style colours (windows, text, frames, headers, scrollbars, popups, tables)
 // from a theme, so ImGui's widgets match the kit's. Call once per frame after choosing it.

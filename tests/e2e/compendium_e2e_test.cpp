@@ -4,13 +4,14 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/data_ops.h"
+#include "app/pool_ops.h"
 #include "app/settings_ops.h"
 #include "data/local_http_server.h"
 #include "data/package_files.h"
@@ -323,6 +324,62 @@ TEST_F(CompendiumE2ETest, DamagedPackageAndFailedDownloadShowBothErrors) {
   EXPECT_EQ(state().dataStatusSnap.State, "invalid");
   EXPECT_TRUE(ui::findItem("button:" + msg::DownloadPackage()).has_value());
   screenshot("compendium_invalid_with_error");
+}
+
+// A damaged heroes file blocks only the heroes view, under a toolbar that leads back to the
+// others; a damaged pool blocks every view (the package counts as damaged: the call to
+// download it again, which leads to the data page too).
+TEST_F(CompendiumE2ETest, ReadErrorsBlockTheirViewsOnly) {
+  Hosts hosts(true);
+  start(hosts.base());
+  click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
+  ASSERT_TRUE(turnUntil(
+      [&] { return !state().cards.pool.empty() && state().dataStatusSnap.State == "ready"; }));
+  // No fresh copy to heal the damage with.
+  hosts.failCardsWith(500);
+  const fs::path dataDir = root_ / "config/mirkle/data";
+  auto damage = [&](std::string_view stem) {
+    std::ofstream(dataDir / packageFileName(stem, "enUS"), std::ios::trunc) << "{\"cut off";
+    state().post([this] { refreshPool(state()); });
+    settle();
+  };
+  const std::string errorButton = "button:" + msg::GoDataPage();
+  auto showView = [&](int view) {
+    click("select:##view");
+    click("option:##view:" + std::to_string(view));
+    settle();
+  };
+
+  damage(kHeroesStem);
+  ASSERT_FALSE(state().cards.heroErr.ok());
+  for (int view : {0, 1}) {
+    showView(view);
+    EXPECT_FALSE(ui::findItem(errorButton).has_value()) << view;
+    EXPECT_TRUE(ui::findItem("card:" + std::string(state().compendium.cards.front().id))) << view;
+  }
+  showView(2);
+  EXPECT_TRUE(ui::findItem(errorButton).has_value());
+  screenshot("compendium_heroes_read_error");
+  // The toolbar stays above the error: back to the minions.
+  showView(0);
+  EXPECT_FALSE(ui::findItem(errorButton).has_value());
+
+  damage(kPoolStem);
+  ASSERT_FALSE(state().cards.poolErr.ok());
+  for (int view : {2, 1, 0}) {
+    // The view select is gone with the toolbar: the filter is set directly.
+    state().post([this, view] {
+      setFilters(state(),
+                 view == 0   ? "minions"
+                 : view == 1 ? "spells"
+                             : "heroes",
+                 "solo", 0, "", "");
+    });
+    settle();
+    EXPECT_TRUE(ui::findItem(errorButton).has_value()) << view;
+    EXPECT_FALSE(ui::findItem("select:##view").has_value()) << view;
+  }
+  screenshot("compendium_pool_read_error");
 }
 
 INSTANTIATE_TEST_SUITE_P(Download, FirstRun, ::testing::Bool(),

@@ -1,6 +1,9 @@
 #include "ui/animation.h"
 
+#include <algorithm>
+
 #include "imgui_harness.h"
+#include "ui/glide.h"
 
 namespace mirkle::ui {
 namespace {
@@ -15,7 +18,7 @@ class Animation : public testing::ImGuiHarness {
   }
   float springFrame(float target) {
     float v = 0;
-    frame([&] { v = spring(kId, target, 0.25f); });
+    frame([&] { v = spring(kId, target, {.duration = 0.25f}); });
     return v;
   }
 
@@ -108,7 +111,7 @@ TEST_F(Animation, SpringSettlesOnTargetWithoutOvershoot) {
     EXPECT_LE(v, 100);
     previous = v;
     ++frames;
-    // Most of the way within the response time (16 frames = 0.25 s).
+    // Most of the way within the duration (16 frames = 0.25 s).
     if (frames == 16) {
       EXPECT_GT(v, 90);
     }
@@ -116,6 +119,71 @@ TEST_F(Animation, SpringSettlesOnTargetWithoutOvershoot) {
   EXPECT_EQ(previous, 100);
   EXPECT_FALSE(animationsRunning());
   EXPECT_LT(frames, 64) << "settled within a second";
+}
+
+TEST_F(Animation, BouncySpringOvershootsOnceAndComesToRest) {
+  const SpringSpec bouncy{.duration = 0.5f, .bounce = 0.15f};
+  auto step = [&](float target) {
+    float v = 0;
+    frame([&] { v = spring(kId, target, bouncy); });
+    return v;
+  };
+  step(0);
+  step(1);
+  float peak = 0;
+  int frames = 0;
+  while (animationsRunning() && frames < 200) {
+    peak = std::max(peak, step(1));
+    ++frames;
+  }
+  EXPECT_GT(peak, 1.001f) << "a bounce overshoots";
+  EXPECT_LT(peak, 1.1f) << "by a little";
+  EXPECT_EQ(step(1), 1);
+  EXPECT_LT(frames, 96) << "at rest within 1.5 s";
+}
+
+TEST_F(Animation, DisplacedSpringReturnsToItsTarget) {
+  springFrame(0);
+  frame([&] { displaceSpring(kId, -40); });
+  EXPECT_TRUE(animationsRunning());
+  float previous = -40;
+  for (int i = 0; i < 8; ++i) {
+    const float v = springFrame(0);
+    EXPECT_GT(v, previous);
+    previous = v;
+  }
+  for (int i = 0; i < 64 && animationsRunning(); ++i) springFrame(0);
+  EXPECT_EQ(springFrame(0), 0);
+}
+
+TEST_F(Animation, GlideMovesFromTheOldPlaceAndJumpsWhenTold) {
+  const SpringSpec spec{.duration = 0.38f, .bounce = 0.1f};
+  auto at = [&](ImVec2 place, bool animate) {
+    ImVec2 shown;
+    frame([&] { shown = glide(kId, place, animate, spec); });
+    return shown;
+  };
+  EXPECT_EQ(at({10, 10}, true).x, 10) << "first display: in place";
+  // Moved to another row: the first frame still shows the old place, then it travels.
+  const ImVec2 first = at({200, 300}, true);
+  EXPECT_NEAR(first.x, 10, 15);
+  EXPECT_NEAR(first.y, 10, 15);
+  EXPECT_TRUE(animationsRunning());
+  ImVec2 shown = first;
+  for (int i = 0; i < 96 && animationsRunning(); ++i) shown = at({200, 300}, true);
+  EXPECT_EQ(shown.x, 200);
+  EXPECT_EQ(shown.y, 300);
+  EXPECT_FALSE(animationsRunning());
+
+  // Moving while told not to animate (a resize) jumps.
+  shown = at({50, 60}, false);
+  EXPECT_EQ(shown.x, 50);
+  EXPECT_EQ(shown.y, 60);
+
+  // Not drawn in the previous frame (scrolled away): it appears in place.
+  frame(nullptr);
+  shown = at({400, 60}, true);
+  EXPECT_EQ(shown.x, 400);
 }
 
 }  // namespace

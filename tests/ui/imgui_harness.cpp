@@ -1,6 +1,7 @@
 #include "imgui_harness.h"
 
 #include "ui/animation.h"
+#include "ui/glide.h"
 
 namespace mirkle::ui::testing {
 
@@ -14,12 +15,14 @@ void ImGuiHarness::SetUp() {
   int width = 0, height = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
   resetAnimations();
+  resetGlides();
   setCurrentTheme(baseTheme(false));
 }
 
 void ImGuiHarness::TearDown() {
   ImGui::DestroyContext(context_);
   resetAnimations();
+  resetGlides();
 }
 
 void ImGuiHarness::frame(const std::function<void()>& draw) {

@@ -7,6 +7,7 @@
 
 #include "imgui_harness.h"
 #include "ui/animation.h"
+#include "ui/rich_text.h"
 
 namespace mirkle::ui {
 namespace {
@@ -270,6 +271,44 @@ TEST_F(Widgets, TooltipSitsBelowTheItemNotAtTheMouse) {
   EXPECT_TRUE(tooltip->Active);
   EXPECT_NEAR(tooltip->Pos.y, box.max.y + 6, 1);
   EXPECT_NEAR(tooltip->Pos.x + tooltip->Size.x / 2, (box.min.x + box.max.x) / 2, 1);
+}
+
+// Runs flow as one paragraph: words wrap whole, Chinese wraps between characters, a line
+// feed starts a line, a word wider than the line is cut, and nothing leaves the width.
+TEST_F(Widgets, RichTextWrapsRunsAsOneParagraph) {
+  struct Case {
+    const char* name;
+    std::vector<TextRun> runs;
+    int lines;
+  };
+  const std::string cjk = "鱼人战士鱼人战士鱼人战士鱼人战士鱼人战士鱼人战士鱼人战士鱼人战士";
+  const std::string longWord(50, 'W');
+  const std::vector<Case> cases = {
+      {"one line", {{"Taunt", true, false}, {" and more.", false, false}}, 1},
+      {"line feed", {{"Battlecry:", true, false}, {"\nGain +1/+1.", false, false}}, 2},
+      {"words wrap", {{"one two three four five six seven eight nine ten eleven", false, true}}, 3},
+      {"cjk wraps", {{cjk, false, false}}, 2},
+      {"long word is cut", {{longWord, false, false}}, 3},
+      {"only markup left", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rect box;
+    frame([&] {
+      ImGui::SetCursorScreenPos(ImVec2(20, 20));
+      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 150);
+      richText(c.runs, currentTheme().Text);
+      ImGui::PopTextWrapPos();
+      box = lastItem();
+    });
+    const float lineH = ImGui::GetFontSize();
+    EXPECT_NEAR(box.max.y - box.min.y, lineH * static_cast<float>(c.lines), 0.5f);
+    for (const ImDrawVert& v : drawList()->VtxBuffer) {
+      if (v.col == currentTheme().Text) {
+        EXPECT_LE(v.pos.x, 20 + 150 + 0.5f);
+      }
+    }
+  }
 }
 
 }  // namespace

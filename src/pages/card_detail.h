@@ -1,0 +1,25 @@
+#pragma once
+
+// The card detail that the compendium cells and the comps thumbnails show in their tooltips.
+
+#include <imgui.h>
+
+#include "compendium/filtering.h"
+
+namespace mirkle {
+
+// Name with the Legendary and Duos Only badges, the subtitle, the card text in its bold and
+// italic runs (or the hero's detail), and the keyword badges.
+void cardDetail(const cardRef& card);
+
+// A hero's text in italics and its hero power.
+void heroDetail(const Hero& hero);
+
+// The detail in a tooltip centred below the cell min..max.
+void cardTooltip(const cardRef& card, ImVec2 cellMin, ImVec2 cellMax);
+
+// Characters the detail draws besides the catalogue and the card data (the font atlas must
+// hold them).
+std::string cardDetailText();
+
+}  // namespace mirkle

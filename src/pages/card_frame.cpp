@@ -1,0 +1,112 @@
+#include "pages/card_frame.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include <imgui_internal.h>
+
+#include "images/bitmap_store.h"
+#include "ui/animation.h"
+#include "ui/fonts.h"
+#include "ui/icons.h"
+#include "ui/layout.h"
+#include "ui/widgets.h"
+
+namespace mirkle {
+namespace {
+
+constexpr float kLift = 3;
+constexpr float kScale = 1.03f;
+constexpr ui::SpringSpec kLiftSpring{.duration = 0.5f, .bounce = 0.15f};
+constexpr float kGlowSeconds = 0.14f;
+constexpr ui::Color kPill = ui::rgb(0x000000, 179);
+constexpr ui::Color kPillIcon = ui::rgb(0xfcd34d);
+constexpr ui::Color kNeutralDot = ui::rgb(0x8a8f98);
+
+ui::Color toColor(rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+
+// The art scaled to cover the frame, cropped at the centre.
+void drawArt(ImDrawList* dl, const Bitmap& art, ImVec2 min, ImVec2 max) {
+  const float fw = max.x - min.x, fh = max.y - min.y;
+  if (art.width <= 0 || art.height <= 0 || fw <= 0 || fh <= 0) return;
+  const float scale =
+      std::max(fw / static_cast<float>(art.width), fh / static_cast<float>(art.height));
+  const float uw = fw / (static_cast<float>(art.width) * scale);
+  const float vh = fh / (static_cast<float>(art.height) * scale);
+  const ImVec2 uv0{(1 - uw) / 2, (1 - vh) / 2}, uv1{(1 + uw) / 2, (1 + vh) / 2};
+  dl->AddImageRounded(reinterpret_cast<ImTextureID>(art.texture), min, max, uv0, uv1,
+                      IM_COL32_WHITE, kFrameRadius);
+}
+
+// The tier (star) or, for a hero with armour, the armour (shield) at the top-left corner.
+void tierPill(ImDrawList* dl, const cardRef& card, ImVec2 frameMin) {
+  const bool hero = card.hero != nullptr;
+  if (hero && card.hero->Armor <= 0) return;
+  const std::string number = std::to_string(hero ? card.hero->Armor : card.techLevel);
+  ui::FontScope font(ui::FontRole::Tiny);
+  const float iconSize = hero ? 11 : 10;
+  const float textW = ui::textWidth(number);
+  const float h = std::max(iconSize, ImGui::GetTextLineHeight()) + 4;
+  const ImVec2 min{frameMin.x + 6, frameMin.y + 6};
+  const ImVec2 max{min.x + 7 + iconSize + 3 + textW + 7, min.y + h};
+  dl->AddRectFilled(min, max, kPill, h / 2);
+  ui::drawIcon(dl, hero ? ui::Icon::Shield : ui::Icon::Star,
+               {min.x + 7, min.y + (h - iconSize) / 2}, iconSize, kPillIcon);
+  dl->AddText({min.x + 7 + iconSize + 3, min.y + (h - ImGui::GetTextLineHeight()) / 2},
+              IM_COL32_WHITE, number.c_str());
+}
+
+}  // namespace
+
+CardHover cardFrameHover(ImGuiID id, bool hovered) {
+  const float target = hovered ? 1.0f : 0.0f;
+  return {.lift = ui::spring(ImHashStr("lift", 0, id), target, kLiftSpring),
+          .glow = ui::animateTo(ImHashStr("glow", 0, id), target, kGlowSeconds, ui::Ease::Out)};
+}
+
+ui::Color cardFrameGlow() {
+  const ui::Color c = kFrameHovered.now();
+  return (c & ~IM_COL32_A_MASK) | (static_cast<ui::Color>(115) << IM_COL32_A_SHIFT);
+}
+
+void liftFrame(const CardHover& hover, ImVec2& min, ImVec2& max) {
+  const float growX = (max.x - min.x) * (kScale - 1) / 2 * hover.lift;
+  const float growY = (max.y - min.y) * (kScale - 1) / 2 * hover.lift;
+  const float dy = -kLift * hover.lift;
+  min = {min.x - growX, min.y + dy - growY};
+  max = {max.x + growX, max.y + dy + growY};
+}
+
+void drawCardFrame(ImDrawList* dl, const cardRef& card, BitmapStore* bitmaps, ImVec2 min,
+                   ImVec2 max, const CardHover& hover) {
+  if (hover.glow > 0.01f) {
+    const ui::Color glow = cardFrameGlow();
+    const auto alpha =
+        static_cast<uint8_t>(static_cast<float>(glow >> IM_COL32_A_SHIFT) * hover.glow);
+    ui::drawShadow(dl, min, max, kFrameRadius,
+                   (glow & ~IM_COL32_A_MASK) | (static_cast<ui::Color>(alpha) << IM_COL32_A_SHIFT),
+                   {0, 0}, 10, 2);
+  }
+  dl->AddRectFilled(min, max, ui::currentTheme().Surface, kFrameRadius);
+  if (bitmaps) {
+    if (std::optional<Bitmap> art = bitmaps->get(card.id)) drawArt(dl, *art, min, max);
+  }
+  dl->AddRect(min, max, ui::mix(kFrameBorder.now(), kFrameHovered.now(), hover.glow), kFrameRadius);
+  tierPill(dl, card, min);
+}
+
+std::vector<ui::Color> raceDots(const cardRef& card) {
+  std::vector<ui::Color> dots;
+  if (card.minion) {
+    for (const raceMeta& r : raceBadges(*card.minion)) {
+      dots.push_back(r.key.empty() ? kNeutralDot : toColor(r.color));
+    }
+    return dots;
+  }
+  const std::vector<std::string>& keys = card.spell ? card.spell->Races : card.hero->Races;
+  for (const std::string& key : keys) dots.push_back(toColor(raceByKey(key).color));
+  return dots;
+}
+
+}  // namespace mirkle

@@ -1,0 +1,50 @@
+#pragma once
+
+// The framed card art that the compendium grid and the comps rows share: the frame with the
+// art scaled to cover it, the tier or armour pill, the hover lift and glow, the tribe dots.
+
+#include <vector>
+
+#include <imgui.h>
+
+#include "compendium/filtering.h"
+#include "ui/theme.h"
+
+namespace mirkle {
+
+class BitmapStore;
+
+// A colour that carries meaning, in its light and dark theme variants.
+struct ThemedColor {
+  ui::Color light, dark;
+  ui::Color now() const { return ui::currentTheme().dark ? dark : light; }
+};
+
+inline constexpr ThemedColor kFrameBorder{ui::rgb(0xddcba6), ui::rgb(0x4d4130)};
+inline constexpr ThemedColor kFrameHovered{ui::rgb(0xb8860b), ui::rgb(0xd4af37)};
+inline constexpr float kFrameRadius = 8;
+
+// Where a hovered frame is on its way: the lift (0 at rest, 1 lifted by 3 points and scaled
+// to 1.03) follows a spring; the glow fades in 140 ms.
+struct CardHover {
+  float lift = 0;
+  float glow = 0;
+};
+CardHover cardFrameHover(ImGuiID id, bool hovered);
+
+// The glow colour: the hovered border colour at 45 %.
+ui::Color cardFrameGlow();
+
+// The frame rectangle min..max lifted and scaled by `hover.lift`.
+void liftFrame(const CardHover& hover, ImVec2& min, ImVec2& max);
+
+// Draws the frame at min..max: glow, surface, the card's art from `bitmaps` (loaded in the
+// background when missing; the frame stays empty meanwhile), border, and the pill.
+void drawCardFrame(ImDrawList* dl, const cardRef& card, BitmapStore* bitmaps, ImVec2 min,
+                   ImVec2 max, const CardHover& hover);
+
+// The tribe colours of a card: a minion's tribes (one grey dot without any), a spell's or
+// hero's `Races`.
+std::vector<ui::Color> raceDots(const cardRef& card);
+
+}  // namespace mirkle

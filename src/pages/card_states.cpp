@@ -1,0 +1,92 @@
+#include "pages/card_states.h"
+
+#include <imgui.h>
+
+#include "app/data_ops.h"
+#include "data/byte_format.h"
+#include "locales/apperr.h"
+#include "locales/catalog_gen.h"
+#include "ui/fonts.h"
+#include "ui/icons.h"
+#include "ui/layout.h"
+#include "ui/widgets.h"
+
+namespace mirkle {
+
+void stateFrame(const char* id, const std::string& title, const std::function<void()>& body) {
+  ImGui::BeginChild(id, {0, 0}, false, ImGuiWindowFlags_NoBackground);
+  {
+    ui::Column column({.maxWidth = 640,
+                       .align = ui::Align::Center,
+                       .padding = ui::Insets::symmetric(28, 24),
+                       .gap = 0});
+    ui::card(id, title, body);
+  }
+  ImGui::EndChild();
+}
+
+void smallText(const std::string& s, ui::Color color) {
+  ui::FontScope font(ui::FontRole::Small);
+  ui::wrappedText(s, color);
+}
+
+void downloadCTA(app& a, const DataStatus& status) {
+  const ui::Theme& th = ui::currentTheme();
+  stateFrame("##downloadCTA", msg::CardsDownloadTitle(), [&] {
+    ui::Column column({.align = ui::Align::Center, .padding = {16, 0, 16, 0}, .gap = 10});
+    ImGui::Dummy({32, 32});
+    ui::drawIcon(ImGui::GetWindowDrawList(), ui::Icon::Data, ImGui::GetItemRectMin(), 32,
+                 th.TextMuted);
+    smallText(msg::CardsDownloadIntro(), th.TextMuted);
+    if (status.State == kStateInvalid) smallText(msg::CardsCorrupted(), th.Danger);
+    if (!status.LastError.empty()) smallText(msg::LastFailed(status.LastError), th.Danger);
+    if (ui::primaryButton(msg::DownloadPackage().c_str())) startDownload(a);
+    if (ui::plainButton(msg::GoDataPage().c_str())) a.router.push("/data");
+  });
+}
+
+void downloadingCard(app& a, const DataStatus& status) {
+  const ui::Theme& th = ui::currentTheme();
+  stateFrame("##downloading", msg::CardsDownloadingTitle(), [&] {
+    ui::Column column({.padding = {8, 0, 8, 0}, .gap = 8});
+    const bool known = status.TotalBytes > 0;
+    ui::progressBar("##progress", known ? static_cast<float>(status.ReceivedBytes) /
+                                              static_cast<float>(status.TotalBytes)
+                                        : -1.0f);
+    smallText(known ? progressLabel(status.ReceivedBytes, status.TotalBytes)
+                    : msg::DownloadedSize(formatBytes(status.ReceivedBytes)),
+              th.TextMuted);
+    if (ui::plainButton(msg::ViewDetailedProgress().c_str())) a.router.push("/data");
+  });
+}
+
+void poolErrorCard(app& a, const absl::Status& err) {
+  stateFrame("##poolError", msg::CardsPoolErrorTitle(), [&] {
+    ui::wrappedText(locales::errText(err), ui::currentTheme().Text);
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::currentTheme().Danger);
+    if (ui::plainButton(msg::GoDataPage().c_str())) a.router.push("/data");
+    ImGui::PopStyleColor();
+  });
+}
+
+void updateBanner(app& a) {
+  const ui::Theme& th = ui::currentTheme();
+  ui::Column strip({.padding = {8, 28, 0, 28}, .gap = 0});
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  const float height = 34;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->AddRectFilled(start, {start.x + width, start.y + height}, th.Surface, 8);
+  dl->AddRect(start, {start.x + width, start.y + height}, th.Border, 8);
+  ui::Row row(height);
+  {
+    ui::FontScope font(ui::FontRole::Small);
+    row.next(ImGui::GetTextLineHeight(), 10);
+    ui::text(msg::UpdateAvailableBanner(), th.TextMuted);
+  }
+  const std::string label = msg::GoUpdate();
+  row.nextRight({ui::textWidth(label) + 24 + 10, ImGui::GetTextLineHeight() + 10});
+  if (ui::plainButton(label.c_str())) a.router.push("/data");
+}
+
+}  // namespace mirkle

@@ -1,0 +1,31 @@
+#pragma once
+
+// The state cards that stand in for a page of cards until a package can be read, shared by
+// the compendium and the comps page, and the banner of an available update.
+
+#include <functional>
+#include <string>
+
+#include "absl/status/status.h"
+#include "app/app.h"
+#include "data/data_status.h"
+#include "ui/theme.h"
+
+namespace mirkle {
+
+// The frame every state card sits in: a scroll area with one titled card at most 640 wide.
+void stateFrame(const char* id, const std::string& title, const std::function<void()>& body);
+
+// No package, or a damaged one: the call to download, with the damage and the last error.
+void downloadCTA(app& a, const DataStatus& status);
+// The download's progress (indeterminate without a known size).
+void downloadingCard(app& a, const DataStatus& status);
+// A read error of the package, leading to the data page.
+void poolErrorCard(app& a, const absl::Status& err);
+// A strip telling that newer card data is available, leading to the data page.
+void updateBanner(app& a);
+
+// Text at size 12 wrapped in a colour (hints and notices of the state cards).
+void smallText(const std::string& s, ui::Color color);
+
+}  // namespace mirkle
