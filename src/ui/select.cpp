@@ -55,6 +55,20 @@ namespace {
 
 constexpr float kDot = 6;
 constexpr float kDotGap = 6;
+constexpr float kPanelMargin = 4;  // between the trigger and the list's panel
+
+// The list's panel: a margin above, the theme's radius + 2, background and border, and a
+// shadow 6 down with blur 20.
+void styleSelectPanel() {
+  const Theme& theme = currentTheme();
+  detail::endFloatingPanel({.radius = theme.cornerRadius + 2,
+                            .background = theme.Background,
+                            .border = theme.Border,
+                            .shadow = rgb(0x000000, 46),
+                            .shadowOffset = {0, 6},
+                            .shadowBlur = 20,
+                            .marginTop = kPanelMargin});
+}
 
 // The select of both kinds; `colors` is empty for a plain one, else one colour per label,
 // drawn as a dot before it in the trigger and in the list.
@@ -81,7 +95,9 @@ bool selectWithDots(const char* id, const std::vector<std::string>& labels,
   ImGui::PushStyleColor(ImGuiCol_Header, theme.Surface);
   ImGui::PushStyleColor(ImGuiCol_HeaderHovered, theme.Accent);
   ImGui::PushStyleColor(ImGuiCol_HeaderActive, theme.AccentPressed);
-  ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, kRadius + 2);
+  // The list draws its own panel (styleSelectPanel): ImGui's background and border are off.
+  ImGui::PushStyleColor(ImGuiCol_PopupBg, 0);
+  ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 0);
   ImGui::SetNextItemWidth(width);
   // The trigger of a dotted select draws its own preview, into the window that holds it,
   // so it stays while the list is open.
@@ -100,6 +116,8 @@ bool selectWithDots(const char* id, const std::vector<std::string>& labels,
     noteItem(absl::StrCat("select:", id), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   }
   if (open) {
+    detail::beginFloatingPanel();
+    ImGui::Dummy({0, kPanelMargin});
     for (size_t i = 0; i < labels.size(); ++i) {
       const bool current = static_cast<int>(i) == shown;
       ImGui::PushID(static_cast<int>(i));
@@ -119,10 +137,11 @@ bool selectWithDots(const char* id, const std::vector<std::string>& labels,
       if (current) ImGui::SetItemDefaultFocus();
       ImGui::PopID();
     }
+    styleSelectPanel();
     ImGui::EndCombo();
   }
   ImGui::PopStyleVar();
-  ImGui::PopStyleColor(5);
+  ImGui::PopStyleColor(6);
   popFieldStyle();
   return changed;
 }
