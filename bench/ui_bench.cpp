@@ -140,7 +140,11 @@ std::unique_ptr<Mirkle> compendiumWithArt(benchmark::State& state) {
   }
   app& a = (*m)->state();
   platform::Desktop& d = (*m)->desktop();
-  RgbaImage art{.width = 512, .height = 700, .pixels = std::vector<uint8_t>(512 * 700 * 4, 160)};
+  // Art as the cache keeps it: at most kMaxArtSide on the longer side, card-shaped.
+  constexpr int kArtW = kMaxArtSide * 512 / 700;
+  RgbaImage art{.width = kArtW,
+                .height = kMaxArtSide,
+                .pixels = std::vector<uint8_t>(size_t{kArtW} * kMaxArtSide * 4, 160)};
   const std::string png = encodePNG(RgbaView::of(art)).value_or("");
   fs::create_directories(a.images->Path("x").parent_path());
   for (const Minion& minion : a.cards.pool) (void)writeFileAtomic(a.images->Path(minion.ID), png);
