@@ -26,19 +26,6 @@ constexpr ui::Color kNeutralDot = ui::rgb(0x8a8f98);
 
 ui::Color toColor(rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 
-// The art scaled to cover the frame, cropped at the centre.
-void drawArt(ImDrawList* dl, const Bitmap& art, ImVec2 min, ImVec2 max) {
-  const float fw = max.x - min.x, fh = max.y - min.y;
-  if (art.width <= 0 || art.height <= 0 || fw <= 0 || fh <= 0) return;
-  const float scale =
-      std::max(fw / static_cast<float>(art.width), fh / static_cast<float>(art.height));
-  const float uw = fw / (static_cast<float>(art.width) * scale);
-  const float vh = fh / (static_cast<float>(art.height) * scale);
-  const ImVec2 uv0{(1 - uw) / 2, (1 - vh) / 2}, uv1{(1 + uw) / 2, (1 + vh) / 2};
-  dl->AddImageRounded(reinterpret_cast<ImTextureID>(art.texture), min, max, uv0, uv1,
-                      IM_COL32_WHITE, kFrameRadius);
-}
-
 // The tier (star) or, for a hero with armour, the armour (shield) at the top-left corner.
 void tierPill(ImDrawList* dl, const cardRef& card, ImVec2 frameMin) {
   const bool hero = card.hero != nullptr;
@@ -90,7 +77,11 @@ void drawCardFrame(ImDrawList* dl, const cardRef& card, BitmapStore* bitmaps, Im
   }
   dl->AddRectFilled(min, max, ui::currentTheme().Surface, kFrameRadius);
   if (bitmaps) {
-    if (std::optional<Bitmap> art = bitmaps->get(card.id)) drawArt(dl, *art, min, max);
+    if (std::optional<Bitmap> art = bitmaps->get(card.id)) {
+      ui::imageCover(dl, art->texture,
+                     {static_cast<float>(art->width), static_cast<float>(art->height)}, min, max,
+                     kFrameRadius);
+    }
   }
   dl->AddRect(min, max, ui::mix(kFrameBorder.now(), kFrameHovered.now(), hover.glow), kFrameRadius);
   tierPill(dl, card, min);

@@ -22,6 +22,7 @@
 #include "ui/icons.h"
 #include "ui/item_registry.h"
 #include "ui/layout.h"
+#include "ui/virtual_list.h"
 #include "ui/widgets.h"
 
 namespace mirkle {
@@ -284,32 +285,23 @@ float rowHeight(const cardListRow& row, bool first) {
 // The virtual grid: only the rows on screen are drawn.
 void cardsGrid(app& a, int cols, bool reflow) {
   const std::vector<cardListRow>& rows = a.compendium.rows;
-  ImGui::BeginChild("##grid", {0, 0}, false, ImGuiWindowFlags_NoBackground);
-  const float width = ImGui::GetContentRegionAvail().x - kGridLeft - kGridRight;
-  const float cellW =
-      std::max((width - kGap * static_cast<float>(cols - 1)) / static_cast<float>(cols), 1.0f);
-  const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const float top = ImGui::GetScrollY();
-  const float bottom = top + ImGui::GetWindowHeight();
-  float y = kGridTop;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const float h = rowHeight(rows[i], i == 0);
-    if (y + h >= top && y <= bottom) {
-      const ImVec2 min{origin.x + kGridLeft, origin.y + y};
-      if (rows[i].header) {
-        sectionHeader(a, rows[i], min, width, i == 0);
-      } else {
+  ui::virtualList(
+      "##grid", rows.size(), {kGridTop, kGridRight, kGridBottom, kGridLeft},
+      [&](size_t i) { return rowHeight(rows[i], i == 0); },
+      [&](size_t i, ImVec2 origin, float y) {
+        const float width = ImGui::GetWindowContentRegionMax().x -
+                            ImGui::GetWindowContentRegionMin().x - kGridLeft - kGridRight;
+        if (rows[i].header) {
+          sectionHeader(a, rows[i], {origin.x + kGridLeft, origin.y + y}, width, i == 0);
+          return;
+        }
+        const float cellW = std::max(
+            (width - kGap * static_cast<float>(cols - 1)) / static_cast<float>(cols), 1.0f);
         for (size_t c = 0; c < rows[i].cards.size(); ++c) {
           const ImVec2 place{kGridLeft + static_cast<float>(c) * (cellW + kGap), y};
           cardCell(a, rows[i].cards[c], origin, place, cellW, reflow);
         }
-      }
-    }
-    y += h;
-  }
-  ImGui::SetCursorScreenPos({origin.x, origin.y + y + kGridBottom});
-  ImGui::Dummy({1, 0});
-  ImGui::EndChild();
+      });
 }
 
 void compendium(app& a, const DataStatus& status) {

@@ -1,7 +1,8 @@
-// The progress bar, determinate and indeterminate.
+// The progress bar, determinate and indeterminate, and the spinner.
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "ui/animation.h"
 #include "ui/draw_util.h"
@@ -13,6 +14,7 @@ namespace {
 constexpr float kHeight = 6;
 constexpr float kStripeShare = 0.3f;  // of the track's width
 constexpr double kSweepSeconds = 1.4;
+constexpr double kTurnSeconds = 0.9;  // one turn of the spinner's arc
 
 }  // namespace
 
@@ -44,6 +46,22 @@ void progressBar(const char* id, float fraction) {
     dl->AddRectFilled(ImVec2(min.x + from, min.y), ImVec2(min.x + to, max.y), styled(theme.Accent),
                       radius);
   }
+}
+
+void spinner(float size) {
+  ImGui::Dummy(ImVec2(size, size));
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const float radius = size / 2 - 1.5f;
+  const ImVec2 centre(min.x + size / 2, min.y + size / 2);
+  constexpr float kPi = std::numbers::pi_v<float>;
+  const auto start =
+      static_cast<float>(std::fmod(ImGui::GetTime(), kTurnSeconds) / kTurnSeconds) * 2 * kPi;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->PathArcTo(centre, radius, 0, 2 * kPi, 24);
+  dl->PathStroke(styled(currentTheme().SurfacePressed), 0, 2);
+  dl->PathArcTo(centre, radius, start, start + kPi * 1.4f, 16);
+  dl->PathStroke(styled(currentTheme().Accent), 0, 2);
+  keepAnimating();
 }
 
 }  // namespace mirkle::ui

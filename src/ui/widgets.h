@@ -72,6 +72,10 @@ bool iconButton(const char* id, Icon icon, ImVec2 size, float iconSize, float ra
 // the window keeps drawing while it is shown.
 void progressBar(const char* id, float fraction);
 
+// A turning arc `size` square (work of unknown length, such as a check); the window keeps
+// drawing while it is shown.
+void spinner(float size);
+
 // The width `select` needs to show its widest label.
 float selectWidth(const std::vector<std::string>& labels);
 
@@ -90,6 +94,11 @@ float colorSelectWidth(const std::vector<std::string>& labels);
 // A one-line text field `width` wide showing `hint` while empty. True when the text changed.
 // Registers as "field:<id>".
 bool searchField(const char* id, const char* hint, std::string* text, float width);
+
+// Draws a picture (`texture`, `size` pixels) so that it covers min..max with rounded corners:
+// scaled to fill, cropped at the centre. Nothing for an empty picture or frame.
+void imageCover(ImDrawList* dl, uintptr_t texture, ImVec2 size, ImVec2 min, ImVec2 max,
+                float radius);
 
 // A small rounded label: text in `color` on a faint wash of the same colour, or on
 // `background` with an optional 1-point `border` (0: none).

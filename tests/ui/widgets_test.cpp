@@ -311,5 +311,50 @@ TEST_F(Widgets, RichTextWrapsRunsAsOneParagraph) {
   }
 }
 
+// A picture covers its frame whatever their shapes: scaled to fill, the excess cropped
+// equally from both sides.
+TEST_F(Widgets, ImageCoverCropsTheExcessAtTheCentre) {
+  struct Case {
+    const char* name;
+    ImVec2 picture, frame;
+    ImVec2 uv0, uv1;
+  };
+  const std::vector<Case> cases = {
+      {"same shape", {100, 200}, {50, 100}, {0, 0}, {1, 1}},
+      {"tall picture, wide frame", {100, 200}, {100, 100}, {0, 0.25f}, {1, 0.75f}},
+      {"wide picture, tall frame", {200, 100}, {100, 100}, {0.25f, 0}, {0.75f, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame([&] {
+      imageCover(ImGui::GetWindowDrawList(), 7, c.picture, {10, 10},
+                 {10 + c.frame.x, 10 + c.frame.y}, 0);
+    });
+    ImVec2 lo{2, 2}, hi{-1, -1};
+    bool any = false;
+    for (const ImDrawCmd& cmd : drawList()->CmdBuffer) {
+      if (cmd.TextureId != reinterpret_cast<ImTextureID>(7)) continue;
+      for (unsigned k = cmd.IdxOffset; k < cmd.IdxOffset + cmd.ElemCount; ++k) {
+        const ImVec2 uv = drawList()->VtxBuffer[drawList()->IdxBuffer[static_cast<int>(k)]].uv;
+        lo = {std::min(lo.x, uv.x), std::min(lo.y, uv.y)};
+        hi = {std::max(hi.x, uv.x), std::max(hi.y, uv.y)};
+        any = true;
+      }
+    }
+    ASSERT_TRUE(any);
+    EXPECT_NEAR(lo.x, c.uv0.x, 1e-4);
+    EXPECT_NEAR(lo.y, c.uv0.y, 1e-4);
+    EXPECT_NEAR(hi.x, c.uv1.x, 1e-4);
+    EXPECT_NEAR(hi.y, c.uv1.y, 1e-4);
+  }
+}
+
+TEST_F(Widgets, SpinnerKeepsTheWindowDrawingOnlyWhileShown) {
+  frame([] { spinner(16); });
+  EXPECT_TRUE(animationsRunning());
+  frame(nullptr);
+  EXPECT_FALSE(animationsRunning());
+}
+
 }  // namespace
 }  // namespace mirkle::ui
