@@ -29,7 +29,7 @@ constexpr std::string_view kPatterns[] = {
     R"(GameType=(\S+))",
     R"(Player=(\S+))",
     R"(EntityID=(\d+))",
-    R"(Player EntityID=(\d+) PlayerID=(\d+))",
+    R"(Player EntityID=(\d+) PlayerID=(\d+)(?: GameAccountId=\[hi=(\d+))?)",
     R"(prevMode=(\w+).*currMode=(\w+))",
 };
 static_assert(std::size(kPatterns) == static_cast<size_t>(logPattern::count));

@@ -29,7 +29,7 @@ enum class logPattern {
   gameType,      // GameType=(\S+)
   choices,       // Player=(\S+)
   gameEntity,    // EntityID=(\d+)
-  player,        // Player EntityID=(\d+) PlayerID=(\d+)
+  player,        // Player EntityID=(\d+) PlayerID=(\d+)(?: GameAccountId=\[hi=(\d+))?
   mode,          // prevMode=(\w+).*currMode=(\w+)
   count,
 };

@@ -127,6 +127,7 @@ void gameLogParser::reset() {
   inGame_ = false;
   localName_.clear();
   localID_ = 0;
+  accountPlayers_.clear();
 }
 
 std::vector<bgMatch> gameLogParser::Take() { return std::exchange(finished_, {}); }
@@ -225,6 +226,7 @@ void gameLogParser::handlePowerBody(std::string_view body, absl::Time t) {
     ent.playerID = *p;
     pid2ent_[*p] = *e;
     current_ = *e;
+    if (auto hi = toDigits((*m)[2]); hi && *hi != 0) accountPlayers_.push_back(*p);
     return;
   }
   if (body.starts_with("FULL_ENTITY")) {
@@ -254,15 +256,16 @@ void gameLogParser::handlePowerBody(std::string_view body, absl::Time t) {
 void gameLogParser::FeedScreen(std::string_view line) {
   auto parsed = timed(line, screen_, screenStamp_);
   if (!parsed) return;
-  const absl::Time t = parsed->at;
-  if (parsed->payload.find("Gameplay.Start") != std::string_view::npos) {
-    startGame(t);
-    return;
-  }
+  // The game's start comes from Power.log alone (its creation), so that a live scan and a
+  // later full read give the same second; this log only tells when the player left a game.
   auto rest = splitLogPayload(parsed->payload);
   if (!rest) return;
   auto m = reMatch(logPattern::mode, *rest);
-  if (m && (*m)[0] == "GAMEPLAY" && (*m)[1] != "GAMEPLAY") finalize(false);
+  // A screen line older than the running game belongs to an earlier one (a backlog fed after
+  // the Power.log backlog).
+  if (m && (*m)[0] == "GAMEPLAY" && (*m)[1] != "GAMEPLAY" && parsed->at >= startedAt_) {
+    finalize(false);
+  }
 }
 
 std::optional<int64_t> gameLogParser::resolveEntity(std::string_view text) const {
@@ -330,12 +333,22 @@ void gameLogParser::finalize(bool endSeen) {
       localID_ = it->second;
     }
   }
-  if (localID_ == 0) return;
   if (absl::StrContains(asv(gameType_), "BATTLEGROUNDS_DUO")) duos_ = true;
+  std::string type = gameType_;
   if (auto game = entities_.find(gameID_); game != entities_.end()) {
-    auto [type, present] = game->second.tag("GAME_TYPE");
-    if (present && absl::StrContains(type, "BATTLEGROUNDS_DUO")) duos_ = true;
+    auto [tag, present] = game->second.tag("GAME_TYPE");
+    if (present && absl::StrContains(tag, "BATTLEGROUNDS_DUO")) duos_ = true;
+    if (present && type.empty()) type = tag;
   }
+  // Rejoined after the hero choice: the one player with a game account. In Duos the teammate
+  // has one too, so there the hero-choice line is needed.
+  if (localID_ == 0 && !duos_ && accountPlayers_.size() == 1) {
+    localID_ = accountPlayers_.front();
+    for (const auto& [name, pid] : name2pid_) {
+      if (pid == localID_) localName_ = name;
+    }
+  }
+  if (localID_ == 0) return;
 
   auto controlledByLocal = [this](const logEntity& e) {
     auto [controller, ok] = e.tagInt("CONTROLLER");
@@ -359,6 +372,8 @@ void gameLogParser::finalize(bool endSeen) {
   m.heroID = heroBaseID(hero->cardID);
   m.place = static_cast<int>(std::min<int64_t>(place, duos_ ? 4 : 8));
   m.duos = duos_;
+  // Private lobbies: not rated games.
+  m.friendly = absl::EndsWith(type, "_FRIENDLY") && absl::StrContains(type, "BATTLEGROUNDS");
   m.playerName = localName_;
   m.account = localName_;
   for (const auto& [id, ent] : entities_) {

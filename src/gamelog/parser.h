@@ -131,6 +131,9 @@ class gameLogParser {
   std::map<int64_t, int64_t> pid2ent_;
   std::string localName_;
   int64_t localID_ = 0;
+  // Players with a game account (the bots of Battlegrounds have none): the local player when
+  // there is exactly one, for a game rejoined after its hero-choice line.
+  std::vector<int64_t> accountPlayers_;
   std::vector<bgMatch> finished_;
 };
 

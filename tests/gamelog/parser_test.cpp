@@ -320,8 +320,12 @@ TEST(MiniGame, TagChangeByPlayerName) {
   }
 }
 
-TEST(MiniGame, CreateGameAndGameplayStartWithinTenSecondsStartOnce) {
+// The start is the game's creation in Power.log: the screen's Gameplay.Start a few seconds
+// later neither starts a game nor moves the start, whichever log is read first.
+TEST(MiniGame, OnlyTheGamesCreationStartsIt) {
   auto p = fixedParser();
+  p.FeedScreen("D 20:00:04.0 Gameplay.Start()");
+  EXPECT_FALSE(p.inGame());
   p.FeedPower("D 20:00:00.0 GameState.DebugPrintPower() - CREATE_GAME");
   p.FeedPower("D 20:00:00.0 GameState.DebugPrintPower() -     GameEntity EntityID=1");
   p.FeedScreen("D 20:00:04.0 Gameplay.Start()");
@@ -464,6 +468,69 @@ TEST(Junk, HugeLinesBinaryAndNulBytesAreHarmless) {
       "ID=99999999999999999999999");
   p.FeedPower("D 20:00:01.0 GameState.DebugPrintPower() - TAG_CHANGE Entity=[no id] tag=A value=B");
   EXPECT_TRUE(p.Take().empty());
+}
+
+// A real game changed as the cases say: what the parser makes of it.
+TEST(RealGameVariants, FriendlyLobbiesAndRejoinedGames) {
+  const std::string dir = "logs/bg-converted/battlegrounds_no_opponent_is_KelThuzad/";
+  const auto power = linesOf(readFixture(dir + "Power.log"));
+  const auto expected = nlohmann::json::parse(readFixture(dir + "expected.json"));
+  struct Case {
+    const char* name;
+    std::string from, to;  // every line holding `from` gets it replaced; an empty `to` drops it
+    bool friendly, duos;
+  };
+  const std::vector<Case> cases = {
+      {"rated", "", "", false, false},
+      {"private lobby", "GameType=GT_BATTLEGROUNDS", "GameType=GT_BATTLEGROUNDS_FRIENDLY", true,
+       false},
+      {"private Duos lobby", "GameType=GT_BATTLEGROUNDS", "GameType=GT_BATTLEGROUNDS_DUO_FRIENDLY",
+       true, true},
+      // Rejoined after a crash: the new log has no hero-choice line; the one player with a
+      // game account is the local one.
+      {"rejoined", "DebugPrintEntityChoices()", "", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = fixedParser();
+    for (std::string line : power) {
+      if (!c.from.empty() && line.find(c.from) != std::string::npos) {
+        if (c.to.empty()) continue;
+        line.replace(line.find(c.from), c.from.size(), c.to);
+      }
+      p.FeedPower(line);
+    }
+    auto got = p.Take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].friendly, c.friendly);
+    EXPECT_EQ(got[0].duos, c.duos);
+    EXPECT_EQ(got[0].heroID, expected["hero_id"].get<std::string>());
+    if (!c.duos) {
+      EXPECT_EQ(got[0].place, expected["final_place"].get<int>());
+    }
+    EXPECT_EQ(got[0].playerName, expected["player_name"].get<std::string>());
+  }
+}
+
+// Tracking switched on during a game, after an earlier one: the Power.log backlog (the
+// earlier game whole, the running one begun) is fed before the LoadingScreen.log backlog,
+// whose line for leaving the earlier game must not end the running one.
+TEST(RealGameVariants, BacklogOfAnEarlierGameDoesNotEndTheRunningOne) {
+  const std::string first = "logs/bg-converted/battlegrounds_aranna/";
+  const std::string second = "logs/bg-converted/battlegrounds_no_opponent_is_KelThuzad/";
+  const auto power1 = linesOf(readFixture(first + "Power.log"));
+  const auto screen1 = linesOf(readFixture(first + "LoadingScreen.log"));
+  const auto power2 = linesOf(readFixture(second + "Power.log"));
+  const size_t half = power2.size() / 2;
+  auto p = fixedParser();
+  feedPower(p, power1);
+  feedPower(p, {power2.begin(), power2.begin() + static_cast<std::ptrdiff_t>(half)});
+  feedScreen(p, screen1);
+  ASSERT_TRUE(p.inGame());
+  feedPower(p, {power2.begin() + static_cast<std::ptrdiff_t>(half), power2.end()});
+  const auto got = p.Take();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_LT(got[0].start, got[1].start);
 }
 
 }  // namespace
