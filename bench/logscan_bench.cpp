@@ -88,13 +88,13 @@ int main(int argc, char** argv) {
     runResult parsed = inChild([&] {
       mirkle::gameLogParser parser = mirkle::newGameLogParser(
           [] { return absl::FromCivil(absl::CivilDay(2025, 8, 20), absl::UTCTimeZone()); });
-      int64_t offset = 0;
+      mirkle::gamelog::logPosition offset;
       auto feed = [&](std::string_view line) { parser.FeedPower(line); };
       if (!mirkle::gamelog::readLogIncrement(path, offset, feed).ok()) return -1LL;
       return (long long)parser.Take().size();
     });
     runResult baseline = inChild([&] {
-      int64_t offset = 0;
+      mirkle::gamelog::logPosition offset;
       long long tags = 0;
       if (!mirkle::gamelog::readLogIncrement(path, offset, [&](std::string_view line) {
              tags += mirkle::bench::re2BaselineLine(line) ? 1 : 0;

@@ -87,7 +87,7 @@ class lineSplitter {
 
 }  // namespace
 
-absl::Status readLogIncrement(const std::filesystem::path& path, int64_t& offset,
+absl::Status readLogIncrement(const std::filesystem::path& path, logPosition& at,
                               const std::function<void(std::string_view)>& consume,
                               const std::atomic<bool>* stop, logReadOptions options) {
   fileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -96,6 +96,14 @@ absl::Status readLogIncrement(const std::filesystem::path& path, int64_t& offset
   if (::fstat(fd.get(), &st) != 0) return errnoError(errno, absl::StrCat("stat ", path.string()));
   if (S_ISDIR(st.st_mode)) return errnoError(EISDIR, absl::StrCat("read ", path.string()));
   const int64_t size = st.st_size;
+  const auto device = static_cast<uint64_t>(st.st_dev);
+  const auto inode = static_cast<uint64_t>(st.st_ino);
+  if (at.inode != 0 && (at.device != device || at.inode != inode)) {
+    at.offset = 0;  // a new file under the old name: its lines are all new
+  }
+  at.device = device;
+  at.inode = inode;
+  int64_t& offset = at.offset;
   if (offset > size) {
     offset = 0;
     return absl::OkStatus();

@@ -27,14 +27,24 @@ struct logReadOptions {
   bool finished = false;
 };
 
+// How far a log file has been read: which file (its device and inode, so that a file replaced
+// under the same name is recognised whatever its size) and the offset after the last line fed.
+struct logPosition {
+  uint64_t device = 0;
+  uint64_t inode = 0;  // 0: no file read yet
+  int64_t offset = 0;
+  bool operator==(const logPosition&) const = default;
+};
+
 // Feeds `consume` every non-empty line (one trailing "\r" removed) that lies wholly between
-// `offset` and the file's current end, and moves `offset` just past the last "\n" consumed.
-// A partial last line waits for the next call. A file smaller than `offset` was truncated or
-// replaced: `offset` becomes 0 and nothing is read until the next call. An unreadable file
-// leaves `offset` as it was; a read error part-way keeps the lines already consumed, so no line
-// is ever fed twice; both return the error. `stop`, when set, ends the read between chunks at
-// a line boundary.
-absl::Status readLogIncrement(const std::filesystem::path& path, int64_t& offset,
+// the offset and the file's current end, and moves the offset just past the last "\n"
+// consumed. A partial last line waits for the next call. Another file than the one `at` names
+// (replaced under the same name) is read from its start. The same file grown smaller than the
+// offset was truncated: the offset becomes 0 and nothing is read until the next call. An
+// unreadable file leaves `at` as it was; a read error part-way keeps the lines already
+// consumed, so no line is ever fed twice; both return the error. `stop`, when set, ends the
+// read between chunks at a line boundary.
+absl::Status readLogIncrement(const std::filesystem::path& path, logPosition& at,
                               const std::function<void(std::string_view)>& consume,
                               const std::atomic<bool>* stop = nullptr, logReadOptions options = {});
 

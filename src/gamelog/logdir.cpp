@@ -341,7 +341,9 @@ fs::path resolveLogsDir(const fs::path& dir) {
   fs::path clean(s);
   std::error_code ec;
   if (asciiEqualFold(clean.filename().string(), "Logs")) {
+    // The game writes into one sub-folder per launch, or directly into Logs (older clients).
     if (fs::exists(clean / "Power.log", ec)) return clean;
+    if (!newestLogFile(clean, "Power").empty()) return clean;
     return {};
   }
   fs::path logs = clean / "Logs";
@@ -381,5 +383,13 @@ fs::path newestLogFile(const fs::path& logsDir, std::string_view baseName) {
 }
 
 bool validLogScanDir(const fs::path& dir) { return !resolveLogsDir(dir).empty(); }
+
+fs::path installationDirOf(const fs::path& dir) {
+  std::string s = dir.string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  fs::path clean(s);
+  if (asciiEqualFold(clean.filename().string(), "Logs")) return clean.parent_path();
+  return clean;
+}
 
 }  // namespace mirkle::gamelog

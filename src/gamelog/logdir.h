@@ -75,7 +75,11 @@ std::filesystem::path resolveLogsDir(const std::filesystem::path& dir);
 std::filesystem::path newestLogFile(const std::filesystem::path& logsDir,
                                     std::string_view baseName);
 
-// A folder picked by the user is usable when it resolves to a logs folder.
+// A folder picked by the user is usable when it resolves to a logs folder: an installation
+// folder with Logs in it, or a Logs folder holding a Power.log directly or in a launch folder.
 bool validLogScanDir(const std::filesystem::path& dir);
+
+// The installation folder of a usable folder: the parent of a Logs folder, else the folder.
+std::filesystem::path installationDirOf(const std::filesystem::path& dir);
 
 }  // namespace mirkle::gamelog

@@ -41,8 +41,8 @@ void LogScanService::SetCustomDir(std::string dir) {
     dir_.clear();
     powerPath_.clear();
     screenPath_.clear();
-    powerOff_ = 0;
-    screenOff_ = 0;
+    powerAt_ = {};
+    screenAt_ = {};
     parser_.reset();
     ++resets_;
   }
@@ -110,19 +110,19 @@ void LogScanService::useFiles(const folderFiles& found) {
     dir_ = found.folder;
     powerPath_.clear();
     screenPath_.clear();
-    powerOff_ = 0;
-    screenOff_ = 0;
+    powerAt_ = {};
+    screenAt_ = {};
     parser_.reset();
   }
   if (found.power != powerPath_) {
     // A new Power.log is a new session of the game: a fresh parser reads it from the start.
     powerPath_ = found.power;
-    powerOff_ = 0;
+    powerAt_ = {};
     parser_ = std::make_shared<gameLogParser>(newGameLogParser(hooks_.now, hooks_.zone));
   }
   if (found.screen != screenPath_) {
     screenPath_ = found.screen;
-    screenOff_ = 0;
+    screenAt_ = {};
   }
 }
 
@@ -143,13 +143,13 @@ void LogScanService::scanOnce() {
   if (!folder.empty() && folder != configDir) {
     // The game's logging is switched on once per folder.
     if (hooks_.ensureConfig) hooks_.ensureConfig();
-    if (hooks_.ensureClientConfig) hooks_.ensureClientConfig(folder);
+    if (hooks_.ensureClientConfig) hooks_.ensureClientConfig(gamelog::installationDirOf(folder));
   }
   const folderFiles found = folder.empty() ? folderFiles{} : filesOf(folder);
 
   std::shared_ptr<gameLogParser> parser;
   std::filesystem::path powerPath, screenPath;
-  int64_t powerOff = 0, screenOff = 0;
+  gamelog::logPosition powerAt, screenAt;
   bool lost = false;
   {
     std::lock_guard l(mu_);
@@ -164,8 +164,8 @@ void LogScanService::scanOnce() {
       parser = parser_;
       powerPath = powerPath_;
       screenPath = screenPath_;
-      powerOff = powerOff_;
-      screenOff = screenOff_;
+      powerAt = powerAt_;
+      screenAt = screenAt_;
     }
   }
   if (folder.empty()) {
@@ -177,10 +177,10 @@ void LogScanService::scanOnce() {
   if (!powerPath.empty() && parser) {
     // A file that cannot be read now is tried again at the next scan, silently.
     auto feedPower = [&](std::string_view line) { parser->FeedPower(line); };
-    gamelog::readLogIncrement(powerPath, powerOff, feedPower, &stop_).IgnoreError();
+    gamelog::readLogIncrement(powerPath, powerAt, feedPower, &stop_).IgnoreError();
     if (!screenPath.empty()) {
       auto feedScreen = [&](std::string_view line) { parser->FeedScreen(line); };
-      gamelog::readLogIncrement(screenPath, screenOff, feedScreen, &stop_).IgnoreError();
+      gamelog::readLogIncrement(screenPath, screenAt, feedScreen, &stop_).IgnoreError();
     }
     matches = parser->Take();
   }
@@ -191,8 +191,8 @@ void LogScanService::scanOnce() {
     // A reset requested while this scan was reading stands: the next scan starts over
     // instead of continuing from this one's offsets.
     if (resets == resets_ && powerPath == powerPath_ && parser == parser_) {
-      powerOff_ = powerOff;
-      if (screenPath == screenPath_) screenOff_ = screenOff;
+      powerAt_ = powerAt;
+      if (screenPath == screenPath_) screenAt_ = screenAt;
     }
     scannedAt_ = now;
     if (!matches.empty()) lastMatch_ = now;

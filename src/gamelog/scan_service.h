@@ -18,6 +18,7 @@
 
 #include "absl/time/clock.h"
 #include "absl/time/time.h"
+#include "gamelog/log_increment.h"
 #include "gamelog/parser.h"
 
 namespace mirkle {
@@ -103,8 +104,8 @@ class LogScanService {
   std::filesystem::path dir_;
   std::filesystem::path powerPath_;
   std::filesystem::path screenPath_;
-  int64_t powerOff_ = 0;
-  int64_t screenOff_ = 0;
+  gamelog::logPosition powerAt_;
+  gamelog::logPosition screenAt_;
   // Shared with a scan that is reading, so a reset can drop it without pulling it away.
   std::shared_ptr<gameLogParser> parser_;
   // Counts resets by SetCustomDir; a scan writes its offsets back only when it did not move.

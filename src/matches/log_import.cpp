@@ -20,15 +20,15 @@ absl::StatusOr<std::vector<bgMatch>> scanGameLogs(const gameLogFiles& files, abs
 
   // Old logs are finished files: read whole, their last line counts even without its "\n".
   const gamelog::logReadOptions whole{.finished = true};
-  int64_t offset = 0;
+  gamelog::logPosition power;
   absl::Status read = gamelog::readLogIncrement(
-      files.power, offset, [&parser](std::string_view line) { parser.FeedPower(line); }, nullptr,
+      files.power, power, [&parser](std::string_view line) { parser.FeedPower(line); }, nullptr,
       whole);
   if (!read.ok()) return read;
   if (files.screen) {
-    offset = 0;
+    gamelog::logPosition screen;
     read = gamelog::readLogIncrement(
-        *files.screen, offset, [&parser](std::string_view line) { parser.FeedScreen(line); },
+        *files.screen, screen, [&parser](std::string_view line) { parser.FeedScreen(line); },
         nullptr, whole);
     if (!read.ok()) return read;
   }

@@ -45,12 +45,12 @@ class LogIncrement : public ::testing::Test {
   std::vector<std::string> read(logReadOptions options = {}) {
     std::vector<std::string> lines;
     status_ = readLogIncrement(
-        path_, offset_, [&](std::string_view l) { lines.emplace_back(l); }, nullptr, options);
+        path_, at_, [&](std::string_view l) { lines.emplace_back(l); }, nullptr, options);
     return lines;
   }
 
   fs::path dir_, path_;
-  int64_t offset_ = 0;
+  logPosition at_;
   absl::Status status_;
 };
 
@@ -85,7 +85,7 @@ TEST_F(LogIncrement, RandomAppendsAndReadChunksGiveTheLinesOfTheWholeFile) {
       // Tiny reads cost a system call per few bytes: a prefix of the file is enough for them.
       const std::string text = readChunk < 64 ? full.substr(0, 65536) : full;
       rewrite("");
-      offset_ = 0;
+      at_.offset = 0;
       std::mt19937 rng{static_cast<unsigned>(readChunk)};
       std::vector<std::string> got;
       for (size_t pos = 0; pos < text.size();) {
@@ -96,7 +96,7 @@ TEST_F(LogIncrement, RandomAppendsAndReadChunksGiveTheLinesOfTheWholeFile) {
         for (auto& l : read({.chunk = readChunk})) got.push_back(std::move(l));
       }
       EXPECT_EQ(got, wholeFileLines(text));
-      EXPECT_EQ(offset_, int64_t(text.rfind('\n') + 1));
+      EXPECT_EQ(at_.offset, int64_t(text.rfind('\n') + 1));
     }
   }
 }
@@ -104,17 +104,17 @@ TEST_F(LogIncrement, RandomAppendsAndReadChunksGiveTheLinesOfTheWholeFile) {
 TEST_F(LogIncrement, PartialLastLineWaitsForItsLineBreak) {
   append("D 10:00:00.0000000 a\r\nD 10:00:01.0000000 b");
   EXPECT_THAT(read(), ElementsAre("D 10:00:00.0000000 a"));
-  EXPECT_EQ(offset_, 22);
+  EXPECT_EQ(at_.offset, 22);
   EXPECT_THAT(read(), IsEmpty());
   append("c\r\n\r\n\n");
   EXPECT_THAT(read(), ElementsAre("D 10:00:01.0000000 bc"));
-  EXPECT_EQ(offset_, int64_t(fs::file_size(path_)));
+  EXPECT_EQ(at_.offset, int64_t(fs::file_size(path_)));
 }
 
 TEST_F(LogIncrement, FinishedFileCountsItsUnterminatedLastLine) {
   append("a\r\nlast without newline\r");
   EXPECT_THAT(read({.chunk = 3, .finished = true}), ElementsAre("a", "last without newline"));
-  EXPECT_EQ(offset_, int64_t(fs::file_size(path_)));
+  EXPECT_EQ(at_.offset, int64_t(fs::file_size(path_)));
   EXPECT_THAT(read({.finished = true}), IsEmpty());
 }
 
@@ -123,18 +123,34 @@ TEST_F(LogIncrement, TruncatedFileIsReadAgainFromTheStartOnTheNextCall) {
   EXPECT_THAT(read(), ElementsAre("one", "two", "three"));
   rewrite("new\n");
   EXPECT_THAT(read(), IsEmpty());
-  EXPECT_EQ(offset_, 0);
+  EXPECT_EQ(at_.offset, 0);
   EXPECT_THAT(read(), ElementsAre("new"));
 }
 
+// The game starts a new Power.log under the old name; it may already be longer than the old
+// one was: it is read from its start, not from the old offset.
+TEST_F(LogIncrement, ReplacedFileIsReadFromItsStartWhateverItsSize) {
+  append("one\ntwo\n");
+  EXPECT_THAT(read(), ElementsAre("one", "two"));
+  const fs::path fresh = dir_ / "fresh.log";
+  {
+    std::ofstream out(fresh, std::ios::binary);
+    out << "first of the new file\nsecond\nthird\n";
+  }
+  fs::rename(fresh, path_);
+  EXPECT_THAT(read(), ElementsAre("first of the new file", "second", "third"));
+  append("fourth\n");
+  EXPECT_THAT(read(), ElementsAre("fourth"));
+}
+
 TEST_F(LogIncrement, MissingFileAndDirectoryLeaveTheOffsetAndSaySo) {
-  offset_ = 5;
+  at_.offset = 5;
   EXPECT_THAT(read(), IsEmpty());
-  EXPECT_EQ(offset_, 5);
+  EXPECT_EQ(at_.offset, 5);
   EXPECT_TRUE(absl::IsNotFound(status_)) << status_;
   fs::create_directories(path_);
   EXPECT_THAT(read(), IsEmpty());
-  EXPECT_EQ(offset_, 5);
+  EXPECT_EQ(at_.offset, 5);
   EXPECT_FALSE(status_.ok());
 }
 
@@ -156,7 +172,7 @@ TEST_F(LogIncrement, StoppingBetweenChunksFeedsNoLineTwice) {
   append(text);
   std::atomic<bool> stop{false};
   std::vector<std::string> got;
-  status_ = readLogIncrement(path_, offset_,
+  status_ = readLogIncrement(path_, at_,
                              [&](std::string_view l) {
                                got.emplace_back(l);
                                if (got.size() == 10) stop = true;

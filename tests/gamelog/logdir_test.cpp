@@ -222,6 +222,7 @@ TEST_F(LogdirFiles, ResolveLogsDir) {
   fs::create_directories(root_ / "nologs");
   write(root_ / "lower/logs/Power.log", "");
   fs::create_directories(root_ / "sub/LOGS/Hearthstone_2024");
+  write(root_ / "launches/Logs/Hearthstone_2026_03_01_20_00_00/Power.log", "");
 
   EXPECT_EQ(resolveLogsDir(root_ / "game"), root_ / "game/Logs");
   EXPECT_EQ(resolveLogsDir(root_ / "nologs"), fs::path());
@@ -229,6 +230,10 @@ TEST_F(LogdirFiles, ResolveLogsDir) {
   EXPECT_EQ(resolveLogsDir(root_ / "lower/logs/"), root_ / "lower/logs");
   EXPECT_EQ(resolveLogsDir(root_ / "sub/LOGS"), fs::path());
   EXPECT_EQ(resolveLogsDir(fs::path()), fs::path());
+  // A Logs folder chosen by hand that holds only launch folders.
+  EXPECT_EQ(resolveLogsDir(root_ / "launches/Logs"), root_ / "launches/Logs");
+  EXPECT_EQ(installationDirOf(root_ / "launches/Logs/"), root_ / "launches");
+  EXPECT_EQ(installationDirOf(root_ / "game"), root_ / "game");
   EXPECT_TRUE(validLogScanDir(root_ / "game"));
   EXPECT_FALSE(validLogScanDir(root_ / "sub/LOGS"));
   EXPECT_FALSE(validLogScanDir(root_ / "does-not-exist"));
