@@ -10,5 +10,5 @@ add_library(mirkle_gamelog_logdir STATIC ${CMAKE_CURRENT_LIST_DIR}/logdir.cpp
 mirkle_warnings(mirkle_gamelog_logdir)
 target_include_directories(mirkle_gamelog_logdir PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(mirkle_gamelog_logdir
-  PUBLIC absl::status absl::statusor
+  PUBLIC absl::status absl::statusor absl::time
   PRIVATE mirkle_platform_base PkgConfig::RE2 absl::strings)

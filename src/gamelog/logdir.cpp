@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -383,6 +384,23 @@ fs::path newestLogFile(const fs::path& logsDir, std::string_view baseName) {
 }
 
 bool validLogScanDir(const fs::path& dir) { return !resolveLogsDir(dir).empty(); }
+
+std::optional<absl::CivilSecond> launchTimeOf(const fs::path& logFile) {
+  const std::string name = logFile.parent_path().filename().string();
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, end = 0;
+  if (std::sscanf(name.c_str(), "Hearthstone_%4d_%2d_%2d_%2d_%2d_%2d%n", &y, &mo, &d, &h, &mi, &s,
+                  &end) != 6 ||
+      static_cast<size_t>(end) != name.size()) {
+    return std::nullopt;
+  }
+  const absl::CivilSecond t(y, mo, d, h, mi, s);
+  // A name such as 2026_02_30 normalises to another day: not a launch the game wrote.
+  if (t.year() != y || t.month() != mo || t.day() != d || t.hour() != h || t.minute() != mi ||
+      t.second() != s) {
+    return std::nullopt;
+  }
+  return t;
+}
 
 fs::path installationDirOf(const fs::path& dir) {
   std::string s = dir.string();

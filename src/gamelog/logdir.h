@@ -6,12 +6,14 @@
 // taking it, so tests run in temporary folders.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "absl/status/status.h"
 #include "absl/status/statusor.h"
+#include "absl/time/civil_time.h"
 
 namespace mirkle::gamelog {
 
@@ -78,6 +80,10 @@ std::filesystem::path newestLogFile(const std::filesystem::path& logsDir,
 // A folder picked by the user is usable when it resolves to a logs folder: an installation
 // folder with Logs in it, or a Logs folder holding a Power.log directly or in a launch folder.
 bool validLogScanDir(const std::filesystem::path& dir);
+
+// When the game was launched, from the name of the launch folder holding `logFile`
+// ("Hearthstone_2026_03_29_20_15_00", local time); none for any other folder.
+std::optional<absl::CivilSecond> launchTimeOf(const std::filesystem::path& logFile);
 
 // The installation folder of a usable folder: the parent of a Logs folder, else the folder.
 std::filesystem::path installationDirOf(const std::filesystem::path& dir);

@@ -73,18 +73,41 @@ bool logEntity::hasAnyTag(std::initializer_list<std::string_view> names) const {
   return false;
 }
 
-absl::Time logClock::at(absl::Duration timeOfDay, absl::Time wallNow, absl::TimeZone zone) {
-  if (!set) {
-    absl::CivilDay today = absl::ToCivilDay(wallNow, zone);
-    day = absl::FromCivil(today, zone);
-    // A stamp well ahead of the wall clock was written before midnight.
-    if ((wallNow - day) + absl::Hours(1) < timeOfDay) day = absl::FromCivil(today - 1, zone);
-    set = true;
-  } else if (timeOfDay < last - absl::Hours(1)) {
-    day = absl::FromCivil(absl::ToCivilDay(day, zone) + 1, zone);
+namespace {
+
+// The time of day on a civil day in the zone (the zone's own length of that day).
+absl::Time timeOn(absl::CivilDay day, absl::Duration timeOfDay, absl::TimeZone zone) {
+  const int64_t seconds = absl::ToInt64Seconds(timeOfDay);
+  return absl::FromCivil(absl::CivilSecond(day) + seconds, zone) +
+         (timeOfDay - absl::Seconds(seconds));
+}
+
+}  // namespace
+
+absl::Time logClock::at(absl::Duration timeOfDay, const logDating& dating, absl::TimeZone zone) {
+  const absl::Time latest = dating.now + kLogClockSkew;
+  absl::CivilDay d;
+  if (dating.liveSince != absl::InfinitePast()) {
+    const absl::Time earliest = dating.liveSince - kLogClockSkew;
+    d = absl::ToCivilDay(earliest, zone);
+    if (timeOn(d, timeOfDay, zone) < earliest) d += 1;
+  } else if (!set) {
+    if (dating.launch) {
+      d = absl::CivilDay(*dating.launch);
+      const absl::Time launched = absl::FromCivil(*dating.launch, zone);
+      if (timeOn(d, timeOfDay, zone) + kLogClockSkew < launched) d += 1;
+    } else {
+      d = absl::ToCivilDay(dating.now, zone);
+    }
+  } else {
+    d = day;
+    if (timeOfDay < last - absl::Hours(1)) d += 1;
   }
+  while (timeOn(d, timeOfDay, zone) > latest) d -= 1;
+  day = d;
   last = timeOfDay;
-  return day + timeOfDay;
+  set = true;
+  return timeOn(d, timeOfDay, zone);
 }
 
 std::optional<parsedLogLine> parseLogLine(std::string_view line) {
@@ -146,8 +169,8 @@ std::optional<gameLogParser::timedPayload> gameLogParser::timed(std::string_view
   if (parts->stamp != memo.text) {
     auto timeOfDay = linescan::stampTimeOfDay(parts->stamp);
     if (!timeOfDay) return std::nullopt;
-    // The wall clock only places a clock's first stamp; later stamps follow from the previous.
-    memo.at = clock.at(*timeOfDay, clock.set ? absl::UnixEpoch() : now_(), zone_);
+    memo.at =
+        clock.at(*timeOfDay, {.now = now_(), .launch = launch_, .liveSince = liveSince_}, zone_);
     memo.text.assign(parts->stamp);
   }
   return timedPayload{parts->payload, memo.at};

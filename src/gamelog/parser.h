@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
+#include "absl/time/civil_time.h"
 #include "absl/time/time.h"
 
 namespace mirkle {
@@ -50,14 +51,28 @@ struct logEntity {
   bool hasAnyTag(std::initializer_list<std::string_view> names) const;
 };
 
-// Log stamps carry only a time of day; the clock guesses the date from the wall clock once and
-// then follows midnight passes.
+// What dates a log's stamps, which carry only a time of day.
+struct logDating {
+  absl::Time now{};                             // the wall clock: no line is written after it
+  std::optional<absl::CivilSecond> launch{};    // the game's launch (its log folder's name)
+  absl::Time liveSince = absl::InfinitePast();  // the lines being fed were written after this
+};
+
+// A few minutes between the game's stamps and the wall clock are tolerated.
+inline constexpr absl::Duration kLogClockSkew = absl::Minutes(5);
+
+// Gives each stamp of one log its date. A stamp read live (written after `liveSince`) takes the
+// first date on which it is not earlier than that; otherwise the first stamp takes the launch
+// date (the next day when it is earlier in the day than the launch) or the wall clock's, and
+// later stamps follow the previous one, a day on when the time of day falls back by more than an
+// hour. No stamp is dated after the wall clock. Times of day are civil times in `zone`, so a
+// daylight-saving day has its real length.
 struct logClock {
-  absl::Time day = absl::UnixEpoch();
+  absl::CivilDay day;
   absl::Duration last = absl::ZeroDuration();
   bool set = false;
 
-  absl::Time at(absl::Duration timeOfDay, absl::Time wallNow, absl::TimeZone zone);
+  absl::Time at(absl::Duration timeOfDay, const logDating& dating, absl::TimeZone zone);
 };
 
 struct parsedLogLine {
@@ -78,6 +93,11 @@ class gameLogParser {
 
   // `zone` is the time zone of the wall clock that `now` reads; log stamps are local times.
   explicit gameLogParser(clockFn now, absl::TimeZone zone = absl::UTCTimeZone());
+
+  // The launch of the game that wrote the logs about to be fed (from their folder's name).
+  void SetLaunch(std::optional<absl::CivilSecond> launch) { launch_ = launch; }
+  // The lines fed from now on were written after `t` (read live); InfinitePast: a backlog.
+  void SetLiveSince(absl::Time t) { liveSince_ = t; }
 
   void FeedPower(std::string_view line);
   void FeedScreen(std::string_view line);
@@ -114,6 +134,8 @@ class gameLogParser {
 
   clockFn now_;
   absl::TimeZone zone_;
+  std::optional<absl::CivilSecond> launch_;
+  absl::Time liveSince_ = absl::InfinitePast();
   logClock power_;
   logClock screen_;
   stampMemo powerStamp_;

@@ -118,7 +118,10 @@ void LogScanService::useFiles(const folderFiles& found) {
     // A new Power.log is a new session of the game: a fresh parser reads it from the start.
     powerPath_ = found.power;
     powerAt_ = {};
+    readSince_ = absl::InfinitePast();
     parser_ = std::make_shared<gameLogParser>(newGameLogParser(hooks_.now, hooks_.zone));
+    // The backlog's dates come from the launch folder's name where there is one.
+    parser_->SetLaunch(gamelog::launchTimeOf(found.power));
   }
   if (found.screen != screenPath_) {
     screenPath_ = found.screen;
@@ -150,6 +153,7 @@ void LogScanService::scanOnce() {
   std::shared_ptr<gameLogParser> parser;
   std::filesystem::path powerPath, screenPath;
   gamelog::logPosition powerAt, screenAt;
+  absl::Time readSince = absl::InfinitePast();
   bool lost = false;
   {
     std::lock_guard l(mu_);
@@ -166,6 +170,7 @@ void LogScanService::scanOnce() {
       screenPath = screenPath_;
       powerAt = powerAt_;
       screenAt = screenAt_;
+      readSince = readSince_;
     }
   }
   if (folder.empty()) {
@@ -174,10 +179,14 @@ void LogScanService::scanOnce() {
   }
 
   std::vector<bgMatch> matches;
+  const absl::Time readStart = hooks_.now();
+  bool readAll = false;
   if (!powerPath.empty() && parser) {
+    parser->SetLiveSince(readSince);
     // A file that cannot be read now is tried again at the next scan, silently.
     auto feedPower = [&](std::string_view line) { parser->FeedPower(line); };
-    gamelog::readLogIncrement(powerPath, powerAt, feedPower, &stop_).IgnoreError();
+    readAll = gamelog::readLogIncrement(powerPath, powerAt, feedPower, &stop_).ok() &&
+              !stop_.load(std::memory_order_relaxed);
     if (!screenPath.empty()) {
       auto feedScreen = [&](std::string_view line) { parser->FeedScreen(line); };
       gamelog::readLogIncrement(screenPath, screenAt, feedScreen, &stop_).IgnoreError();
@@ -193,6 +202,7 @@ void LogScanService::scanOnce() {
     if (resets == resets_ && powerPath == powerPath_ && parser == parser_) {
       powerAt_ = powerAt;
       if (screenPath == screenPath_) screenAt_ = screenAt;
+      if (readAll) readSince_ = readStart;
     }
     scannedAt_ = now;
     if (!matches.empty()) lastMatch_ = now;

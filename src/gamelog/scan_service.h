@@ -106,6 +106,9 @@ class LogScanService {
   std::filesystem::path screenPath_;
   gamelog::logPosition powerAt_;
   gamelog::logPosition screenAt_;
+  // When the last complete read of the current Power.log began: lines appended since were
+  // written after it (live). InfinitePast until a first read of the file went through.
+  absl::Time readSince_ = absl::InfinitePast();
   // Shared with a scan that is reading, so a reset can drop it without pulling it away.
   std::shared_ptr<gameLogParser> parser_;
   // Counts resets by SetCustomDir; a scan writes its offsets back only when it did not move.

@@ -18,9 +18,10 @@ struct gameLogFiles {
   std::optional<std::filesystem::path> screen;
 };
 
-// Feeds the whole Power.log, then the whole LoadingScreen.log, through one new parser whose
-// clock reads the Power.log's modification time (so the stamps of an old log get that day's
-// date) in `zone`, and returns the matches it finished in the order they finished.
+// Feeds the whole Power.log, then the whole LoadingScreen.log, through one new parser in
+// `zone` whose dates come from the launch folder's name, else from the Power.log's
+// modification time (no stamp after it), and returns the matches it finished in the order they
+// finished.
 absl::StatusOr<std::vector<bgMatch>> scanGameLogs(const gameLogFiles& files, absl::TimeZone zone);
 
 }  // namespace mirkle

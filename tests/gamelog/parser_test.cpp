@@ -420,8 +420,9 @@ TEST(LogClock, MidnightAndPreviousDayRules) {
       {"late stamp read just after midnight is yesterday",
        wall(0, 10),
        {{tod(23, 30, 0), on(9, 23, 30, 0)}}},
-      {"stamp before now is today", wall(10, 0), {{tod(10, 30, 0), on(10, 10, 30, 0)}}},
-      {"exactly one hour ahead is still today", wall(9, 0), {{tod(10, 0, 0), on(10, 10, 0, 0)}}},
+      {"stamp before now is today", wall(10, 0), {{tod(9, 30, 0), on(10, 9, 30, 0)}}},
+      {"a few minutes ahead is still today", wall(9, 58), {{tod(10, 0, 0), on(10, 10, 0, 0)}}},
+      {"an hour ahead was yesterday", wall(9, 0), {{tod(10, 0, 0), on(9, 10, 0, 0)}}},
       {"passing midnight advances",
        wall(23, 59),
        {{tod(23, 59, 58), on(10, 23, 59, 58)}, {tod(0, 0, 5), on(11, 0, 0, 5)}}},
@@ -432,7 +433,83 @@ TEST(LogClock, MidnightAndPreviousDayRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     logClock clock;
-    for (const auto& [t, want] : c.stamps) EXPECT_EQ(clock.at(t, c.wallNow, utc), want);
+    for (const auto& [t, want] : c.stamps) EXPECT_EQ(clock.at(t, {.now = c.wallNow}, utc), want);
+  }
+}
+
+// Stamps are civil times of the zone: on the days the clocks change, hours are not all an
+// hour apart, and a late game stays on its day.
+TEST(LogClock, DaylightSavingDaysInBerlin) {
+  absl::TimeZone berlin;
+  ASSERT_TRUE(absl::LoadTimeZone("Europe/Berlin", &berlin));
+  auto tod = [](int h, int m) { return absl::Hours(h) + absl::Minutes(m); };
+  struct Case {
+    const char* name;
+    absl::CivilSecond wall;
+    std::vector<std::pair<absl::Duration, absl::CivilSecond>> stamps;
+  };
+  const std::vector<Case> cases = {
+      {"spring forward: evening game read next morning",
+       absl::CivilSecond(2026, 3, 30, 9, 0, 0),
+       {{tod(20, 0), absl::CivilSecond(2026, 3, 29, 20, 0, 0)},
+        {tod(23, 30), absl::CivilSecond(2026, 3, 29, 23, 30, 0)}}},
+      {"spring forward: before and after the gap",
+       absl::CivilSecond(2026, 3, 29, 12, 0, 0),
+       {{tod(1, 30), absl::CivilSecond(2026, 3, 29, 1, 30, 0)},
+        {tod(3, 30), absl::CivilSecond(2026, 3, 29, 3, 30, 0)}}},
+      {"fall back: a game at 23:30 stays on its day",
+       absl::CivilSecond(2026, 10, 26, 8, 0, 0),
+       {{tod(22, 0), absl::CivilSecond(2026, 10, 25, 22, 0, 0)},
+        {tod(23, 30), absl::CivilSecond(2026, 10, 25, 23, 30, 0)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logClock clock;
+    const absl::Time now = absl::FromCivil(c.wall, berlin);
+    for (const auto& [t, want] : c.stamps) {
+      const absl::Time got = clock.at(t, {.now = now}, berlin);
+      EXPECT_EQ(absl::ToCivilSecond(got, berlin), want);
+    }
+  }
+  // The spring-forward day is 23 hours long: 01:30 and 03:30 are one hour apart.
+  logClock clock;
+  const absl::Time now = absl::FromCivil(absl::CivilSecond(2026, 3, 29, 12, 0, 0), berlin);
+  const absl::Time a = clock.at(tod(1, 30), {.now = now}, berlin);
+  const absl::Time b = clock.at(tod(3, 30), {.now = now}, berlin);
+  EXPECT_EQ(b - a, absl::Hours(1));
+}
+
+// The launch folder dates a backlog whatever the wall clock says; a live line takes the first
+// date on which it is not before the previous read, so a client left open overnight puts the
+// next day's game on the next day.
+TEST(LogClock, LaunchFolderAndLiveReads) {
+  const absl::TimeZone utc = absl::UTCTimeZone();
+  auto at = [&](int d, int h, int m) {
+    return absl::FromCivil(absl::CivilSecond(2026, 3, d, h, m, 0), utc);
+  };
+  auto tod = [](int h, int m) { return absl::Hours(h) + absl::Minutes(m); };
+  {  // Launched on the 10th at 19:00, read three days later.
+    logClock clock;
+    const logDating backlog{.now = at(13, 21, 0),
+                            .launch = absl::CivilSecond(2026, 3, 10, 19, 0, 0)};
+    EXPECT_EQ(clock.at(tod(19, 5), backlog, utc), at(10, 19, 5));
+    EXPECT_EQ(clock.at(tod(23, 50), backlog, utc), at(10, 23, 50));
+    EXPECT_EQ(clock.at(tod(0, 20), backlog, utc), at(11, 0, 20));
+  }
+  {  // A first stamp earlier in the day than the launch is the next day's.
+    logClock clock;
+    const logDating backlog{.now = at(13, 21, 0),
+                            .launch = absl::CivilSecond(2026, 3, 10, 23, 0, 0)};
+    EXPECT_EQ(clock.at(tod(0, 10), backlog, utc), at(11, 0, 10));
+  }
+  {  // Left open overnight: 22:00 in the evening, nothing, then 18:00 the next day read live.
+    logClock clock;
+    EXPECT_EQ(clock.at(tod(22, 0), {.now = at(10, 22, 1)}, utc), at(10, 22, 0));
+    const logDating live{.now = at(11, 18, 0), .liveSince = at(11, 17, 59)};
+    EXPECT_EQ(clock.at(tod(18, 0), live, utc), at(11, 18, 0));
+    // Even two days later with a later time of day.
+    const logDating later{.now = at(13, 23, 0), .liveSince = at(13, 22, 59)};
+    EXPECT_EQ(clock.at(tod(23, 0), later, utc), at(13, 23, 0));
   }
 }
 
