@@ -82,7 +82,7 @@ class ScanService : public ::testing::Test {
         .now =
             [this] {
               fire("now");
-              return kNow;
+              return now_;
             },
         .zone = absl::UTCTimeZone(),
         // Far off, so that only a wake-up explains a scan the worker makes after its first.
@@ -123,6 +123,7 @@ class ScanService : public ::testing::Test {
   }
 
   fs::path root_, game_;
+  absl::Time now_ = kNow;
   int ensured_ = 0;
   std::vector<fs::path> clientConfigs_;
   std::string inHook_;
@@ -200,6 +201,32 @@ TEST_F(ScanService, NewerSubfolderStartsANewParserAndLosesTheHalfGame) {
   append(game_ / "Logs/Power.log", power.substr(power.size() / 2));
   s->scanOnce();
   EXPECT_EQ(matches(), wholeGame());
+}
+
+// The game keeps one folder per launch, named by its local date and time. Restarting mirkle the
+// same evening, the next evening or days later reads the same game with the same date.
+TEST_F(ScanService, LaunchFolderDatesTheBacklogWhenEverItIsRead) {
+  const fs::path launch = game_ / "Logs/Hearthstone_2026_02_27_17_40_12";
+  append(launch / "Power.log", gamePower());
+  append(launch / "LoadingScreen.log", gameScreen());
+  const absl::Time played =
+      absl::FromCivil(absl::CivilSecond(2026, 2, 27, 17, 41, 57), absl::UTCTimeZone()) +
+      absl::Nanoseconds(281201000);
+  for (const absl::CivilSecond restart :
+       {absl::CivilSecond(2026, 2, 27, 21, 0, 0), absl::CivilSecond(2026, 2, 28, 20, 0, 0),
+        absl::CivilSecond(2026, 3, 2, 20, 0, 0)}) {
+    SCOPED_TRACE(absl::FormatCivilTime(restart));
+    now_ = absl::FromCivil(restart, absl::UTCTimeZone());
+    {
+      std::lock_guard l(mu_);
+      matches_.clear();
+    }
+    auto s = make();
+    s->SetEnabled(true);
+    s->scanOnce();
+    ASSERT_EQ(matches().size(), 1u);
+    EXPECT_EQ(matches()[0].start, played);
+  }
 }
 
 TEST_F(ScanService, ResetDuringAReadIsNotUndoneByThatRead) {
