@@ -123,7 +123,9 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   m->data_ =
       std::make_unique<DataService>(packageDir, &HsLocale, *m->http_, endpoints.cardDatabase);
   // Disabled until the stored consent says otherwise (see connectServices).
-  m->logScan_ = std::make_unique<LogScanService>(settings.LogScanDir, defaultLogScanHooks());
+  logScanHooks scanHooks = defaultLogScanHooks();
+  scanHooks.statePath = *dataDir / "logScan.json";
+  m->logScan_ = std::make_unique<LogScanService>(settings.LogScanDir, std::move(scanHooks));
 
   app& a = m->app_;
   a = newApp(settings);

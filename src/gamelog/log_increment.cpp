@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -85,7 +86,38 @@ class lineSplitter {
   bool skipping_ = false;
 };
 
+// FNV-1a: enough to tell two first lines apart.
+uint64_t hashBytes(std::string_view bytes) {
+  uint64_t h = 1469598103934665603ULL;
+  for (char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+// The first `n` bytes of the file, hashed; nullopt when they cannot all be read.
+std::optional<uint64_t> headHash(int fd, int64_t n) {
+  char buf[kLogHeadBytes];
+  int64_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd, buf + got, static_cast<size_t>(n - got), got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return std::nullopt;
+    got += r;
+  }
+  return hashBytes(std::string_view(buf, static_cast<size_t>(n)));
+}
+
 }  // namespace
+
+std::optional<logPosition> fileIdentity(const std::filesystem::path& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return logPosition{.device = static_cast<uint64_t>(st.st_dev),
+                     .inode = static_cast<uint64_t>(st.st_ino),
+                     .offset = 0};
+}
 
 absl::Status readLogIncrement(const std::filesystem::path& path, logPosition& at,
                               const std::function<void(std::string_view)>& consume,
@@ -98,11 +130,20 @@ absl::Status readLogIncrement(const std::filesystem::path& path, logPosition& at
   const int64_t size = st.st_size;
   const auto device = static_cast<uint64_t>(st.st_dev);
   const auto inode = static_cast<uint64_t>(st.st_ino);
-  if (at.inode != 0 && (at.device != device || at.inode != inode)) {
-    at.offset = 0;  // a new file under the old name: its lines are all new
+  bool sameFile = at.inode != 0 && at.device == device && at.inode == inode;
+  if (sameFile && at.headLength > 0) {
+    sameFile = size >= at.headLength && headHash(fd.get(), at.headLength) == at.headHash;
   }
+  if (at.inode != 0 && !sameFile) at = {};  // a new file under the old name: all its lines are new
   at.device = device;
   at.inode = inode;
+  if (at.headLength < kLogHeadBytes && size > at.headLength) {
+    const int64_t n = std::min(size, kLogHeadBytes);
+    if (std::optional<uint64_t> h = headHash(fd.get(), n)) {
+      at.headHash = *h;
+      at.headLength = n;
+    }
+  }
   int64_t& offset = at.offset;
   if (offset > size) {
     offset = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "absl/status/status.h"
@@ -33,8 +34,17 @@ struct logPosition {
   uint64_t device = 0;
   uint64_t inode = 0;  // 0: no file read yet
   int64_t offset = 0;
+  // The file's first bytes (up to kLogHeadBytes), hashed: a deleted file's inode can be given
+  // to the next one, whose first line (with its time stamp) differs.
+  uint64_t headHash = 0;
+  int64_t headLength = 0;
   bool operator==(const logPosition&) const = default;
 };
+
+inline constexpr int64_t kLogHeadBytes = 64;
+
+// The device and inode of the file at `path` (offset 0); nullopt when it cannot be stat'ed.
+std::optional<logPosition> fileIdentity(const std::filesystem::path& path);
 
 // Feeds `consume` every non-empty line (one trailing "\r" removed) that lies wholly between
 // the offset and the file's current end, and moves the offset just past the last "\n"

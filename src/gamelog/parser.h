@@ -106,6 +106,13 @@ class gameLogParser {
   void reset();
 
   bool inGame() const { return inGame_; }
+  // Where the two logs' clocks stand, to continue a read later with the same dates.
+  const logClock& powerClock() const { return power_; }
+  const logClock& screenClock() const { return screen_; }
+  void restoreClocks(const logClock& power, const logClock& screen) {
+    power_ = power;
+    screen_ = screen;
+  }
   bool spectator() const { return spectator_; }
   const std::map<int64_t, logEntity>& entities() const { return entities_; }
 

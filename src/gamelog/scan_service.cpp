@@ -17,7 +17,12 @@ logScanHooks defaultLogScanHooks() {
 }
 
 LogScanService::LogScanService(std::string customDir, logScanHooks hooks)
-    : hooks_(std::move(hooks)), customDir_(std::move(customDir)) {}
+    : hooks_(std::move(hooks)), customDir_(std::move(customDir)) {
+  // A missing or damaged file: the scan starts from the logs' beginning, as on a first run.
+  if (!hooks_.statePath.empty()) {
+    if (auto kept = gamelog::loadLogScanState(hooks_.statePath); kept.ok()) kept_ = *kept;
+  }
+}
 
 LogScanService::~LogScanService() {
   stop_.store(true);
@@ -100,9 +105,12 @@ std::filesystem::path LogScanService::chooseFolder(const std::string& customDir)
 
 LogScanService::folderFiles LogScanService::filesOf(const std::filesystem::path& folder) const {
   std::filesystem::path logs = gamelog::resolveLogsDir(folder);
-  return {.folder = folder,
-          .power = gamelog::newestLogFile(logs, "Power"),
-          .screen = gamelog::newestLogFile(logs, "LoadingScreen")};
+  folderFiles found{.folder = folder,
+                    .power = gamelog::newestLogFile(logs, "Power"),
+                    .screen = gamelog::newestLogFile(logs, "LoadingScreen")};
+  found.powerId = gamelog::fileIdentity(found.power);
+  found.screenId = gamelog::fileIdentity(found.screen);
+  return found;
 }
 
 void LogScanService::useFiles(const folderFiles& found) {
@@ -122,6 +130,24 @@ void LogScanService::useFiles(const folderFiles& found) {
     parser_ = std::make_shared<gameLogParser>(newGameLogParser(hooks_.now, hooks_.zone));
     // The backlog's dates come from the launch folder's name where there is one.
     parser_->SetLaunch(gamelog::launchTimeOf(found.power));
+    // The same file as when the previous run stopped: continue from there with its dates.
+    auto same = [](const gamelog::scannedFile& kept, const std::filesystem::path& path,
+                   const std::optional<gamelog::logPosition>& id) {
+      return !path.empty() && kept.path == path.string() && id && id->device == kept.at.device &&
+             id->inode == kept.at.inode;
+    };
+    if (kept_ && same(kept_->power, found.power, found.powerId)) {
+      powerAt_ = kept_->power.at;
+      logClock screenClock;
+      if (same(kept_->screen, found.screen, found.screenId)) {
+        screenPath_ = found.screen;
+        screenAt_ = kept_->screen.at;
+        screenClock = kept_->screen.clock;
+      }
+      parser_->restoreClocks(kept_->power.clock, screenClock);
+      saved_ = *kept_;
+    }
+    kept_.reset();
   }
   if (found.screen != screenPath_) {
     screenPath_ = found.screen;
@@ -194,7 +220,16 @@ void LogScanService::scanOnce() {
     matches = parser->Take();
   }
 
+  // No game running: the place to continue from after a restart.
+  std::optional<gamelog::logScanState> resumable;
+  if (parser && !parser->inGame()) {
+    resumable = gamelog::logScanState{
+        .power = {.path = powerPath.string(), .at = powerAt, .clock = parser->powerClock()},
+        .screen = {.path = screenPath.string(), .at = screenAt, .clock = parser->screenClock()}};
+  }
+
   const absl::Time now = hooks_.now();
+  bool save = false;
   {
     std::lock_guard l(mu_);
     // A reset requested while this scan was reading stands: the next scan starts over
@@ -203,11 +238,19 @@ void LogScanService::scanOnce() {
       powerAt_ = powerAt;
       if (screenPath == screenPath_) screenAt_ = screenAt;
       if (readAll) readSince_ = readStart;
+      if (resumable && !(*resumable == saved_)) {
+        saved_ = *resumable;
+        save = true;
+      }
     }
     scannedAt_ = now;
     if (!matches.empty()) lastMatch_ = now;
   }
 
+  // A position that cannot be saved only costs a longer read at the next start.
+  if (save && !hooks_.statePath.empty()) {
+    gamelog::saveLogScanState(hooks_.statePath, *resumable).IgnoreError();
+  }
   for (const bgMatch& m : matches) {
     if (OnMatch) OnMatch(m);
   }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "absl/time/time.h"
 #include "gamelog/log_increment.h"
 #include "gamelog/parser.h"
+#include "gamelog/scan_state.h"
 
 namespace mirkle {
 
@@ -45,6 +47,9 @@ struct logScanHooks {
   std::function<absl::Time()> now = absl::Now;
   absl::TimeZone zone = absl::LocalTimeZone();
   absl::Duration interval = kLogScanInterval;  // between scans nobody asked for
+  // Where the scan keeps its position between runs; empty: nowhere (every start reads the
+  // newest logs from their start).
+  std::filesystem::path statePath{};
 };
 
 // The hooks of the running program: the standard locations, the user's log.config, the
@@ -78,11 +83,13 @@ class LogScanService {
   void scanOnce();
 
  private:
-  // What a scan found on disk: the folder, and the newest logs in it.
+  // What a scan found on disk: the folder, and the newest logs in it with their identities.
   struct folderFiles {
     std::filesystem::path folder;
     std::filesystem::path power;
     std::filesystem::path screen;
+    std::optional<gamelog::logPosition> powerId{};
+    std::optional<gamelog::logPosition> screenId{};
   };
   // Both touch the disk and call hooks, so they run without mu_: a hook may call back in.
   std::filesystem::path chooseFolder(const std::string& customDir) const;
@@ -111,6 +118,10 @@ class LogScanService {
   absl::Time readSince_ = absl::InfinitePast();
   // Shared with a scan that is reading, so a reset can drop it without pulling it away.
   std::shared_ptr<gameLogParser> parser_;
+  // The position kept from the previous run, used once for the Power.log it names; and the
+  // last position saved, taken when no game was running (a game in progress is read again).
+  std::optional<gamelog::logScanState> kept_;
+  gamelog::logScanState saved_;
   // Counts resets by SetCustomDir; a scan writes its offsets back only when it did not move.
   uint64_t resets_ = 0;
   std::filesystem::path configDir_;

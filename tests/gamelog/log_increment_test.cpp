@@ -118,13 +118,16 @@ TEST_F(LogIncrement, FinishedFileCountsItsUnterminatedLastLine) {
   EXPECT_THAT(read({.finished = true}), IsEmpty());
 }
 
-TEST_F(LogIncrement, TruncatedFileIsReadAgainFromTheStartOnTheNextCall) {
+TEST_F(LogIncrement, TruncatedFileIsReadAgainFromItsStart) {
   append("one\ntwo\nthree\n");
   EXPECT_THAT(read(), ElementsAre("one", "two", "three"));
+  // Rewritten with other first bytes: a new log in the old file.
   rewrite("new\n");
+  EXPECT_THAT(read(), ElementsAre("new"));
+  // Cut back into its first line: read again from the start, where a partial line waits.
+  rewrite("ne");
   EXPECT_THAT(read(), IsEmpty());
   EXPECT_EQ(at_.offset, 0);
-  EXPECT_THAT(read(), ElementsAre("new"));
 }
 
 // The game starts a new Power.log under the old name; it may already be longer than the old

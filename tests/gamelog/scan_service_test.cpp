@@ -87,6 +87,7 @@ class ScanService : public ::testing::Test {
         .zone = absl::UTCTimeZone(),
         // Far off, so that only a wake-up explains a scan the worker makes after its first.
         .interval = absl::Hours(1),
+        .statePath = statePath_,
     };
     auto s = std::make_unique<LogScanService>(std::move(customDir), std::move(hooks));
     s->OnMatch = [this](const bgMatch& m) {
@@ -124,6 +125,7 @@ class ScanService : public ::testing::Test {
 
   fs::path root_, game_;
   absl::Time now_ = kNow;
+  fs::path statePath_;  // where a service keeps its position; empty: nowhere
   int ensured_ = 0;
   std::vector<fs::path> clientConfigs_;
   std::string inHook_;
@@ -227,6 +229,48 @@ TEST_F(ScanService, LaunchFolderDatesTheBacklogWhenEverItIsRead) {
     ASSERT_EQ(matches().size(), 1u);
     EXPECT_EQ(matches()[0].start, played);
   }
+}
+
+// A restart continues where the previous run saw no game running: finished games are not
+// read again, a game that was running is read again whole, a replaced file from its start.
+TEST_F(ScanService, RestartContinuesFromTheKeptPosition) {
+  statePath_ = root_ / "state/logScan.json";
+  fs::create_directories(statePath_.parent_path());
+  const fs::path log = game_ / "Logs/Hearthstone_2026_03_01_17_40_00/Power.log";
+  const std::string& power = gamePower();
+  auto run = [&] {
+    {
+      std::lock_guard l(mu_);
+      matches_.clear();
+    }
+    auto s = make();
+    s->SetEnabled(true);
+    s->scanOnce();
+    return matches();
+  };
+  append(log, power);
+  ASSERT_EQ(run().size(), 1u);
+  ASSERT_TRUE(fs::exists(statePath_));
+  EXPECT_TRUE(run().empty()) << "the finished game is behind the kept position";
+
+  // The game played again in the same session: half of it, a restart, then the rest.
+  append(log, power.substr(0, power.size() / 2));
+  EXPECT_TRUE(run().empty());
+  append(log, power.substr(power.size() / 2));
+  const auto second = run();
+  ASSERT_EQ(second.size(), 1u) << "the running game is read again from its start";
+  EXPECT_EQ(second[0].start,
+            absl::FromCivil(absl::CivilSecond(2026, 3, 1, 17, 41, 57), absl::UTCTimeZone()) +
+                absl::Nanoseconds(281201000));
+
+  // A new file under the old name, perhaps with the old one's inode: read from its start.
+  fs::remove(log);
+  append(log, "D 17:40:30.0000000 GameState.DebugPrintPower() - a new session\n" + power);
+  EXPECT_EQ(run().size(), 1u);
+
+  // A damaged position file: the logs are read from their start.
+  { std::ofstream(statePath_, std::ios::trunc) << "{\"schema\": 1, \"power\": "; }
+  EXPECT_EQ(run().size(), 1u);
 }
 
 TEST_F(ScanService, ResetDuringAReadIsNotUndoneByThatRead) {

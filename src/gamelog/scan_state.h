@@ -1,0 +1,36 @@
+#pragma once
+
+// Where the log scan stood when it last saw no game running, kept in the user-data folder so
+// that a restart continues there instead of reading (and dating) the whole backlog again.
+
+#include <filesystem>
+#include <string>
+
+#include "absl/status/statusor.h"
+#include "gamelog/log_increment.h"
+#include "gamelog/parser.h"
+
+namespace mirkle::gamelog {
+
+// One log file: which file, how far it was read, and the date its clock had reached there.
+struct scannedFile {
+  std::string path;
+  logPosition at;
+  logClock clock;
+};
+
+struct logScanState {
+  scannedFile power;
+  scannedFile screen;
+};
+
+bool operator==(const scannedFile& a, const scannedFile& b);
+inline bool operator==(const logScanState& a, const logScanState& b) {
+  return a.power == b.power && a.screen == b.screen;
+}
+
+// Reads the file; a missing one is NotFound, a damaged one InvalidArgument (start afresh).
+absl::StatusOr<logScanState> loadLogScanState(const std::filesystem::path& path);
+absl::Status saveLogScanState(const std::filesystem::path& path, const logScanState& state);
+
+}  // namespace mirkle::gamelog
