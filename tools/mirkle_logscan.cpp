@@ -1,15 +1,19 @@
-// mirkle-logscan [--screen LOADINGSCREEN_LOG] POWER_LOG...
+// mirkle-logscan [--screen LOADINGSCREEN_LOG] POWER_LOG|LOGS_FOLDER...
 //
 // Reads finished game logs through the same parser as the application and prints the
 // Battlegrounds matches they hold as a match backup file on standard output, ready to import.
-// Each POWER_LOG gets its own parser whose clock is the file's modification time, so the
-// stamps of an old log get that day's date; times are local. A --screen option pairs its
+// Each POWER_LOG gets its own parser, dated by its launch folder's name (the game's
+// Logs/Hearthstone_YYYY_MM_DD_HH_MM_SS) or else by the file's modification time; times are
+// local. A folder (the game's Logs folder or its installation folder) stands for every launch
+// folder in it, read oldest first with the LoadingScreen.log beside each Power.log; folders
+// whose logs cannot be read are skipped with a note on standard error. A --screen option pairs its
 // LoadingScreen.log with the POWER_LOG that follows it; that LoadingScreen.log is fed after
 // the Power.log. The matches of all files are merged as an import would (one per start
 // second and hero, oldest first). Bad arguments or an unreadable file: a message on standard
 // error and exit code 2.
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,13 +22,16 @@
 #include "absl/status/statusor.h"
 #include "absl/time/clock.h"
 #include "absl/time/time.h"
+#include "gamelog/logdir.h"
+#include "matches/log_backfill.h"
 #include "matches/log_import.h"
 #include "matches/merge.h"
 #include "matches/records.h"
 
 namespace {
 
-constexpr char kUsage[] = "usage: mirkle-logscan [--screen LOADINGSCREEN_LOG] POWER_LOG...";
+constexpr char kUsage[] =
+    "usage: mirkle-logscan [--screen LOADINGSCREEN_LOG] POWER_LOG|LOGS_FOLDER...";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "mirkle-logscan: %s\n", message.c_str());
@@ -35,6 +42,7 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   std::vector<mirkle::gameLogFiles> games;
+  std::vector<std::filesystem::path> folders;
   std::optional<std::string> screen;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -56,14 +64,31 @@ int main(int argc, char** argv) {
     if (arg.starts_with("-") && arg != "-") {
       return fail("unknown option " + std::string(arg) + "\n" + kUsage);
     }
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::string(arg), ec)) {
+      if (screen)
+        return fail(std::string("--screen pairs with a Power.log, not a folder\n") + kUsage);
+      folders.emplace_back(arg);
+      continue;
+    }
     games.push_back(mirkle::gameLogFiles{std::string(arg), screen});
     screen.reset();
   }
   if (screen) return fail(std::string("--screen must come before its Power.log\n") + kUsage);
-  if (games.empty()) return fail(kUsage);
+  if (games.empty() && folders.empty()) return fail(kUsage);
 
   const absl::TimeZone zone = absl::LocalTimeZone();
   std::vector<mirkle::bgMatch> matches;
+  for (const std::filesystem::path& folder : folders) {
+    const std::filesystem::path logs = mirkle::gamelog::resolveLogsDir(folder);
+    if (logs.empty()) return fail(folder.string() + ": no game logs in this folder");
+    const mirkle::backfillReport report = mirkle::backfillGameLogs(logs, zone);
+    if (report.skipped > 0) {
+      std::fprintf(stderr, "mirkle-logscan: %s: %d of %d log folders could not be read\n",
+                   logs.c_str(), report.skipped, report.folders);
+    }
+    matches = mirkle::mergeMatches(matches, report.matches).matches;
+  }
   for (const mirkle::gameLogFiles& game : games) {
     absl::StatusOr<std::vector<mirkle::bgMatch>> found = mirkle::scanGameLogs(game, zone);
     if (!found.ok()) return fail(std::string(found.status().message()));

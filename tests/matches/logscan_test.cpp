@@ -127,6 +127,34 @@ TEST(LogscanTool, MergesTheMatchesOfSeveralLogs) {
                                               "TB_BaconShop_HERO_59t"}));
 }
 
+// An installation folder stands for every launch folder in its Logs, each dated by its name.
+TEST(LogscanTool, ReadsEveryLaunchFolderOfAnInstallation) {
+  TempDir dir("install");
+  const fs::path root = kLogs / "bg-converted";
+  const fs::path logs = dir.path() / "Hearthstone/Logs";
+  const std::vector<std::pair<std::string, std::string>> launches = {
+      {"battlegrounds_aranna", "Hearthstone_2025_11_02_13_00_00"},
+      {"battlegrounds_defeated_after_turn_three", "Hearthstone_2025_11_01_17_00_00"}};
+  for (const auto& [game, launch] : launches) {
+    fs::create_directories(logs / launch);
+    fs::copy_file(root / game / "Power.log", logs / launch / "Power.log");
+  }
+  fs::create_directories(logs / "Hearthstone_2025_11_03_10_00_00/Power.log");  // unreadable
+
+  const ToolRun run = runTool({(dir.path() / "Hearthstone").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("1 of 3 log folders could not be read"), std::string::npos) << run.err;
+  absl::StatusOr<std::vector<bgMatch>> matches = parseMatchesBackup(run.out);
+  ASSERT_TRUE(matches.ok()) << matches.status();
+  ASSERT_EQ(matches->size(), 2u);
+  EXPECT_EQ(absl::ToCivilDay((*matches)[0].start, absl::UTCTimeZone()),
+            absl::CivilDay(2025, 11, 1));
+  EXPECT_EQ(absl::ToCivilDay((*matches)[1].start, absl::UTCTimeZone()),
+            absl::CivilDay(2025, 11, 2));
+
+  EXPECT_EQ(runTool({(dir.path() / "nothing-here").string()}).exitCode, 2);
+}
+
 TEST(LogscanTool, LogsWithoutALocalBattlegroundsGamePrintNoMatches) {
   TempDir dir("negative");
   std::vector<std::vector<std::string>> runs;

@@ -1,0 +1,64 @@
+#include "matches/log_backfill.h"
+
+#include <algorithm>
+#include <optional>
+#include <system_error>
+#include <tuple>
+
+#include "gamelog/logdir.h"
+#include "matches/merge.h"
+
+namespace mirkle {
+
+namespace fs = std::filesystem;
+
+std::vector<gameLogFiles> launchLogsOf(const fs::path& logsDir) {
+  struct folder {
+    std::optional<absl::CivilSecond> launch;
+    fs::path dir;
+  };
+  std::vector<folder> folders;
+  std::error_code ec;
+  fs::directory_iterator it(logsDir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code entryEc;
+    if (!it->is_directory(entryEc) || !fs::exists(it->path() / "Power.log", entryEc)) continue;
+    folders.push_back({gamelog::launchTimeOf(it->path() / "Power.log"), it->path()});
+  }
+  std::sort(folders.begin(), folders.end(), [](const folder& a, const folder& b) {
+    return std::tuple(a.launch.has_value(), a.launch.value_or(absl::CivilSecond()), a.dir) <
+           std::tuple(b.launch.has_value(), b.launch.value_or(absl::CivilSecond()), b.dir);
+  });
+  std::vector<gameLogFiles> out;
+  auto add = [&out](const fs::path& dir) {
+    std::error_code existsEc;
+    gameLogFiles files{.power = dir / "Power.log", .screen = std::nullopt};
+    if (fs::exists(dir / "LoadingScreen.log", existsEc)) files.screen = dir / "LoadingScreen.log";
+    out.push_back(std::move(files));
+  };
+  for (const folder& f : folders) add(f.dir);
+  if (fs::exists(logsDir / "Power.log", ec)) add(logsDir);
+  return out;
+}
+
+backfillReport backfillGameLogs(const fs::path& logsDir, absl::TimeZone zone,
+                                const std::function<void(int, int)>& progress,
+                                const std::atomic<bool>* stop) {
+  const std::vector<gameLogFiles> logs = launchLogsOf(logsDir);
+  backfillReport report;
+  const int total = static_cast<int>(logs.size());
+  for (int i = 0; i < total; ++i) {
+    if (stop != nullptr && stop->load()) break;
+    absl::StatusOr<std::vector<bgMatch>> found = scanGameLogs(logs[static_cast<size_t>(i)], zone);
+    ++report.folders;
+    if (found.ok()) {
+      report.matches = mergeMatches(report.matches, *found).matches;
+    } else {
+      ++report.skipped;
+    }
+    if (progress) progress(i + 1, total);
+  }
+  return report;
+}
+
+}  // namespace mirkle
