@@ -87,10 +87,8 @@ absl::Time timeOn(absl::CivilDay day, absl::Duration timeOfDay, absl::TimeZone z
 absl::Time logClock::at(absl::Duration timeOfDay, const logDating& dating, absl::TimeZone zone) {
   const absl::Time latest = dating.now + kLogClockSkew;
   absl::CivilDay d;
-  if (dating.liveSince != absl::InfinitePast()) {
-    const absl::Time earliest = dating.liveSince - kLogClockSkew;
-    d = absl::ToCivilDay(earliest, zone);
-    if (timeOn(d, timeOfDay, zone) < earliest) d += 1;
+  if (dating.live) {
+    d = absl::ToCivilDay(latest, zone);
   } else if (!set) {
     if (dating.launch) {
       d = absl::CivilDay(*dating.launch);
@@ -169,8 +167,7 @@ std::optional<gameLogParser::timedPayload> gameLogParser::timed(std::string_view
   if (parts->stamp != memo.text) {
     auto timeOfDay = linescan::stampTimeOfDay(parts->stamp);
     if (!timeOfDay) return std::nullopt;
-    memo.at =
-        clock.at(*timeOfDay, {.now = now_(), .launch = launch_, .liveSince = liveSince_}, zone_);
+    memo.at = clock.at(*timeOfDay, {.now = now_(), .launch = launch_, .live = live_}, zone_);
     memo.text.assign(parts->stamp);
   }
   return timedPayload{parts->payload, memo.at};

@@ -53,20 +53,20 @@ struct logEntity {
 
 // What dates a log's stamps, which carry only a time of day.
 struct logDating {
-  absl::Time now{};                             // the wall clock: no line is written after it
-  std::optional<absl::CivilSecond> launch{};    // the game's launch (its log folder's name)
-  absl::Time liveSince = absl::InfinitePast();  // the lines being fed were written after this
+  absl::Time now{};                           // the wall clock: no line is written after it
+  std::optional<absl::CivilSecond> launch{};  // the game's launch (its log folder's name)
+  bool live = false;  // the lines being fed were written moments ago (tailing, not a backlog)
 };
 
 // A few minutes between the game's stamps and the wall clock are tolerated.
 inline constexpr absl::Duration kLogClockSkew = absl::Minutes(5);
 
-// Gives each stamp of one log its date. A stamp read live (written after `liveSince`) takes the
-// first date on which it is not earlier than that; otherwise the first stamp takes the launch
-// date (the next day when it is earlier in the day than the launch) or the wall clock's, and
-// later stamps follow the previous one, a day on when the time of day falls back by more than an
-// hour. No stamp is dated after the wall clock. Times of day are civil times in `zone`, so a
-// daylight-saving day has its real length.
+// Gives each stamp of one log its date. A stamp read live takes the latest date on which it is
+// not after the wall clock (a client left open overnight writes nothing until the next day's
+// game). Otherwise the first stamp takes the launch date (the next day when it is earlier in
+// the day than the launch) or the wall clock's, and later stamps follow the previous one, a day
+// on when the time of day falls back by more than an hour. No stamp is dated after the wall
+// clock. Times of day are civil times in `zone`, so a daylight-saving day has its real length.
 struct logClock {
   absl::CivilDay day;
   absl::Duration last = absl::ZeroDuration();
@@ -96,8 +96,8 @@ class gameLogParser {
 
   // The launch of the game that wrote the logs about to be fed (from their folder's name).
   void SetLaunch(std::optional<absl::CivilSecond> launch) { launch_ = launch; }
-  // The lines fed from now on were written after `t` (read live); InfinitePast: a backlog.
-  void SetLiveSince(absl::Time t) { liveSince_ = t; }
+  // The lines fed from now on were written moments ago (true) or are a backlog (false).
+  void SetLive(bool live) { live_ = live; }
 
   void FeedPower(std::string_view line);
   void FeedScreen(std::string_view line);
@@ -142,7 +142,7 @@ class gameLogParser {
   clockFn now_;
   absl::TimeZone zone_;
   std::optional<absl::CivilSecond> launch_;
-  absl::Time liveSince_ = absl::InfinitePast();
+  bool live_ = false;
   logClock power_;
   logClock screen_;
   stampMemo powerStamp_;

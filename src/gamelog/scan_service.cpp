@@ -126,7 +126,7 @@ void LogScanService::useFiles(const folderFiles& found) {
     // A new Power.log is a new session of the game: a fresh parser reads it from the start.
     powerPath_ = found.power;
     powerAt_ = {};
-    readSince_ = absl::InfinitePast();
+    caughtUp_ = false;
     parser_ = std::make_shared<gameLogParser>(newGameLogParser(hooks_.now, hooks_.zone));
     // The backlog's dates come from the launch folder's name where there is one.
     parser_->SetLaunch(gamelog::launchTimeOf(found.power));
@@ -179,7 +179,7 @@ void LogScanService::scanOnce() {
   std::shared_ptr<gameLogParser> parser;
   std::filesystem::path powerPath, screenPath;
   gamelog::logPosition powerAt, screenAt;
-  absl::Time readSince = absl::InfinitePast();
+  bool caughtUp = false;
   bool lost = false;
   {
     std::lock_guard l(mu_);
@@ -196,7 +196,7 @@ void LogScanService::scanOnce() {
       screenPath = screenPath_;
       powerAt = powerAt_;
       screenAt = screenAt_;
-      readSince = readSince_;
+      caughtUp = caughtUp_;
     }
   }
   if (folder.empty()) {
@@ -205,10 +205,9 @@ void LogScanService::scanOnce() {
   }
 
   std::vector<bgMatch> matches;
-  const absl::Time readStart = hooks_.now();
   bool readAll = false;
   if (!powerPath.empty() && parser) {
-    parser->SetLiveSince(readSince);
+    parser->SetLive(caughtUp);
     // A file that cannot be read now is tried again at the next scan, silently.
     auto feedPower = [&](std::string_view line) { parser->FeedPower(line); };
     readAll = gamelog::readLogIncrement(powerPath, powerAt, feedPower, &stop_).ok() &&
@@ -237,7 +236,7 @@ void LogScanService::scanOnce() {
     if (resets == resets_ && powerPath == powerPath_ && parser == parser_) {
       powerAt_ = powerAt;
       if (screenPath == screenPath_) screenAt_ = screenAt;
-      if (readAll) readSince_ = readStart;
+      if (readAll) caughtUp_ = true;
       if (resumable && !(*resumable == saved_)) {
         saved_ = *resumable;
         save = true;

@@ -113,9 +113,8 @@ class LogScanService {
   std::filesystem::path screenPath_;
   gamelog::logPosition powerAt_;
   gamelog::logPosition screenAt_;
-  // When the last complete read of the current Power.log began: lines appended since were
-  // written after it (live). InfinitePast until a first read of the file went through.
-  absl::Time readSince_ = absl::InfinitePast();
+  // The current Power.log was read to its end once: what it gains since is read live.
+  bool caughtUp_ = false;
   // Shared with a scan that is reading, so a reset can drop it without pulling it away.
   std::shared_ptr<gameLogParser> parser_;
   // The position kept from the previous run, used once for the Power.log it names; and the

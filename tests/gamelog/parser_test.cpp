@@ -479,9 +479,9 @@ TEST(LogClock, DaylightSavingDaysInBerlin) {
   EXPECT_EQ(b - a, absl::Hours(1));
 }
 
-// The launch folder dates a backlog whatever the wall clock says; a live line takes the first
-// date on which it is not before the previous read, so a client left open overnight puts the
-// next day's game on the next day.
+// The launch folder dates a backlog whatever the wall clock says; a live line takes the latest
+// date on which it is not after the wall clock, so a client left open overnight puts the next
+// day's game on the next day.
 TEST(LogClock, LaunchFolderAndLiveReads) {
   const absl::TimeZone utc = absl::UTCTimeZone();
   auto at = [&](int d, int h, int m) {
@@ -505,10 +505,10 @@ TEST(LogClock, LaunchFolderAndLiveReads) {
   {  // Left open overnight: 22:00 in the evening, nothing, then 18:00 the next day read live.
     logClock clock;
     EXPECT_EQ(clock.at(tod(22, 0), {.now = at(10, 22, 1)}, utc), at(10, 22, 0));
-    const logDating live{.now = at(11, 18, 0), .liveSince = at(11, 17, 59)};
+    const logDating live{.now = at(11, 18, 0), .live = true};
     EXPECT_EQ(clock.at(tod(18, 0), live, utc), at(11, 18, 0));
     // Even two days later with a later time of day.
-    const logDating later{.now = at(13, 23, 0), .liveSince = at(13, 22, 59)};
+    const logDating later{.now = at(13, 23, 0), .live = true};
     EXPECT_EQ(clock.at(tod(23, 0), later, utc), at(13, 23, 0));
   }
 }

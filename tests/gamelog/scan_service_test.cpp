@@ -273,6 +273,28 @@ TEST_F(ScanService, RestartContinuesFromTheKeptPosition) {
   EXPECT_EQ(run().size(), 1u);
 }
 
+// The client left open overnight in the menu writes nothing until the next day's game, whose
+// time of day is later than the last line: read live, it lands on the next day. The Logs folder
+// itself was chosen by hand; the game's configuration goes to the installation folder.
+TEST_F(ScanService, NextDaysGameInTheSameSessionGetsTheNextDay) {
+  const fs::path log = game_ / "Logs/Hearthstone_2026_03_01_13_00_00/Power.log";
+  auto s = make((game_ / "Logs").string());
+  s->SetEnabled(true);
+  append(log, test_support::readFixture("logs/bg-converted/battlegrounds_aranna/Power.log"));
+  now_ = absl::FromCivil(absl::CivilSecond(2026, 3, 1, 13, 40, 0), absl::UTCTimeZone());
+  s->scanOnce();
+  append(log, test_support::readFixture(
+                  "logs/bg-converted/battlegrounds_no_opponent_is_KelThuzad/Power.log"));
+  now_ = absl::FromCivil(absl::CivilSecond(2026, 3, 2, 15, 10, 0), absl::UTCTimeZone());
+  s->scanOnce();
+  const auto got = matches();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(absl::ToCivilDay(got[0].start, absl::UTCTimeZone()), absl::CivilDay(2026, 3, 1));
+  EXPECT_EQ(absl::ToCivilSecond(got[1].start, absl::UTCTimeZone()),
+            absl::CivilSecond(2026, 3, 2, 14, 54, 59));
+  EXPECT_EQ(clientConfigs_, std::vector<fs::path>{game_});
+}
+
 TEST_F(ScanService, ResetDuringAReadIsNotUndoneByThatRead) {
   append(game_ / "Logs/Power.log", gamePower());
   append(game_ / "Logs/LoadingScreen.log", gameScreen());
