@@ -1,6 +1,7 @@
 # scan: tailing the logs and the background service that turns them into matches.
 
 add_library(mirkle_gamelog_scan STATIC ${CMAKE_CURRENT_LIST_DIR}/log_increment.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/log_start.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/scan_state.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/scan_service.cpp)
 mirkle_warnings(mirkle_gamelog_scan)

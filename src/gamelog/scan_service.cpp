@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "gamelog/log_increment.h"
+#include "gamelog/log_start.h"
 #include "gamelog/logdir.h"
 
 namespace mirkle {
@@ -129,7 +130,7 @@ void LogScanService::useFiles(const folderFiles& found) {
     caughtUp_ = false;
     parser_ = std::make_shared<gameLogParser>(newGameLogParser(hooks_.now, hooks_.zone));
     // The backlog's dates come from the launch folder's name where there is one.
-    parser_->SetLaunch(gamelog::launchTimeOf(found.power));
+    parser_->SetLaunch(found.launch);
     // The same file as when the previous run stopped: continue from there with its dates.
     auto same = [](const gamelog::scannedFile& kept, const std::filesystem::path& path,
                    const std::optional<gamelog::logPosition>& id) {
@@ -159,10 +160,12 @@ void LogScanService::scanOnce() {
   std::string customDir;
   std::filesystem::path configDir;
   uint64_t resets = 0;
+  std::filesystem::path knownPower;
   {
     std::lock_guard l(mu_);
     if (!enabled_) return;
     customDir = customDir_;
+    knownPower = powerPath_;
     configDir = configDir_;
     resets = resets_;
   }
@@ -174,7 +177,11 @@ void LogScanService::scanOnce() {
     if (hooks_.ensureConfig) hooks_.ensureConfig();
     if (hooks_.ensureClientConfig) hooks_.ensureClientConfig(gamelog::installationDirOf(folder));
   }
-  const folderFiles found = folder.empty() ? folderFiles{} : filesOf(folder);
+  folderFiles found = folder.empty() ? folderFiles{} : filesOf(folder);
+  // A backlog's dates: its launch folder's name, or its last write counted back.
+  if (!found.power.empty() && found.power != knownPower) {
+    found.launch = gamelog::logStart(found.power, hooks_.zone);
+  }
 
   std::shared_ptr<gameLogParser> parser;
   std::filesystem::path powerPath, screenPath;

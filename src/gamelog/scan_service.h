@@ -90,6 +90,8 @@ class LogScanService {
     std::filesystem::path screen;
     std::optional<gamelog::logPosition> powerId{};
     std::optional<gamelog::logPosition> screenId{};
+    // When the Power.log began (looked up only for a Power.log new to the service).
+    std::optional<absl::CivilSecond> launch{};
   };
   // Both touch the disk and call hooks, so they run without mu_: a hook may call back in.
   std::filesystem::path chooseFolder(const std::string& customDir) const;

@@ -6,7 +6,7 @@
 
 #include "absl/strings/str_cat.h"
 #include "gamelog/log_increment.h"
-#include "gamelog/logdir.h"
+#include "gamelog/log_start.h"
 #include "platform/errno_status.h"
 
 namespace mirkle {
@@ -18,8 +18,9 @@ absl::StatusOr<std::vector<bgMatch>> scanGameLogs(const gameLogFiles& files, abs
   }
   const absl::Time modified = absl::TimeFromTimespec(st.st_mtim);
   gameLogParser parser = newGameLogParser([modified] { return modified; }, zone);
-  // A launch folder's name dates the log; a log without one is dated by its last write.
-  parser.SetLaunch(gamelog::launchTimeOf(files.power));
+  // A launch folder's name dates the log; a log without one is dated by its last write,
+  // counting midnights back.
+  parser.SetLaunch(gamelog::logStart(files.power, zone));
 
   // Old logs are finished files: read whole, their last line counts even without its "\n".
   const gamelog::logReadOptions whole{.finished = true};

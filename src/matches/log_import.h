@@ -20,8 +20,8 @@ struct gameLogFiles {
 
 // Feeds the whole Power.log, then the whole LoadingScreen.log, through one new parser in
 // `zone` whose dates come from the launch folder's name, else from the Power.log's
-// modification time (no stamp after it), and returns the matches it finished in the order they
-// finished.
+// modification time counted back over the midnights in the file, and returns the matches it
+// finished in the order they finished.
 absl::StatusOr<std::vector<bgMatch>> scanGameLogs(const gameLogFiles& files, absl::TimeZone zone);
 
 }  // namespace mirkle
