@@ -7,6 +7,11 @@
 #include "gamelog/logdir.h"
 
 namespace mirkle {
+namespace {
+
+constexpr absl::Duration kStateSaveEvery = absl::Minutes(5);
+
+}  // namespace
 
 logScanHooks defaultLogScanHooks() {
   return {
@@ -244,8 +249,12 @@ void LogScanService::scanOnce() {
       powerAt_ = powerAt;
       if (screenPath == screenPath_) screenAt_ = screenAt;
       if (readAll) caughtUp_ = true;
-      if (resumable && !(*resumable == saved_)) {
+      // Written when a game has ended, else at most every few minutes: the client writes to
+      // its logs in the menu too, and the disk need not hear of every line.
+      if (resumable && !(*resumable == saved_) &&
+          (!matches.empty() || now - savedAt_ >= kStateSaveEvery)) {
         saved_ = *resumable;
+        savedAt_ = now;
         save = true;
       }
     }

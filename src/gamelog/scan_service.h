@@ -123,6 +123,7 @@ class LogScanService {
   // last position saved, taken when no game was running (a game in progress is read again).
   std::optional<gamelog::logScanState> kept_;
   gamelog::logScanState saved_;
+  absl::Time savedAt_ = absl::InfinitePast();
   // Counts resets by SetCustomDir; a scan writes its offsets back only when it did not move.
   uint64_t resets_ = 0;
   std::filesystem::path configDir_;
