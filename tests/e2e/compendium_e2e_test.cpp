@@ -221,9 +221,10 @@ TEST_F(CompendiumE2ETest, FiltersViewsLanguagesAndThemes) {
           std::string(theme) == "light" && language != locales::currentLanguage();
       setLanguage(state(), language);
       if (firstVisit) {
-        // Each language has its own package: read again, downloaded from the same host.
+        // Each language has its own package: read again, downloaded from the same host, and
+        // the page's own status (polled while it shows the download) says so.
         ASSERT_TRUE(turnUntil([&] {
-          return state().cardsVersion >= before + 2 && dataStatus(state()).State == "ready";
+          return state().cardsVersion >= before + 2 && state().dataStatusSnap.State == "ready";
         })) << language;
       }
       settle();
