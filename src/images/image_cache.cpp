@@ -378,17 +378,58 @@ void ImageCache::evictionPass() {
   }
 }
 
+namespace {
+
+// Whether the cache folder holds any art (marker and other dot files are not art).
+bool holdsArt(const fs::path& dir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e;
+    if (!it->is_directory(e) && !isDotName(it->path())) return true;
+  }
+  return false;
+}
+
+// The locales with a pool file in the package folder ("pool.<locale>.json").
+std::vector<std::string> packageLocales(const fs::path& dataDir) {
+  std::vector<std::string> locales;
+  const std::string prefix = std::string(kPoolStem) + ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(dataDir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() > prefix.size() + 5 && name.starts_with(prefix) && name.ends_with(".json")) {
+      locales.push_back(name.substr(prefix.size(), name.size() - prefix.size() - 5));
+    }
+  }
+  std::sort(locales.begin(), locales.end());
+  return locales;
+}
+
+}  // namespace
+
 void ImageCache::migrateCacheTrim() {
   if (fileExists(dir_ / kTrimMarkerV3)) return;
-  const std::string locale = localeOf();
-  absl::StatusOr<std::vector<Minion>> pool = readPoolFrom(dataDir_, locale);
-  // Without a package there is nothing to judge the files by: try again at the next start.
-  if (!pool.ok()) return;
-  int64_t deleted = 0;
-  for (const Minion& m : *pool) {
-    if (!m.ID.empty() && removeFile(Path(m.ID))) ++deleted;
+  // A cache without art can only ever receive trimmed art: marked at once, so that no later
+  // package (in whatever language) can make it delete good files.
+  if (!holdsArt(dir_)) {
+    if (absl::Status st = writeFileAtomic(dir_ / kTrimMarkerV3, ""); !st.ok()) {
+      logf("缓存格式标记写入失败: {}", st);
+    }
+    return;
   }
-  if (!fileExists(dir_ / kTrimMarkerV2)) {
+  // A cache from before trimming: its files are judged by every package on disk.
+  const std::vector<std::string> locales = packageLocales(dataDir_);
+  // Without a package there is nothing to judge the files by: try again at the next start.
+  if (locales.empty()) return;
+  const bool spellsToo = !fileExists(dir_ / kTrimMarkerV2);
+  int64_t deleted = 0;
+  for (const std::string& locale : locales) {
+    if (absl::StatusOr<std::vector<Minion>> pool = readPoolFrom(dataDir_, locale); pool.ok()) {
+      for (const Minion& m : *pool) {
+        if (!m.ID.empty() && removeFile(Path(m.ID))) ++deleted;
+      }
+    }
+    if (!spellsToo) continue;
     if (absl::StatusOr<std::vector<Spell>> spells = readSpellsFrom(dataDir_, locale); spells.ok()) {
       for (const Spell& s : *spells) {
         if (!s.ID.empty() && removeFile(Path(s.ID))) ++deleted;

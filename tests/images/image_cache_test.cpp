@@ -40,10 +40,12 @@ class ImageCacheTest : public ::testing::Test {
     return std::make_unique<ImageCache>(cacheDir_, root_ / "data", http_, server_.endpoint());
   }
 
+  // The art files (marker files start with a dot).
   std::vector<std::string> cacheFiles() {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(cacheDir_)) {
-      names.push_back(e.path().filename().string());
+      const std::string name = e.path().filename().string();
+      if (!name.starts_with(".")) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -312,6 +314,18 @@ TEST_F(MigrateTrimTest, RemovesMinionAndSpellArtOnce) {
   cacheArt({"BG_M1"});
   newCache();
   EXPECT_TRUE(cached("BG_M1"));
+}
+
+// A cache that starts empty only ever holds trimmed art: a package in another language that
+// arrives later must not make a restart delete it.
+TEST_F(MigrateTrimTest, ACacheStartedEmptyIsMarkedAtOnce) {
+  newCache();
+  EXPECT_TRUE(fs::exists(cacheDir_ / ".trim-v3"));
+  cacheArt({"BG_M1", "BG_S1"});
+  writePackage();
+  newCache();
+  EXPECT_TRUE(cached("BG_M1"));
+  EXPECT_TRUE(cached("BG_S1"));
 }
 
 TEST_F(MigrateTrimTest, AnEarlierMarkerKeepsSpellArt) {
