@@ -64,7 +64,17 @@ DataService::DataService(fs::path dir, LocaleFunc hsLocale, HttpClient& http, st
       http_(http),
       endpoint_(absl::StripSuffix(endpoint, "/")),
       now_(now ? std::move(now) : Clock(absl::Now)),
-      zone_(zone) {}
+      zone_(zone) {
+  // A download or a package write cut short (killed, power lost) leaves its temporary file:
+  // the card list (10 MB) or a package file, all names of this folder's own.
+  std::error_code ec;
+  for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fileEc;
+    if (it->is_regular_file(fileEc) && it->path().filename().string().ends_with(".json.tmp")) {
+      removeQuietly(it->path());
+    }
+  }
+}
 
 DataService::~DataService() {
   absl::MutexLock lock(&workerMu_);

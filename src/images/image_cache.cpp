@@ -30,9 +30,10 @@ constexpr std::string_view kFetchPrefix = ".fetch-";
 
 absl::string_view toAbsl(std::string_view s) { return absl::string_view(s.data(), s.size()); }
 
-bool isDotName(const fs::path& p) {
+// Marker and other dot files, and the temporary files of writes in progress or cut short.
+bool isNotArt(const fs::path& p) {
   const std::string name = p.filename().string();
-  return !name.empty() && name[0] == '.';
+  return (!name.empty() && name[0] == '.') || name.ends_with(".tmp");
 }
 
 bool fileExists(const fs::path& p) {
@@ -179,7 +180,12 @@ ImageCache::ImageCache(fs::path dir, fs::path dataDir, HttpClient& http, std::st
   if (!enabled()) return;
   std::error_code ec;
   for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().filename().string().starts_with(kFetchPrefix)) removeFile(it->path());
+    // Left by a run that was cut short.
+    const std::string name = it->path().filename().string();
+    std::error_code e;
+    if (it->is_regular_file(e) && (name.starts_with(kFetchPrefix) || name.ends_with(".png.tmp"))) {
+      removeFile(it->path());
+    }
   }
   migrateCacheTrim();
 }
@@ -359,7 +365,7 @@ void ImageCache::evictionPass() {
   std::error_code ec;
   for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code e;
-    if (it->is_directory(e) || e || isDotName(it->path())) continue;
+    if (it->is_directory(e) || e || isNotArt(it->path())) continue;
     uintmax_t size = it->file_size(e);
     if (e) continue;
     fs::file_time_type mod = it->last_write_time(e);
@@ -385,7 +391,7 @@ bool holdsArt(const fs::path& dir) {
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code e;
-    if (!it->is_directory(e) && !isDotName(it->path())) return true;
+    if (!it->is_directory(e) && !isNotArt(it->path())) return true;
   }
   return false;
 }
@@ -449,7 +455,7 @@ ImageCache::CacheScan ImageCache::scanCache() const {
   std::error_code ec;
   for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code e;
-    if (it->is_directory(e) || e || isDotName(it->path())) continue;
+    if (it->is_directory(e) || e || isNotArt(it->path())) continue;
     uintmax_t size = it->file_size(e);
     if (e) continue;
     scan.names.insert(it->path().filename().string());

@@ -25,24 +25,24 @@ absl::Status writeFileAtomic(const std::filesystem::path& path, std::string_view
   tmp += ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return errnoStatus("open", tmp);
+  // Every failure removes the partial file (a full disk must not keep it full).
+  auto fail = [&tmp](absl::Status st, int openFd) {
+    if (openFd >= 0) ::close(openFd);
+    ::unlink(tmp.c_str());
+    return st;
+  };
   size_t written = 0;
   while (written < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      absl::Status st = errnoStatus("write", tmp);
-      ::close(fd);
-      return st;
+      return fail(errnoStatus("write", tmp), fd);
     }
     written += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) {
-    absl::Status st = errnoStatus("fsync", tmp);
-    ::close(fd);
-    return st;
-  }
-  if (::close(fd) != 0) return errnoStatus("close", tmp);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return errnoStatus("rename", path);
+  if (::fsync(fd) != 0) return fail(errnoStatus("fsync", tmp), fd);
+  if (::close(fd) != 0) return fail(errnoStatus("close", tmp), -1);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errnoStatus("rename", path), -1);
   return absl::OkStatus();
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -346,6 +347,25 @@ TEST_F(DataServiceTest, FailedTransferLeavesTheOldPackage) {
   EXPECT_EQ(service().Download().LastError, "");
   EXPECT_TRUE(waitFor([&] { return service().GetStatus().State != kStateDownloading; }));
   EXPECT_EQ(service().GetStatus().LastError, "");
+}
+
+// A run killed during a download or a package write leaves temporary files; the next start
+// removes them and keeps the package.
+TEST_F(DataServiceTest, TemporaryFilesOfACutShortRunAreRemovedAtStart) {
+  server_.set("enUS", cardsAnswer());
+  ASSERT_EQ(downloadAndWait().State, kStateReady);
+  const auto before = filesIn(dir_);
+  svc_.reset();
+  for (const char* name : {"cards.enUS.json.tmp", "pool.enUS.json.tmp"}) {
+    std::ofstream(dir_ / name) << std::string(1000, 'x');
+  }
+  std::ofstream(dir_ / "notes.txt") << "not ours";
+  EXPECT_EQ(service().GetStatus().State, kStateReady);
+  EXPECT_FALSE(fs::exists(dir_ / "cards.enUS.json.tmp"));
+  EXPECT_FALSE(fs::exists(dir_ / "pool.enUS.json.tmp"));
+  EXPECT_TRUE(fs::exists(dir_ / "notes.txt"));
+  fs::remove(dir_ / "notes.txt");
+  EXPECT_EQ(filesIn(dir_), before);
 }
 
 TEST_F(DataServiceTest, RunningDownloadWithoutLengthKeepsItsLocale) {

@@ -316,6 +316,16 @@ TEST_F(MigrateTrimTest, RemovesMinionAndSpellArtOnce) {
   EXPECT_TRUE(cached("BG_M1"));
 }
 
+// An art write cut short leaves "<id>.png.tmp": removed at the next start, never counted.
+TEST_F(MigrateTrimTest, TemporaryArtFilesAreRemovedAtStart) {
+  cacheArt({"BG_M1"});
+  ASSERT_TRUE(writeFileAtomic(cacheDir_ / ".trim-v3", "").ok());
+  { std::ofstream(cacheDir_ / "BG_M2.png.tmp") << "partial"; }
+  newCache();
+  EXPECT_FALSE(fs::exists(cacheDir_ / "BG_M2.png.tmp"));
+  EXPECT_TRUE(cached("BG_M1"));
+}
+
 // A cache that starts empty only ever holds trimmed art: a package in another language that
 // arrives later must not make a restart delete it.
 TEST_F(MigrateTrimTest, ACacheStartedEmptyIsMarkedAtOnce) {

@@ -46,6 +46,7 @@ TEST_F(AtomicFileTest, FailureKeepsOldFile) {
   fs::create_directory(dir_ / "b.json");
   EXPECT_FALSE(writeFileAtomic(dir_ / "b.json", "new").ok());
   EXPECT_TRUE(fs::is_directory(dir_ / "b.json"));
+  EXPECT_FALSE(fs::exists(dir_ / "b.json.tmp")) << "a failed write leaves no temporary file";
 }
 
 TEST_F(AtomicFileTest, ReadRefusesFilesOverTheLimitAndMissingFiles) {
