@@ -18,9 +18,10 @@ inline constexpr int kMaxArtSide = 320;
 // At most this many white rows or columns are cut from each side.
 inline constexpr int kMaxTrimPerSide = 96;
 // Decoding refuses images past these bounds before allocating anything for their pixels: a
-// few bytes of header can announce gigapixels (card art is about 512 x 700).
-inline constexpr uint32_t kMaxDecodeSide = 16384;
-inline constexpr uint64_t kMaxDecodePixels = uint64_t{16} << 20;
+// few bytes of header can announce gigapixels. Card art is about 512 x 700; 4 Mi pixels (16 MB
+// decoded) leaves room for far larger art while six decodes at once stay under 100 MB.
+inline constexpr uint32_t kMaxDecodeSide = 8192;
+inline constexpr uint64_t kMaxDecodePixels = uint64_t{4} << 20;
 
 // 8-bit RGBA with straight (not premultiplied) alpha, rows packed without padding.
 struct RgbaImage {

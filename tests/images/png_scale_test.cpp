@@ -235,7 +235,9 @@ TEST(ScalePNG, BadInputFailsCleanly) {
          return s;
        }()},
       // 1 GiB of RGBA behind a 10 MB zero stream: refused by its header.
-      {"bomb within the side limit", pngWithHeader(16384, 16384, size_t{10} << 20)},
+      {"bomb within the side limit", pngWithHeader(8192, 8192, size_t{10} << 20)},
+      // 64 MB of RGBA from a 72 KB file: far past any card art.
+      {"4096 x 4096", pngWithHeader(4096, 4096, size_t{1} << 16)},
       {"bomb past the side limit", pngWithHeader(1000000, 1000000, 1 << 16)},
       {"zero width", pngWithHeader(0, 10, 64)},
   };
