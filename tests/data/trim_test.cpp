@@ -512,7 +512,7 @@ TEST(TrimPackage, BytesThatAreNotAnArrayOfObjectsFailToParse) {
       "[{}, null]",
       valid.substr(0, valid.size() / 2),                // truncated
       valid + "]",                                      // trailing garbage
-      "[{\"name\": \"\xff\xfe\"}]",                     // invalid UTF-8 in a string
+      "[{\"id\": \"a\"}, \xff]",                        // a bad byte outside any string
       R"([{"dbfId": 1e400}])",                          // a number no double holds
       std::string(5000, '[') + std::string(5000, ']'),  // nesting deeper than the parser allows
       R"([{"x": )" + std::string(5000, '[') + std::string(5000, ']') + "}]",  // deep in a card
@@ -530,6 +530,22 @@ TEST(TrimPackage, BytesThatAreNotAnArrayOfObjectsFailToParse) {
     EXPECT_EQ(trimHeroArchive(in), HeroArchive{});
     EXPECT_FALSE(trimCards(in).ok());
   }
+}
+
+// A byte that is not UTF-8 in one card's text costs that character, not the list.
+TEST(TrimPackage, InvalidUtf8InATextBecomesAReplacementCharacter) {
+  nlohmann::json cards = cardList(100, 10, 30);
+  cards[0]["text"] = "Bad@@byte";
+  std::string text = cards.dump();
+  text.replace(text.find("@@"), 2, "\xff\xc3");
+  absl::StatusOr<TrimmedPackage> p = trimPackage(text, kNoMinimum);
+  ASSERT_TRUE(p.ok()) << p.status();
+  const auto m =
+      std::find_if(p->pool.begin(), p->pool.end(), [](const Minion& x) { return x.ID == "M0"; });
+  ASSERT_NE(m, p->pool.end());
+  EXPECT_EQ(m->Text,
+            "Bad\xEF\xBF\xBD\xEF\xBF\xBD"
+            "byte");
 }
 
 TEST(TrimPackage, AnEmptyArrayIsAnEmptyPool) {
