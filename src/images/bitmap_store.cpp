@@ -75,12 +75,23 @@ void BitmapStore::waitForLoaders() const {
 void BitmapStore::load(ImageCache& images, const std::shared_ptr<Shared>& shared,
                        const std::shared_ptr<Loaders>& loaders, const std::string& id,
                        const UiUpdate& update) {
-  absl::StatusOr<RgbaImage> decoded = [&]() -> absl::StatusOr<RgbaImage> {
+  bool damaged = false;
+  auto attempt = [&]() -> absl::StatusOr<RgbaImage> {
     if (absl::Status st = images.EnsureLazy(id, loaders->stop.get_token()); !st.ok()) return st;
     absl::StatusOr<std::string> bytes = readFile(images.Path(id), kMaxCachedArtBytes);
     if (!bytes.ok()) return bytes.status();
-    return decodePNG(*bytes);
-  }();
+    absl::StatusOr<RgbaImage> image = decodePNG(*bytes);
+    damaged = !image.ok();
+    return image;
+  };
+  absl::StatusOr<RgbaImage> decoded = attempt();
+  // A cached file that does not decode was damaged on disk: it goes, and the art is fetched
+  // once more.
+  if (damaged && !loaders->stop.stop_requested()) {
+    images.Discard(id);
+    decoded = attempt();
+    if (damaged) images.Discard(id);
+  }
   if (!decoded.ok()) {
     // A load stopped because the store is going away is no failure of the card.
     if (loaders->stop.stop_requested()) return;

@@ -449,6 +449,11 @@ void ImageCache::migrateCacheTrim() {
   }
 }
 
+void ImageCache::Discard(std::string_view id) {
+  const fs::path p = Path(id);
+  if (!p.empty()) removeFile(p);
+}
+
 ImageCache::CacheScan ImageCache::scanCache() const {
   CacheScan scan;
   if (!enabled()) return scan;

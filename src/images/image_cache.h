@@ -104,6 +104,10 @@ class ImageCache {
   // `stop` is for tearing the caller down; a view's load is otherwise never cancelled.
   absl::Status EnsureLazy(std::string_view id, std::stop_token stop = {});
 
+  // Removes the cache file of `id` (a file that turned out not to be art), so that it is
+  // neither counted nor shown, and the next EnsureLazy fetches it again.
+  void Discard(std::string_view id);
+
   // The cache file of `id`; empty for an invalid ID or a disabled cache.
   std::filesystem::path Path(std::string_view id) const;
 

@@ -137,17 +137,29 @@ TEST_F(BitmapStoreTest, AFailedLoadIsLoggedOnceAndNotRetried) {
   EXPECT_TRUE(store_->get("BG_OK").has_value());
 }
 
-TEST_F(BitmapStoreTest, CorruptCacheFileAndFailedUploadLeaveThePlaceholder) {
+// A damaged cache file is removed and the art fetched once more: shown when the server has
+// it, gone (not counted as cached) when it does not.
+TEST_F(BitmapStoreTest, DamagedCacheFileIsFetchedAgainOnce) {
   fs::create_directories(root_ / "img");
   { std::ofstream(root_ / "img" / "BG_BAD.png") << "not a png"; }
+  { std::ofstream(root_ / "img" / "BG_GONE.png") << "not a png"; }
+  server_.serve("BG_BAD", artPNG(30, 40));
+  store_->SetUpdate(ui_.update());
+  store_->warm({"BG_BAD", "BG_GONE"});
+  EXPECT_EQ(settle(), 1);
+  EXPECT_NE(store_->get("BG_BAD"), std::nullopt);
+  EXPECT_EQ(server_.requests("BG_BAD"), 1);
+  EXPECT_EQ(store_->get("BG_GONE"), std::nullopt);
+  EXPECT_FALSE(fs::exists(root_ / "img" / "BG_GONE.png"));
+}
+
+TEST_F(BitmapStoreTest, FailedUploadLeavesThePlaceholder) {
   server_.serve("BG_A", artPNG(30, 40));
   uploader_.fail = true;
   store_->SetUpdate(ui_.update());
-  store_->warm({"BG_BAD", "BG_A"});
-  EXPECT_EQ(settle(), 1);  // only the decoded one reaches the UI thread
+  store_->warm({"BG_A"});
+  EXPECT_EQ(settle(), 1);  // the decoded art reaches the UI thread, whose upload fails
   EXPECT_EQ(store_->get("BG_A"), std::nullopt);
-  EXPECT_EQ(store_->get("BG_BAD"), std::nullopt);
-  EXPECT_EQ(server_.requests("BG_BAD"), 0);
 }
 
 TEST_F(BitmapStoreTest, UpdatesPostedBeforeTheStoreWentAwayStaySafe) {
