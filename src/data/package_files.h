@@ -52,8 +52,8 @@ nlohmann::ordered_json toJSON(const std::vector<Hero>& heroes);
 std::string encodeJSON(const nlohmann::ordered_json& value);
 
 // Writes encodeJSON(value) to `path` + ".tmp" (0644), fsyncs and renames it over `path`. A
-// write or rename error is returned with the system's text; after a failed rename the ".tmp"
-// file stays.
+// write or rename error is returned with the system's text; a failed write or rename removes
+// the ".tmp" file.
 absl::Status writeJSONAtomic(const std::filesystem::path& path,
                              const nlohmann::ordered_json& value);
 

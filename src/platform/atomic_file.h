@@ -12,8 +12,8 @@ namespace mirkle {
 
 // Replaces `path` with `bytes`: writes `path` + ".tmp" (mode 0644), fsyncs it and renames it
 // over `path`, so readers see either the old or the new content, never a mix. The parent
-// directory must exist. On failure the old file is untouched; a stale ".tmp" may remain and
-// is overwritten by the next write.
+// directory must exist. On failure the old file is untouched and the ".tmp" file removed (a
+// process killed mid-write still leaves one, overwritten by the next write).
 absl::Status writeFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 
 // Reads a whole file. `maxBytes` guards against reading an enormous file into memory: a

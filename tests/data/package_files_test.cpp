@@ -479,14 +479,14 @@ TEST_F(AtomicWrite, ReplacesTheFileWithMode0644) {
 }
 
 TEST_F(AtomicWrite, FailuresAreReturned) {
-  // A directory where the file goes: the rename fails and the ".tmp" file stays. (This works
-  // as root too, unlike a read-only directory.)
+  // A directory where the file goes: the rename fails and the ".tmp" file is removed. (This
+  // works as root too, unlike a read-only directory.)
   fs::create_directory(dir_ / "pool.zhCN.json");
   fs::create_directory(dir_ / "pool.zhCN.json" / "child");
   absl::Status st = writePoolFile(dir_, "zhCN", goldenPool());
   EXPECT_FALSE(st.ok());
   EXPECT_THAT(std::string(st.message()), HasSubstr("pool.zhCN.json"));
-  EXPECT_TRUE(fs::exists(dir_ / "pool.zhCN.json.tmp"));
+  EXPECT_FALSE(fs::exists(dir_ / "pool.zhCN.json.tmp"));
   EXPECT_TRUE(fs::is_directory(dir_ / "pool.zhCN.json"));
 
   // A missing data directory is not created here.
