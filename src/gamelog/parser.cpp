@@ -363,9 +363,12 @@ void gameLogParser::finalize(bool endSeen) {
   // Rejoined after the hero choice: the one player with a game account. In Duos the teammate
   // has one too, so there the hero-choice line is needed.
   if (localID_ == 0 && !duos_ && accountPlayers_.size() == 1) {
-    localID_ = accountPlayers_.front();
+    // Only with the player's name: a match belongs to an account.
     for (const auto& [name, pid] : name2pid_) {
-      if (pid == localID_) localName_ = name;
+      if (pid == accountPlayers_.front()) {
+        localID_ = pid;
+        localName_ = name;
+      }
     }
   }
   if (localID_ == 0) return;

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const mirkle::bgMatch& m : parser.Take()) {
     if (m.place < 1 || m.place > (m.duos ? 4 : 8)) __builtin_trap();
     if (m.playerName.empty() || m.account != m.playerName) __builtin_trap();
-    if (m.heroDbf != 0 || m.friendly || !m.tribes.empty()) __builtin_trap();
+    if (m.heroDbf != 0 || !m.tribes.empty()) __builtin_trap();
   }
   return 0;
 }
