@@ -14,6 +14,7 @@
 #include "absl/container/flat_hash_map.h"
 #include "absl/container/flat_hash_set.h"
 #include "locales/apperr.h"
+#include "platform/utf8.h"
 #include "simdjson.h"
 
 namespace mirkle {
@@ -334,37 +335,13 @@ struct Walked {
 
 // One decode of the card list: classifies every card, resolves the golden and hero-power links,
 // and (when asked) collects the hero archive.
-// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one (overlong
-// forms, surrogates and code points past U+10FFFF included).
-size_t validSequenceAt(std::string_view s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  const size_t left = s.size() - i;
-  const unsigned char c = b(0);
-  if (c < 0x80) return 1;
-  auto cont = [&](size_t k) { return k < left && (b(k) & 0xC0) == 0x80; };
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!cont(1) || !cont(2)) return 0;
-    if (c == 0xE0 && b(1) < 0xA0) return 0;  // overlong
-    if (c == 0xED && b(1) > 0x9F) return 0;  // surrogate
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!cont(1) || !cont(2) || !cont(3)) return 0;
-    if (c == 0xF0 && b(1) < 0x90) return 0;  // overlong
-    if (c == 0xF4 && b(1) > 0x8F) return 0;  // past U+10FFFF
-    return 4;
-  }
-  return 0;
-}
-
 // The text with U+FFFD in place of every byte that does not belong to a valid sequence. Only
 // string contents can hold such bytes in a list that is JSON otherwise, so the structure stays.
 std::string repairUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 16);
   for (size_t i = 0; i < s.size();) {
-    const size_t n = validSequenceAt(s, i);
+    const size_t n = utf8SequenceAt(s, i);
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       ++i;

@@ -92,25 +92,24 @@ void cardDetail(const cardRef& card) {
   const float width = ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(),
                                                  ImGui::GetCurrentWindow()->DC.TextWrapPos);
   // Name and badges on one row; the name gives way.
-  std::vector<std::pair<std::string, ThemedColor>> badges;
-  std::vector<ui::Color> backgrounds;
+  struct Badge {
+    std::string label;
+    ui::Color text, background;
+  };
+  std::vector<Badge> badges;
   if (card.minion && card.minion->Elite) {
-    badges.emplace_back(msg::BadgeLegendary(), kLegendary);
-    backgrounds.push_back(kLegendaryBackground);
+    badges.push_back({msg::BadgeLegendary(), kLegendary.now(), kLegendaryBackground});
   }
-  if (card.duosOnly) {
-    badges.emplace_back(msg::BadgeDuosOnly(), kDuosOnly);
-    backgrounds.push_back(kDuosOnlyBackground);
-  }
+  if (card.duosOnly) badges.push_back({msg::BadgeDuosOnly(), kDuosOnly.now(), kDuosOnlyBackground});
   float badgesW = 0;
-  for (const auto& [label, color] : badges) badgesW += kRowGap + ui::badgeWidth(label);
+  for (const Badge& b : badges) badgesW += kRowGap + ui::badgeWidth(b.label);
   {
     ui::FontScope font(ui::FontRole::Heading);
     lineText(card.name, th.Text, std::max(width - badgesW, 1.0f));
   }
-  for (size_t i = 0; i < badges.size(); ++i) {
+  for (const Badge& b : badges) {
     ImGui::SameLine(0, kRowGap);
-    ui::badge(badges[i].first, badges[i].second.now(), backgrounds[i]);
+    ui::badge(b.label, b.text, b.background);
   }
   {
     ui::FontScope font(ui::FontRole::Caption);

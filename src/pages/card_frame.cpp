@@ -18,13 +18,11 @@ namespace {
 
 constexpr float kLift = 3;
 constexpr float kScale = 1.03f;
-constexpr ui::SpringSpec kLiftSpring{.duration = 0.5f, .bounce = 0.15f};
+constexpr ui::SpringMotion kLiftSpring{.duration = 0.5f, .bounce = 0.15f};
 constexpr float kGlowSeconds = 0.14f;
 constexpr ui::Color kPill = ui::rgb(0x000000, 179);
 constexpr ui::Color kPillIcon = ui::rgb(0xfcd34d);
 constexpr ui::Color kNeutralDot = ui::rgb(0x8a8f98);
-
-ui::Color toColor(rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 
 // The tier (star) or, for a hero with armour, the armour (shield) at the top-left corner.
 void tierPill(ImDrawList* dl, const cardRef& card, ImVec2 frameMin) {
@@ -91,12 +89,12 @@ std::vector<ui::Color> raceDots(const cardRef& card) {
   std::vector<ui::Color> dots;
   if (card.minion) {
     for (const raceMeta& r : raceBadges(*card.minion)) {
-      dots.push_back(r.key.empty() ? kNeutralDot : toColor(r.color));
+      dots.push_back(r.key.empty() ? kNeutralDot : colorOf(r.color));
     }
     return dots;
   }
   const std::vector<std::string>& keys = card.spell ? card.spell->Races : card.hero->Races;
-  for (const std::string& key : keys) dots.push_back(toColor(raceByKey(key).color));
+  for (const std::string& key : keys) dots.push_back(colorOf(raceByKey(key).color));
   return dots;
 }
 

@@ -20,6 +20,9 @@ struct ThemedColor {
   ui::Color now() const { return ui::currentTheme().dark ? dark : light; }
 };
 
+// A colour of the card model's tables as the UI kit draws it.
+inline ui::Color colorOf(rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+
 inline constexpr ThemedColor kFrameBorder{ui::rgb(0xddcba6), ui::rgb(0x4d4130)};
 inline constexpr ThemedColor kFrameHovered{ui::rgb(0xb8860b), ui::rgb(0xd4af37)};
 inline constexpr float kFrameRadius = 8;

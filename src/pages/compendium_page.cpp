@@ -42,12 +42,10 @@ constexpr float kSearchWidth = 170;
 constexpr float kSearchMinWidth = 120;
 constexpr absl::Duration kDownloadPoll = absl::Milliseconds(400);
 // Cards glide to their new places after a filter change; under a quarter point they are there.
-constexpr ui::SpringSpec kGlideSpring{.duration = 0.38f, .bounce = 0.1f, .precision = 0.25f};
+constexpr ui::SpringMotion kGlideSpring{.duration = 0.38f, .bounce = 0.1f, .precision = 0.25f};
 
 constexpr ThemedColor kAttack{ui::rgb(0xb45309), ui::rgb(0xfbbf24)};
 constexpr ThemedColor kHealth{ui::rgb(0xdc2626), ui::rgb(0xf87171)};
-
-ui::Color toColor(rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 
 void emptyResultCard(app& a) {
   const std::string& view = a.filters.view;
@@ -86,7 +84,7 @@ const compendiumToolbar& toolbarOptions(app& a) {
   for (const colorSelectOption& o : raceSelectOptions(availableRaces(a.cards.pool), language)) {
     t.raceLabels.push_back(o.label);
     t.raceValues.push_back(o.value);
-    t.raceColors.push_back(toColor(o.color));
+    t.raceColors.push_back(colorOf(o.color));
   }
   const std::vector<mechanicMeta> mechanics = availableMechanics(a.cards.pool);
   t.mechanicLabels = mechanicSelectLabels(mechanics, language);

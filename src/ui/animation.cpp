@@ -58,10 +58,10 @@ Value* lookup(ImGuiID id, Kind kind, float target, int frame) {
 
 // Advances a damped spring (mass 1) by `dt`, solved exactly so any time step is stable. x is
 // the distance from the target, v the velocity.
-void stepSpring(const SpringSpec& spec, float dt, float& x, float& v) {
-  const float duration = spec.duration > 0 ? spec.duration : 0.5f;
+void stepSpring(const SpringMotion& motion, float dt, float& x, float& v) {
+  const float duration = motion.duration > 0 ? motion.duration : 0.5f;
   const float w0 = 2 * std::numbers::pi_v<float> / duration;
-  const float zeta = std::clamp(1 - spec.bounce, 0.05f, 1.0f);
+  const float zeta = std::clamp(1 - motion.bounce, 0.05f, 1.0f);
   const float a = zeta * w0;
   const float decay = std::exp(-a * dt);
   const float x0 = x, v0 = v;
@@ -108,7 +108,7 @@ float animateTo(ImGuiID id, float target, float seconds, Ease easing) {
   return v->value;
 }
 
-float spring(ImGuiID id, float target, SpringSpec spec) {
+float spring(ImGuiID id, float target, SpringMotion motion) {
   const int frame = ImGui::GetFrameCount();
   Value* v = lookup(id, Kind::Spring, target, frame);
   if (v == nullptr) return target;
@@ -118,12 +118,12 @@ float spring(ImGuiID id, float target, SpringSpec spec) {
     // frame that changes its target, whose time step may span a long idle period.
     if (v->value != v->target || v->velocity != 0) {
       float x = v->value - v->target;
-      stepSpring(spec, ImGui::GetIO().DeltaTime, x, v->velocity);
+      stepSpring(motion, ImGui::GetIO().DeltaTime, x, v->velocity);
       v->value = v->target + x;
       // Nearly still within the precision: at rest. The velocity bound is what covers the
       // precision in a tenth of the duration.
-      if (std::abs(x) < spec.precision &&
-          std::abs(v->velocity) < 10 * spec.precision / std::max(spec.duration, 0.01f)) {
+      if (std::abs(x) < motion.precision &&
+          std::abs(v->velocity) < 10 * motion.precision / std::max(motion.duration, 0.01f)) {
         v->value = v->target;
         v->velocity = 0;
       }

@@ -16,17 +16,17 @@ enum class Ease { InOut, Out };
 // value, so a long idle gap before the change never skips the animation.
 float animateTo(ImGuiID id, float target, float seconds, Ease ease = Ease::InOut);
 
-// A spring as designers specify it: `duration` is the perceived settle time and `bounce` the
-// share of overshoot (0 is critically damped, no overshoot). The value comes to rest once it
-// is within `precision` of the target and nearly still.
-struct SpringSpec {
+// A spring in the terms motion designers use: `duration` is the perceived settle time and
+// `bounce` the share of overshoot (0 is critically damped, no overshoot). The value comes to rest
+// once it is within `precision` of the target and nearly still.
+struct SpringMotion {
   float duration = 0.5f;
   float bounce = 0;
   float precision = 1e-3f;
 };
 
 // Follows the target with a spring, keeping its velocity when the target moves.
-float spring(ImGuiID id, float target, SpringSpec spec = {});
+float spring(ImGuiID id, float target, SpringMotion motion = {});
 
 // Puts the spring `id` at `value` at once, keeping its velocity and target (a new spring rests
 // there); the next frames carry it back to its target. For motion that starts from where an

@@ -28,7 +28,7 @@ void prune(int frame) {
 
 }  // namespace
 
-ImVec2 glide(ImGuiID id, ImVec2 place, bool animate, SpringSpec spec) {
+ImVec2 glide(ImGuiID id, ImVec2 place, bool animate, SpringMotion motion) {
   const int frame = ImGui::GetFrameCount();
   prune(frame);
   const ImGuiID xId = ImHashStr("glide-x", 0, id);
@@ -43,14 +43,14 @@ ImVec2 glide(ImGuiID id, ImVec2 place, bool animate, SpringSpec spec) {
       displaceSpring(yId, 0);
     } else if (moved) {
       // Start from where the element is on screen now, also when it was still on its way.
-      const float shownX = p.place.x + spring(xId, 0, spec);
-      const float shownY = p.place.y + spring(yId, 0, spec);
+      const float shownX = p.place.x + spring(xId, 0, motion);
+      const float shownY = p.place.y + spring(yId, 0, motion);
       displaceSpring(xId, shownX - place.x);
       displaceSpring(yId, shownY - place.y);
     }
     p = Placed{place, frame};
   }
-  return {place.x + spring(xId, 0, spec), place.y + spring(yId, 0, spec)};
+  return {place.x + spring(xId, 0, motion), place.y + spring(yId, 0, motion)};
 }
 
 void resetGlides() {

@@ -12,7 +12,7 @@ namespace mirkle::ui {
 // change (relative to the scrolled content). Returns where to draw the element this frame.
 // With `animate` false the element jumps (a window being resized); an element that was not
 // drawn in the previous frame appears at its place.
-ImVec2 glide(ImGuiID id, ImVec2 place, bool animate, SpringSpec spec);
+ImVec2 glide(ImGuiID id, ImVec2 place, bool animate, SpringMotion motion);
 
 // Forgets every remembered place (tests, and a context that is torn down).
 void resetGlides();

@@ -4,20 +4,16 @@
 
 #include <imgui_internal.h>
 
+#include "platform/utf8.h"
 #include "ui/fonts.h"
 
 namespace mirkle::ui {
 namespace {
 
-// Length of the UTF-8 sequence starting at `p` (1 for a byte that starts none).
+// Length of the character at `p`: its UTF-8 sequence, or one byte that starts none.
 size_t sequenceLength(const char* p, const char* end) {
-  const auto b = static_cast<unsigned char>(*p);
-  const size_t n = b < 0x80           ? 1
-                   : (b >> 5) == 0x6  ? 2
-                   : (b >> 4) == 0xE  ? 3
-                   : (b >> 3) == 0x1E ? 4
-                                      : 1;
-  return static_cast<size_t>(end - p) < n ? 1 : n;
+  const size_t n = utf8SequenceAt(std::string_view(p, static_cast<size_t>(end - p)), 0);
+  return n == 0 ? 1 : n;
 }
 
 // Whether a line may break before and after the character: the scripts that put no spaces

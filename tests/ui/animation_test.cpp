@@ -122,7 +122,7 @@ TEST_F(Animation, SpringSettlesOnTargetWithoutOvershoot) {
 }
 
 TEST_F(Animation, BouncySpringOvershootsOnceAndComesToRest) {
-  const SpringSpec bouncy{.duration = 0.5f, .bounce = 0.15f};
+  const SpringMotion bouncy{.duration = 0.5f, .bounce = 0.15f};
   auto step = [&](float target) {
     float v = 0;
     frame([&] { v = spring(kId, target, bouncy); });
@@ -157,10 +157,10 @@ TEST_F(Animation, DisplacedSpringReturnsToItsTarget) {
 }
 
 TEST_F(Animation, GlideMovesFromTheOldPlaceAndJumpsWhenTold) {
-  const SpringSpec spec{.duration = 0.38f, .bounce = 0.1f};
+  const SpringMotion motion{.duration = 0.38f, .bounce = 0.1f};
   auto at = [&](ImVec2 place, bool animate) {
     ImVec2 shown;
-    frame([&] { shown = glide(kId, place, animate, spec); });
+    frame([&] { shown = glide(kId, place, animate, motion); });
     return shown;
   };
   EXPECT_EQ(at({10, 10}, true).x, 10) << "first display: in place";
