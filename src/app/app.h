@@ -36,6 +36,13 @@ struct Appearance {
   bool dark() const { return themeSource == "dark" || (themeSource == "system" && systemDark); }
 };
 
+// The import from the game's old logs: running, and launch folders read of all found.
+struct logImportRun {
+  bool running = false;
+  int done = 0;
+  int total = 0;
+};
+
 // The application state record: everything the views read. One instance lives for the whole
 // run; it is read and changed only on the UI thread.
 struct app {
@@ -56,6 +63,7 @@ struct app {
   // The Match Data card's last message and whether it reports a failure.
   std::string recordsStatus;
   bool recordsStatusErr = false;
+  logImportRun logImport;
   int statsRangeDays = 30;  // effective stats window: 7, 30 or 90
   // The statistics of the chosen account (none without matches) and the accounts to choose.
   std::optional<statsSnapshot> stats;

@@ -22,19 +22,25 @@ void applyScannedMatch(app& a, const bgMatch& match) {
   refreshStats(a);
 }
 
-void applyImportedMatches(app& a, const std::vector<bgMatch>& matches) {
+absl::StatusOr<size_t> mergeIntoArchive(app& a, const std::vector<bgMatch>& matches) {
   mergeResult merged = mergeMatches(a.importedMatches, matches);
   a.importedMatches = std::move(merged.matches);
-  if (absl::Status st = saveImportedMatches(a.importedPath, a.importedMatches); !st.ok()) {
-    logf("保存导入战绩归档失败: {}", st);
-    a.recordsStatus = msg::RecordsSaveFailed(locales::errText(st));
+  absl::Status saved = saveImportedMatches(a.importedPath, a.importedMatches);
+  if (!saved.ok()) logf("保存导入战绩归档失败: {}", saved);
+  refreshStats(a);
+  if (!saved.ok()) return saved;
+  return merged.added;
+}
+
+void applyImportedMatches(app& a, const std::vector<bgMatch>& matches) {
+  absl::StatusOr<size_t> added = mergeIntoArchive(a, matches);
+  if (!added.ok()) {
+    a.recordsStatus = msg::RecordsSaveFailed(locales::errText(added.status()));
     a.recordsStatusErr = true;
   } else {
-    a.recordsStatus =
-        msg::RecordsImported(int64_t(merged.added), int64_t(matches.size() - merged.added));
+    a.recordsStatus = msg::RecordsImported(int64_t(*added), int64_t(matches.size() - *added));
     a.recordsStatusErr = false;
   }
-  refreshStats(a);
 }
 
 void setRecordsError(app& a, const absl::Status& err) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "absl/status/status.h"
+#include "absl/status/statusor.h"
 #include "app/app.h"
 #include "gamelog/parser.h"
 
@@ -13,6 +14,11 @@ namespace mirkle {
 
 // Merges one scanned match. A match already known changes nothing: no save, no refresh.
 void applyScannedMatch(app& a, const bgMatch& match);
+
+// Merges matches from outside the live scan into the archive and saves it: the number added,
+// or the failed save (logged; the merged list stays in memory either way). Refreshes the
+// statistics.
+absl::StatusOr<size_t> mergeIntoArchive(app& a, const std::vector<bgMatch>& matches);
 
 // Merges an imported file's matches, saves, and reports the counts (or the failed save) on
 // the Match Data card.

@@ -109,6 +109,16 @@ std::filesystem::path LogScanService::chooseFolder(const std::string& customDir)
   return {};
 }
 
+std::filesystem::path LogScanService::LogsFolder() {
+  std::string customDir;
+  {
+    std::lock_guard l(mu_);
+    customDir = customDir_;
+  }
+  const std::filesystem::path folder = chooseFolder(customDir);
+  return folder.empty() ? folder : gamelog::resolveLogsDir(folder);
+}
+
 LogScanService::folderFiles LogScanService::filesOf(const std::filesystem::path& folder) const {
   std::filesystem::path logs = gamelog::resolveLogsDir(folder);
   folderFiles found{.folder = folder,

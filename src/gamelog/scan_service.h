@@ -78,6 +78,11 @@ class LogScanService {
   // Starts the worker once; its first scan runs at once.
   void Start();
   logScanStatus Snapshot();
+  // The Logs folder of the installation a scan would use now (the chosen folder, else the first
+  // one found); empty when there is none. Looks at the disk: not for the UI thread.
+  std::filesystem::path LogsFolder();
+  // The zone the logs' local times are read in, so that old logs are dated as live ones are.
+  absl::TimeZone Zone() const { return hooks_.zone; }
 
   // One scan, on the calling thread (the worker's body; tests call it directly).
   void scanOnce();

@@ -43,12 +43,12 @@ std::vector<gameLogFiles> launchLogsOf(const fs::path& logsDir) {
 
 backfillReport backfillGameLogs(const fs::path& logsDir, absl::TimeZone zone,
                                 const std::function<void(int, int)>& progress,
-                                const std::atomic<bool>* stop) {
+                                std::stop_token stop) {
   const std::vector<gameLogFiles> logs = launchLogsOf(logsDir);
   backfillReport report;
   const int total = static_cast<int>(logs.size());
   for (int i = 0; i < total; ++i) {
-    if (stop != nullptr && stop->load()) break;
+    if (stop.stop_requested()) break;
     absl::StatusOr<std::vector<bgMatch>> found = scanGameLogs(logs[static_cast<size_t>(i)], zone);
     ++report.folders;
     if (found.ok()) {

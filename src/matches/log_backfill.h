@@ -3,9 +3,9 @@
 // The games already in old logs: every launch folder the game left in its Logs folder, read
 // whole, oldest first.
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <vector>
 
 #include "absl/time/time.h"
@@ -26,10 +26,10 @@ struct backfillReport {
 };
 
 // Reads every launch folder's logs (scanGameLogs) in `zone`. `progress` (optional) hears
-// (done, total) after each folder; `stop` (optional) ends the work between folders with what
-// was found so far. An unreadable folder is counted and skipped, never the end of the work.
+// (done, total) after each folder; a stop request ends the work between folders with what was
+// found so far. An unreadable folder is counted and skipped, never the end of the work.
 backfillReport backfillGameLogs(const std::filesystem::path& logsDir, absl::TimeZone zone,
                                 const std::function<void(int, int)>& progress = nullptr,
-                                const std::atomic<bool>* stop = nullptr);
+                                std::stop_token stop = {});
 
 }  // namespace mirkle

@@ -2,6 +2,7 @@
 
 #include "locales/catalog_gen.h"
 #include "pages/compendium_page.h"
+#include "pages/data_page.h"
 #include "pages/settings_page.h"
 
 namespace mirkle {
@@ -11,7 +12,7 @@ const std::array<Route, 5>& routeTable() {
       {"/home", &msg::NavCards, ui::Icon::Compendium, &cardsPage},
       {"/lineups", &msg::NavLineups, ui::Icon::Comps, nullptr},
       {"/stats", &msg::NavStats, ui::Icon::Stats, nullptr},
-      {"/data", &msg::NavData, ui::Icon::Data, nullptr},
+      {"/data", &msg::NavData, ui::Icon::Data, &dataPage},
       {"/settings", &msg::NavSettings, ui::Icon::Settings, &settingsPage},
   }};
   return routes;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,9 +69,9 @@ TEST(LogBackfill, StopsBetweenFolders) {
   const fs::path logs = dir.path() / "Logs";
   write(logs / "Hearthstone_2026_03_01_13_00_00/Power.log", game("battlegrounds_aranna"));
   write(logs / "Hearthstone_2026_03_02_13_00_00/Power.log", game("battlegrounds_aranna"));
-  std::atomic<bool> stop{false};
+  std::stop_source stop;
   const backfillReport report = backfillGameLogs(
-      logs, absl::UTCTimeZone(), [&](int, int) { stop = true; }, &stop);
+      logs, absl::UTCTimeZone(), [&](int, int) { stop.request_stop(); }, stop.get_token());
   EXPECT_EQ(report.folders, 1);
   EXPECT_EQ(report.matches.size(), 1u);
 }

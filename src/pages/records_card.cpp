@@ -1,0 +1,65 @@
+#include "pages/records_card.h"
+
+#include <imgui.h>
+
+#include "app/log_ops.h"
+#include "app/match_ops.h"
+#include "locales/catalog_gen.h"
+#include "pages/card_states.h"
+#include "ui/layout.h"
+#include "ui/widgets.h"
+
+namespace mirkle {
+namespace {
+
+constexpr float kButtonGap = 8;
+
+// A kit button that can be greyed out; true when clicked while enabled.
+template <typename Button>
+bool buttonIf(bool enabled, const std::string& label, Button button) {
+  ImGui::BeginDisabled(!enabled);
+  const bool clicked = button(label.c_str());
+  ImGui::EndDisabled();
+  return clicked && enabled;
+}
+
+void logImportProgress(const app& a) {
+  const logImportRun& run = a.logImport;
+  ui::progressBar("##logImport", run.total > 0
+                                     ? static_cast<float>(run.done) / static_cast<float>(run.total)
+                                     : -1.0f);
+  smallText(msg::LogImportRunning(run.done, run.total), ui::currentTheme().TextMuted);
+}
+
+}  // namespace
+
+void recordsCard(app& a) {
+  const ui::Theme& th = ui::currentTheme();
+  ui::card("##records", msg::RecordsTitle(), [&] {
+    ui::Column column({.padding = {}, .gap = 10});
+    smallText(msg::RecordsDesc(), th.TextMuted);
+    const bool consented = a.settings.LogScanConsent.value_or(false);
+    ImGui::BeginGroup();
+    if (!consented) {
+      if (ui::primaryButton(msg::RecordsScanEnable().c_str())) grantLogConsent(a);
+      ImGui::SameLine(0, kButtonGap);
+    }
+    const bool anyMatch = a.stats.has_value() || !a.importedMatches.empty();
+    if (buttonIf(anyMatch, msg::ExportMatches(), ui::plainButton)) exportMatches(a);
+    ImGui::SameLine(0, kButtonGap);
+    if (ui::plainButton(msg::ImportMatches().c_str())) importMatches(a);
+    if (consented && a.logScan != nullptr) {
+      ImGui::SameLine(0, kButtonGap);
+      if (buttonIf(!a.logImport.running, msg::ImportFromLogs(), ui::plainButton)) {
+        importFromGameLogs(a);
+      }
+    }
+    ImGui::EndGroup();
+    if (a.logImport.running) logImportProgress(a);
+    if (!a.recordsStatus.empty()) {
+      smallText(a.recordsStatus, a.recordsStatusErr ? th.Danger : th.Success);
+    }
+  });
+}
+
+}  // namespace mirkle
