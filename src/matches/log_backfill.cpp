@@ -1,6 +1,7 @@
 #include "matches/log_backfill.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <system_error>
 #include <tuple>
@@ -47,9 +48,14 @@ backfillReport backfillGameLogs(const fs::path& logsDir, absl::TimeZone zone,
   const std::vector<gameLogFiles> logs = launchLogsOf(logsDir);
   backfillReport report;
   const int total = static_cast<int>(logs.size());
+  // A long log is also left part-way when asked to stop.
+  std::atomic<bool> stopping{false};
+  std::stop_callback onStop(stop, [&stopping] { stopping = true; });
   for (int i = 0; i < total; ++i) {
-    if (stop.stop_requested()) break;
-    absl::StatusOr<std::vector<bgMatch>> found = scanGameLogs(logs[static_cast<size_t>(i)], zone);
+    if (stopping) break;
+    absl::StatusOr<std::vector<bgMatch>> found =
+        scanGameLogs(logs[static_cast<size_t>(i)], zone, &stopping);
+    if (stopping) break;  // read part-way: not counted
     ++report.folders;
     if (found.ok()) {
       report.matches = mergeMatches(report.matches, *found).matches;

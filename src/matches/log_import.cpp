@@ -11,7 +11,8 @@
 
 namespace mirkle {
 
-absl::StatusOr<std::vector<bgMatch>> scanGameLogs(const gameLogFiles& files, absl::TimeZone zone) {
+absl::StatusOr<std::vector<bgMatch>> scanGameLogs(const gameLogFiles& files, absl::TimeZone zone,
+                                                  const std::atomic<bool>* stop) {
   struct stat st {};
   if (::stat(files.power.c_str(), &st) != 0) {
     return errnoError(errno, absl::StrCat("stat ", files.power.string()));
@@ -26,14 +27,14 @@ absl::StatusOr<std::vector<bgMatch>> scanGameLogs(const gameLogFiles& files, abs
   const gamelog::logReadOptions whole{.finished = true};
   gamelog::logPosition power;
   absl::Status read = gamelog::readLogIncrement(
-      files.power, power, [&parser](std::string_view line) { parser.FeedPower(line); }, nullptr,
+      files.power, power, [&parser](std::string_view line) { parser.FeedPower(line); }, stop,
       whole);
   if (!read.ok()) return read;
   if (files.screen) {
     gamelog::logPosition screen;
     read = gamelog::readLogIncrement(
-        *files.screen, screen, [&parser](std::string_view line) { parser.FeedScreen(line); },
-        nullptr, whole);
+        *files.screen, screen, [&parser](std::string_view line) { parser.FeedScreen(line); }, stop,
+        whole);
     if (!read.ok()) return read;
   }
   return parser.Take();

@@ -1,6 +1,7 @@
 // Reading whole, finished game logs into matches: what mirkle-logscan does with old logs.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -21,7 +22,9 @@ struct gameLogFiles {
 // Feeds the whole Power.log, then the whole LoadingScreen.log, through one new parser in
 // `zone` whose dates come from the launch folder's name, else from the Power.log's
 // modification time counted back over the midnights in the file, and returns the matches it
-// finished in the order they finished.
-absl::StatusOr<std::vector<bgMatch>> scanGameLogs(const gameLogFiles& files, absl::TimeZone zone);
+// finished in the order they finished. `stop`, when set, ends the reading between chunks with
+// the matches finished so far.
+absl::StatusOr<std::vector<bgMatch>> scanGameLogs(const gameLogFiles& files, absl::TimeZone zone,
+                                                  const std::atomic<bool>* stop = nullptr);
 
 }  // namespace mirkle
