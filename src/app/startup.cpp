@@ -164,7 +164,8 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
         if (!texture.ok()) return texture.status();
         return Bitmap{.texture = *texture, .width = image.width, .height = image.height};
       });
-  m->bitmaps_->SetUpdate(d.poster());
+  m->bitmaps_->SetUpdate(
+      d.poster(), [self](absl::Duration delay) { self->desktop_->requestFrameAfter(delay); });
   a.bitmaps = m->bitmaps_.get();
   a.dialogs = platform::systemFileDialogs();
   a.dialogParent = d.window().dialogParentHandle();
@@ -208,7 +209,11 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   return m;
 }
 
-Mirkle::~Mirkle() = default;
+Mirkle::~Mirkle() {
+  // The services go next, and some wait for their threads: the prefetch is called off first,
+  // so that nothing waits on its fetches.
+  if (images_) images_->CancelPrefetch();
+}
 
 void Mirkle::connectServices(const Endpoints& endpoints) {
   // A new package was written (on the download worker): read it, and make sure the shown
@@ -243,15 +248,17 @@ void Mirkle::connectServices(const Endpoints& endpoints) {
   tasks_.start([data = data_.get(), post = app_.post,
                 after = endpoints.updateCheckAfter](const std::stop_token& stop) {
     if (!BackgroundTasks::sleepFor(stop, after)) return;
-    if (absl::StatusOr<DataStatus> st = data->CheckUpdate(); !st.ok()) {
-      logf("数据更新检查失败: {}", st.status());
-    }
+    absl::StatusOr<DataStatus> st = data->CheckUpdate(stop);
+    if (stop.stop_requested()) return;
+    if (!st.ok()) logf("数据更新检查失败: {}", st.status());
     post([] {});
   });
 }
 
 void Mirkle::beginQuit() {
   app_.quitting = true;
+  // The user is done with the window: it goes at once, whatever the clean-up still waits for.
+  desktop_->window().hide();
   desktop_->quit();
 }
 

@@ -156,9 +156,9 @@ DataStatus DataService::GetStatus() {
   return snapshotLocked(locale, pkg);
 }
 
-absl::StatusOr<DataStatus> DataService::CheckUpdate() {
+absl::StatusOr<DataStatus> DataService::CheckUpdate(std::stop_token stop) {
   std::string locale = localeOf();
-  absl::StatusOr<HttpResponse> resp = http_.head(cardsURL(locale), kUpdateCheckLimit);
+  absl::StatusOr<HttpResponse> resp = http_.head(cardsURL(locale), kUpdateCheckLimit, stop);
   if (!resp.ok()) return resp.status();
   if (resp->status != 200) {
     return locales::localizedError("errRemoteStatus", {{"code", int64_t{resp->status}}});

@@ -60,8 +60,9 @@ class DataService {
 
   // HEAD of the current locale's card list; on 200 remembers its ETag and Last-Modified for
   // the locale and returns the new status. A transport error comes back as it is, another
-  // status as errRemoteStatus {code}; a failed check changes nothing.
-  absl::StatusOr<DataStatus> CheckUpdate();
+  // status as errRemoteStatus {code}; a failed check changes nothing. A stop request ends the
+  // request at once (Cancelled).
+  absl::StatusOr<DataStatus> CheckUpdate(std::stop_token stop = {});
 
   // Starts a background download of the current locale's package unless one is running, and
   // returns the status at once ("downloading" either way).

@@ -1,5 +1,6 @@
 #include "images/bitmap_store.h"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -9,19 +10,37 @@
 
 namespace mirkle {
 
-BitmapStore::BitmapStore(ImageCache& images, TextureUpload upload)
+BitmapStore::BitmapStore(ImageCache& images, TextureUpload upload, std::function<absl::Time()> now)
     : images_(images), shared_(std::make_shared<Shared>()), loaders_(std::make_shared<Loaders>()) {
   shared_->upload = std::move(upload);
+  shared_->now = std::move(now);
+  // A failed card whose file has just been stored is due at once; the redraw lets a view that
+  // shows it ask again.
+  images_.SetOnStored([weak = std::weak_ptr<Shared>(shared_)](const std::string& id) {
+    std::shared_ptr<Shared> shared = weak.lock();
+    if (!shared) return;
+    UiUpdate update;
+    {
+      std::lock_guard lock(shared->mu);
+      auto it = shared->failed.find(id);
+      if (it == shared->failed.end()) return;
+      it->second.at = absl::InfinitePast();
+      update = shared->update;
+    }
+    if (update) update([] {});
+  });
 }
 
 BitmapStore::~BitmapStore() {
+  images_.SetOnStored(nullptr);
   loaders_->stop.request_stop();
   waitForLoaders();
 }
 
-void BitmapStore::SetUpdate(UiUpdate update) {
+void BitmapStore::SetUpdate(UiUpdate update, RedrawAfter redrawAfter) {
   std::lock_guard lock(shared_->mu);
   shared_->update = std::move(update);
+  shared_->redrawAfter = std::move(redrawAfter);
 }
 
 std::optional<Bitmap> BitmapStore::get(std::string_view id) {
@@ -31,6 +50,10 @@ std::optional<Bitmap> BitmapStore::get(std::string_view id) {
     std::lock_guard lock(shared_->mu);
     if (auto it = shared_->m.find(key); it != shared_->m.end()) return it->second;
     if (shared_->pending.contains(key) || !shared_->update || !isValidCardID(id)) {
+      return std::nullopt;
+    }
+    if (auto it = shared_->failed.find(key);
+        it != shared_->failed.end() && it->second.at > shared_->now()) {
       return std::nullopt;
     }
     shared_->pending.insert(key);
@@ -49,11 +72,13 @@ std::optional<Bitmap> BitmapStore::get(std::string_view id) {
       loaders->cv.notify_all();
     }).detach();
   } catch (const std::system_error& e) {
-    // Left pending like any failed load.
     logf("卡牌图加载 {}: {}", key, e.what());
-    std::lock_guard lock(loaders_->mu);
-    --loaders_->running;
-    loaders_->cv.notify_all();
+    {
+      std::lock_guard lock(loaders_->mu);
+      --loaders_->running;
+      loaders_->cv.notify_all();
+    }
+    failed(shared_, key, nullptr);
   }
   return std::nullopt;
 }
@@ -92,14 +117,13 @@ void BitmapStore::load(ImageCache& images, const std::shared_ptr<Shared>& shared
     decoded = attempt();
     if (damaged) images.Discard(id);
   }
+  // A load stopped because the store is going away is no failure of the card.
+  if (loaders->stop.stop_requested()) return;
   if (!decoded.ok()) {
-    // A load stopped because the store is going away is no failure of the card.
-    if (loaders->stop.stop_requested()) return;
     logf("卡牌图加载 {}: {}", id, decoded.status());
-    // Nothing to upload; the redraw alone is harmless, so skip the post.
+    failed(shared, id, update);
     return;
   }
-  if (loaders->stop.stop_requested()) return;
   // Shared ownership only so the function stays copyable; the pixels go as soon as the
   // texture exists.
   auto pixels = std::make_shared<RgbaImage>(*std::move(decoded));
@@ -108,11 +132,41 @@ void BitmapStore::load(ImageCache& images, const std::shared_ptr<Shared>& shared
     pixels.reset();
     if (!bitmap.ok()) {
       logf("卡牌图加载 {}: {}", id, bitmap.status());
+      failed(shared, id, nullptr);
       return;
     }
     std::lock_guard lock(shared->mu);
+    shared->pending.erase(id);
+    shared->failed.erase(id);
     shared->m.emplace(id, *bitmap);
   });
+}
+
+void BitmapStore::failed(const std::shared_ptr<Shared>& shared, const std::string& id,
+                         const UiUpdate& update) {
+  absl::Duration backoff;
+  {
+    std::lock_guard lock(shared->mu);
+    shared->pending.erase(id);
+    auto it = shared->failed.find(id);
+    backoff = it == shared->failed.end() ? kArtRetryFirst
+                                         : std::min(it->second.backoff * 2, kArtRetryMax);
+    shared->failed[id] = {.at = shared->now() + backoff, .backoff = backoff};
+  }
+  // On the UI thread: the frame that will ask for the card again.
+  auto schedule = [shared, backoff] {
+    RedrawAfter redrawAfter;
+    {
+      std::lock_guard lock(shared->mu);
+      redrawAfter = shared->redrawAfter;
+    }
+    if (redrawAfter) redrawAfter(backoff);
+  };
+  if (update) {
+    update(schedule);
+  } else {
+    schedule();
+  }
 }
 
 }  // namespace mirkle

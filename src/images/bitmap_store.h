@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "absl/status/statusor.h"
+#include "absl/time/clock.h"
+#include "absl/time/time.h"
 #include "images/image_cache.h"
 #include "images/png_scale.h"
 
@@ -41,26 +43,36 @@ struct Bitmap {
 using TextureUpload = std::function<absl::StatusOr<Bitmap>(const RgbaImage&)>;
 // Runs a function on the UI thread and redraws the window afterwards.
 using UiUpdate = std::function<void(std::function<void()>)>;
+// Draws the window again after the given time; called on the UI thread.
+using RedrawAfter = std::function<void(absl::Duration)>;
+
+// A card whose art failed to load is asked for again after this, doubling up to the maximum;
+// at once when its file reaches the cache (a prefetch or another view fetched it).
+inline constexpr absl::Duration kArtRetryFirst = absl::Seconds(2);
+inline constexpr absl::Duration kArtRetryMax = absl::Minutes(1);
 
 // Art files are at most 320 pixels a side; anything far larger in the cache is not ours.
 inline constexpr size_t kMaxCachedArtBytes = size_t{8} << 20;
 
 class BitmapStore {
  public:
-  // `images` and `upload` must outlive the store.
-  BitmapStore(ImageCache& images, TextureUpload upload);
+  // `images` and `upload` must outlive the store; `now` is the clock of the back-off.
+  BitmapStore(ImageCache& images, TextureUpload upload,
+              std::function<absl::Time()> now = absl::Now);
   // Stops loaders still waiting for a fetch and waits for them. Updates already posted stay
   // safe to run.
   ~BitmapStore();
   BitmapStore(const BitmapStore&) = delete;
   BitmapStore& operator=(const BitmapStore&) = delete;
 
-  // Set once the window exists; until then `get` starts nothing.
-  void SetUpdate(UiUpdate update);
+  // Set once the window exists; until then `get` starts nothing. `redrawAfter` (optional) brings
+  // a frame when a failed card is due again, so that a card on screen is retried on an idle
+  // window too.
+  void SetUpdate(UiUpdate update, RedrawAfter redrawAfter = nullptr);
 
   // The art of `id` once loaded; otherwise none, and the first call (with the update set and
-  // a valid ID) starts its load. Never blocks: two map look-ups under a mutex. An ID whose load
-  // failed is not tried again. UI thread.
+  // a valid ID) starts its load. Never blocks: a few map look-ups under a mutex. An ID whose
+  // load failed starts again once its back-off has passed or its file was stored. UI thread.
   std::optional<Bitmap> get(std::string_view id);
 
   // `get` for each ID, so their art is loading before it is shown.
@@ -74,12 +86,19 @@ class BitmapStore {
  private:
   // What a posted update needs, kept alive by the update itself: a posted function may run
   // after the store is gone.
+  struct Retry {
+    absl::Time at;
+    absl::Duration backoff;
+  };
   struct Shared {
     TextureUpload upload;
+    std::function<absl::Time()> now;
     std::mutex mu;
-    std::unordered_map<std::string, Bitmap> m;  // mu; written on the UI thread only
-    std::unordered_set<std::string> pending;    // mu; loads started, including failed ones
-    UiUpdate update;                            // mu
+    std::unordered_map<std::string, Bitmap> m;      // mu; written on the UI thread only
+    std::unordered_set<std::string> pending;        // mu; loads running
+    std::unordered_map<std::string, Retry> failed;  // mu; when each failed card is due again
+    UiUpdate update;                                // mu
+    RedrawAfter redrawAfter;                        // mu
   };
   // The loader threads run detached; the store waits for this count to drop to zero.
   struct Loaders {
@@ -92,6 +111,9 @@ class BitmapStore {
   static void load(ImageCache& images, const std::shared_ptr<Shared>& shared,
                    const std::shared_ptr<Loaders>& loaders, const std::string& id,
                    const UiUpdate& update);
+  // A load that ended without art: the card is due again after its back-off.
+  static void failed(const std::shared_ptr<Shared>& shared, const std::string& id,
+                     const UiUpdate& update);
 
   ImageCache& images_;
   std::shared_ptr<Shared> shared_;

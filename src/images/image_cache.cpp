@@ -200,14 +200,19 @@ ImageCache::~ImageCache() {
 }
 
 void ImageCache::SetHsLocale(LocaleFunc hsLocale) {
-  std::lock_guard lock(localeMu_);
+  std::lock_guard lock(hooksMu_);
   hsLocale_ = std::move(hsLocale);
+}
+
+void ImageCache::SetOnStored(std::function<void(const std::string&)> onStored) {
+  std::lock_guard lock(hooksMu_);
+  onStored_ = std::move(onStored);
 }
 
 std::string ImageCache::localeOf() const {
   LocaleFunc f;
   {
-    std::lock_guard lock(localeMu_);
+    std::lock_guard lock(hooksMu_);
     f = hsLocale_;
   }
   return f ? f() : kDefaultLocale;
@@ -227,29 +232,38 @@ absl::Status ImageCache::EnsureLazy(std::string_view id, std::stop_token stop) {
   return ensureCached(std::move(stop), std::string(id));
 }
 
-void ImageCache::Signal::raise() {
+void ImageCache::Signal::raise(FetchEnd end) {
   {
     std::lock_guard lock(mu_);
-    raised_ = true;
+    end_ = end;
   }
   cv_.notify_all();
 }
 
-void ImageCache::Signal::wait() {
+std::optional<ImageCache::FetchEnd> ImageCache::Signal::wait(const std::stop_token& stop) {
   std::unique_lock lock(mu_);
-  cv_.wait(lock, [this] { return raised_; });
+  cv_.wait(lock, stop, [this] { return end_.has_value(); });
+  return end_;
 }
 
-void ImageCache::finishInflight(const std::string& id, const std::shared_ptr<Signal>& done) {
+void ImageCache::finishInflight(const std::string& id, const std::shared_ptr<Signal>& done,
+                                FetchEnd end) {
   {
     std::lock_guard lock(mu_);
     inflight_.erase(id);
   }
-  done->raise();
+  done->raise(end);
 }
 
 absl::Status ImageCache::ensureCached(std::stop_token stop, const std::string& id) {
   if (!enabled() || !isValidCardID(id)) return absl::UnavailableError(kErrCacheUnavailable);
+  for (;;) {
+    if (std::optional<absl::Status> st = tryEnsureCached(stop, id)) return *st;
+  }
+}
+
+std::optional<absl::Status> ImageCache::tryEnsureCached(const std::stop_token& stop,
+                                                        const std::string& id) {
   const fs::path path = Path(id);
   if (fileExists(path)) return absl::OkStatus();
 
@@ -266,35 +280,42 @@ absl::Status ImageCache::ensureCached(std::stop_token stop, const std::string& i
     }
   }
   if (other) {
-    // Whatever our own stop says: the other caller's fetch decides.
-    other->wait();
+    std::optional<FetchEnd> end = other->wait(stop);
+    if (!end) return absl::CancelledError("context canceled");
     if (fileExists(path)) return absl::OkStatus();
+    if (*end == FetchEnd::Cancelled) return std::nullopt;
     return absl::UnavailableError(kErrFetchFailed);
   }
   // A fetch may have stored the file between the first look and taking the in-flight place.
   if (fileExists(path)) {
-    finishInflight(id, done);
+    finishInflight(id, done, FetchEnd::Stored);
     return absl::OkStatus();
   }
 
   if (!sem_.acquire(stop)) {
-    finishInflight(id, done);
+    finishInflight(id, done, FetchEnd::Cancelled);
     return absl::CancelledError("context canceled");
   }
   absl::StatusOr<std::string> bytes = fetchAndScale(stop, id);
   if (!bytes.ok()) {
-    finishInflight(id, done);
+    finishInflight(id, done, stop.stop_requested() ? FetchEnd::Cancelled : FetchEnd::Failed);
     sem_.release();
     return bytes.status();
   }
   absl::Status written = writeFileAtomic(path, *bytes);
-  finishInflight(id, done);
+  finishInflight(id, done, written.ok() ? FetchEnd::Stored : FetchEnd::Failed);
   sem_.release();
   if (!written.ok()) {
     // The art is lost for now; waiters find no file and the next request tries again.
     logf("图片落盘 {}: {}", id, written);
     return absl::OkStatus();
   }
+  std::function<void(const std::string&)> onStored;
+  {
+    std::lock_guard lock(hooksMu_);
+    onStored = onStored_;
+  }
+  if (onStored) onStored(id);
   startBackgroundEviction();
   return absl::OkStatus();
 }

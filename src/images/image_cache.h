@@ -95,6 +95,8 @@ class ImageCache {
 
   // The game-locale function; absent means "zhCN".
   void SetHsLocale(LocaleFunc hsLocale);
+  // Hears the ID of every art file stored, on the fetching thread, with no lock held.
+  void SetOnStored(std::function<void(const std::string&)> onStored);
 
   bool enabled() const { return !dir_.empty(); }
   const std::filesystem::path& dir() const { return dir_; }
@@ -113,8 +115,9 @@ class ImageCache {
 
   // The worker behind EnsureLazy and the prefetch. Concurrent calls for one ID make one
   // request: later callers wait for the first and succeed when it stored the file (else
-  // "image fetch failed"). A stop request while waiting for a fetch slot, or during the
-  // request, ends the call with Cancelled.
+  // "image fetch failed"); when that request was called off (a cancelled prefetch), a waiter
+  // makes its own. A stop request while waiting for another's fetch or for a fetch slot, or
+  // during the request, ends the call with Cancelled.
   absl::Status ensureCached(std::stop_token stop, const std::string& id);
 
   // GET of the art with the 15-second limit, the body cut at 4 MiB, then scalePNG. A status
@@ -163,20 +166,26 @@ class ImageCache {
   void startBackgroundEviction();
   void evictionPass();
   void runPrefetch(std::stop_source cancel, std::vector<std::string> ids);
-  // Raised once when a fetch ends, whatever its outcome; waiters block until then. On std
-  // primitives so the thread sanitizer sees the hand-over.
+  // How a fetch that others wait for ended.
+  enum class FetchEnd { Stored, Failed, Cancelled };
+  // Raised once when a fetch ends, with its outcome; waiters block until then or until their
+  // own stop. On std primitives so the thread sanitizer sees the hand-over.
   class Signal {
    public:
-    void raise();
-    void wait();
+    void raise(FetchEnd end);
+    // The outcome; none when `stop` was requested first.
+    std::optional<FetchEnd> wait(const std::stop_token& stop);
 
    private:
     std::mutex mu_;
-    std::condition_variable cv_;
-    bool raised_ = false;
+    std::condition_variable_any cv_;
+    std::optional<FetchEnd> end_;
   };
 
-  void finishInflight(const std::string& id, const std::shared_ptr<Signal>& done);
+  void finishInflight(const std::string& id, const std::shared_ptr<Signal>& done, FetchEnd end);
+  // One attempt of ensureCached; none when the fetch it waited for was called off and the
+  // caller should try again.
+  std::optional<absl::Status> tryEnsureCached(const std::stop_token& stop, const std::string& id);
 
   const std::filesystem::path dir_;
   const std::filesystem::path dataDir_;
@@ -185,8 +194,9 @@ class ImageCache {
   FetchSlots sem_{kFetchSlots};
   std::atomic<bool> evicting_{false};
 
-  mutable std::mutex localeMu_;
-  LocaleFunc hsLocale_;  // guarded by localeMu_
+  mutable std::mutex hooksMu_;
+  LocaleFunc hsLocale_;                               // guarded by hooksMu_
+  std::function<void(const std::string&)> onStored_;  // guarded by hooksMu_
 
   std::mutex mu_;
   std::unordered_map<std::string, std::shared_ptr<Signal>> inflight_;  // mu_; fetches running

@@ -180,6 +180,47 @@ HttpResponse finishResponse(CURL* curl, Transfer* t) {
   return resp;
 }
 
+// Runs the transfer on a multi handle of its own so that a stop request wakes the wait for the
+// network at once; on the easy interface it would be noticed only at libcurl's next progress
+// call, up to a second later on a silent connection.
+CURLcode performStoppable(CURL* curl, const std::stop_token& stop) {
+  CURLM* multi = curl_multi_init();
+  if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
+  if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+    curl_multi_cleanup(multi);
+    return CURLE_FAILED_INIT;
+  }
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  {
+    std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
+    for (;;) {
+      if (stop.stop_requested()) break;
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+      int queued = 0;
+      bool done = false;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+        if (msg->msg == CURLMSG_DONE) {
+          result = msg->data.result;
+          done = true;
+        }
+      }
+      if (done) break;
+      // libcurl shortens the wait to its own next timeout.
+      if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+    }
+  }
+  curl_multi_remove_handle(multi, curl);
+  curl_multi_cleanup(multi);
+  return result;
+}
+
 absl::StatusOr<EasyHandle> newHandle() {
   initCurlOnce();
   EasyHandle h(curl_easy_init());
@@ -193,19 +234,21 @@ CurlHttpClient::CurlHttpClient(std::string userAgent) : userAgent_(std::move(use
   initCurlOnce();
 }
 
-absl::StatusOr<HttpResponse> CurlHttpClient::head(const std::string& url, absl::Duration limit) {
+absl::StatusOr<HttpResponse> CurlHttpClient::head(const std::string& url, absl::Duration limit,
+                                                  std::stop_token stop) {
   absl::StatusOr<EasyHandle> h = newHandle();
   if (!h.ok()) return h.status();
   CURL* curl = h->get();
   Transfer t;
   t.curl = curl;
+  t.stop = stop;
   char errbuf[CURL_ERROR_SIZE] = {};
   if (absl::Status st = setCommon(curl, url, userAgent_, limit, &t, errbuf); !st.ok()) return st;
   if (curl_easy_setopt(curl, CURLOPT_NOBODY, 1L) != CURLE_OK ||
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discardBody) != CURLE_OK) {
     return absl::InternalError("libcurl rejected a request option");
   }
-  CURLcode rc = curl_easy_perform(curl);
+  CURLcode rc = performStoppable(curl, t.stop);
   if (rc != CURLE_OK) return transferError(rc, errbuf, "HEAD", url);
   return finishResponse(curl, &t);
 }
@@ -230,7 +273,7 @@ absl::StatusOr<HttpResponse> CurlHttpClient::getToFile(const std::string& url,
       curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t) != CURLE_OK) {
     return absl::InternalError("libcurl rejected a request option");
   }
-  CURLcode rc = curl_easy_perform(curl);
+  CURLcode rc = performStoppable(curl, t.stop);
 
   absl::Status result;
   if (rc == CURLE_WRITE_ERROR && !t.fileError.ok()) {

@@ -40,8 +40,9 @@ class HttpClient {
   virtual ~HttpClient() = default;
 
   // HEAD `url`. Any answer from the server is a response, whatever its status; only transport
-  // failures are errors (DeadlineExceeded when `limit` ran out).
-  virtual absl::StatusOr<HttpResponse> head(const std::string& url, absl::Duration limit) = 0;
+  // failures are errors (DeadlineExceeded when `limit` ran out, Cancelled on a stop request).
+  virtual absl::StatusOr<HttpResponse> head(const std::string& url, absl::Duration limit,
+                                            std::stop_token stop = {}) = 0;
 
   // GET `url` with the body of a 2xx answer streamed into `path`, which is created (mode 0666
   // before the umask) or truncated once the headers are in. A non-2xx answer is returned as a
@@ -59,7 +60,8 @@ class CurlHttpClient final : public HttpClient {
  public:
   explicit CurlHttpClient(std::string userAgent);
 
-  absl::StatusOr<HttpResponse> head(const std::string& url, absl::Duration limit) override;
+  absl::StatusOr<HttpResponse> head(const std::string& url, absl::Duration limit,
+                                    std::stop_token stop = {}) override;
   absl::StatusOr<HttpResponse> getToFile(const std::string& url, const std::filesystem::path& path,
                                          absl::Duration limit, const HttpProgress& progress,
                                          std::stop_token stop = {}) override;

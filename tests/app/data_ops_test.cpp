@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // Records the card lists asked for and refuses them, as an unreachable server would.
 class RecordingHttp : public HttpClient {
  public:
-  absl::StatusOr<HttpResponse> head(const std::string&, absl::Duration) override {
+  absl::StatusOr<HttpResponse> head(const std::string&, absl::Duration, std::stop_token) override {
     return absl::UnavailableError("offline");
   }
   absl::StatusOr<HttpResponse> getToFile(const std::string& url, const fs::path&, absl::Duration,

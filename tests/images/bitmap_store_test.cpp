@@ -122,19 +122,51 @@ TEST_F(BitmapStoreTest, InvalidIDsStartNothing) {
   EXPECT_EQ(server_.totalRequests(), 0);
 }
 
-TEST_F(BitmapStoreTest, AFailedLoadIsLoggedOnceAndNotRetried) {
+// A failed card waits out its back-off (a frame is asked for when it is due, so an idle
+// window retries it too), and is loaded at once when its file reaches the cache another way.
+TEST_F(BitmapStoreTest, AFailedLoadWaitsItsBackOffOrItsFile) {
   server_.serve("BG_OK", artPNG(30, 40));
-  store_->SetUpdate(ui_.update());
+  std::vector<absl::Duration> redraws;
+  store_->SetUpdate(ui_.update(), [&](absl::Duration d) { redraws.push_back(d); });
   ::testing::internal::CaptureStderr();
   store_->warm({"BG_404", "BG_OK"});
-  settle();
+  EXPECT_EQ(settle(), 2);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(store_->get("BG_404"), std::nullopt);
-  settle();
+  EXPECT_EQ(settle(), 0);
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_THAT(log, HasSubstr("卡牌图加载 BG_404: cdn status 404"));
   EXPECT_EQ(log.find("BG_404", log.find("BG_404") + 6), std::string::npos);
   EXPECT_EQ(server_.requests("BG_404"), 1);
+  EXPECT_EQ(redraws, std::vector<absl::Duration>{kArtRetryFirst});
   EXPECT_TRUE(store_->get("BG_OK").has_value());
+
+  // The server has it now, and a prefetch stores it: the card is due at once.
+  server_.serve("BG_404", artPNG(30, 40));
+  ASSERT_TRUE(cache_->EnsureLazy("BG_404").ok());
+  EXPECT_EQ(ui_.drain(), 1);  // the redraw that lets the view ask again
+  EXPECT_EQ(store_->get("BG_404"), std::nullopt);
+  EXPECT_EQ(settle(), 1);
+  EXPECT_TRUE(store_->get("BG_404").has_value());
+  EXPECT_EQ(server_.requests("BG_404"), 2);
+}
+
+TEST_F(BitmapStoreTest, EachFailureDoublesTheBackOff) {
+  absl::Time now = absl::UnixEpoch();
+  store_ = std::make_unique<BitmapStore>(*cache_, uploader_.fn(), [&now] { return now; });
+  std::vector<absl::Duration> redraws;
+  store_->SetUpdate(ui_.update(), [&](absl::Duration d) { redraws.push_back(d); });
+  for (int i = 0; i < 7; ++i) {
+    store_->get("BG_404");
+    settle();
+    now += absl::Seconds(1);
+    store_->get("BG_404");  // not due yet
+    settle();
+    now += redraws.back();
+  }
+  EXPECT_EQ(server_.requests("BG_404"), 7);
+  EXPECT_EQ(redraws.front(), kArtRetryFirst);
+  EXPECT_EQ(redraws[1], kArtRetryFirst * 2);
+  EXPECT_EQ(redraws.back(), kArtRetryMax);
 }
 
 // A damaged cache file is removed and the art fetched once more: shown when the server has
@@ -146,7 +178,7 @@ TEST_F(BitmapStoreTest, DamagedCacheFileIsFetchedAgainOnce) {
   server_.serve("BG_BAD", artPNG(30, 40));
   store_->SetUpdate(ui_.update());
   store_->warm({"BG_BAD", "BG_GONE"});
-  EXPECT_EQ(settle(), 1);
+  EXPECT_EQ(settle(), 2);  // the art, and the frame at which the missing one is due again
   EXPECT_NE(store_->get("BG_BAD"), std::nullopt);
   EXPECT_EQ(server_.requests("BG_BAD"), 1);
   EXPECT_EQ(store_->get("BG_GONE"), std::nullopt);

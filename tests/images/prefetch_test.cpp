@@ -3,11 +3,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "data/package_files.h"
+#include "images/bitmap_store.h"
 #include "images/image_cache.h"
 #include "images/test_art.h"
 #include "locales/apperr.h"
@@ -163,6 +166,36 @@ TEST_F(PrefetchTest, CancellingCountsNoFailures) {
   for (const auto& e : fs::directory_iterator(cacheDir())) {
     EXPECT_FALSE(e.path().filename().string().starts_with(".fetch-")) << e.path();
   }
+}
+
+// Cards on screen whose art the prefetch was fetching when it was cancelled: their loads, which
+// waited on those fetches, make their own, and every card is shown once the server answers.
+TEST_F(PrefetchTest, CardsShownDuringACancelledPrefetchStillGetTheirArt) {
+  writePackage("zhCN", 12, true, 300);
+  server_.hold();
+  auto cache = newCache();
+  std::mutex mu;
+  std::vector<std::function<void()>> posted;
+  BitmapStore store(*cache, [](const RgbaImage& img) -> absl::StatusOr<Bitmap> {
+    return Bitmap{1, img.width, img.height};
+  });
+  store.SetUpdate([&](std::function<void()> fn) {
+    std::lock_guard lock(mu);
+    posted.push_back(std::move(fn));
+  });
+  ASSERT_TRUE(cache->PrefetchPool().ok());
+  ASSERT_TRUE(server_.waitForWaiting(kPrefetchWorkers));
+  std::vector<std::string> shown;
+  for (int i = 0; i < kPrefetchWorkers; ++i) shown.push_back("BG_M" + std::to_string(i));
+  store.warm(shown);
+  cache->CancelPrefetch();
+  server_.release();
+  store.waitForLoaders();
+  {
+    std::lock_guard lock(mu);
+    for (auto& fn : posted) fn();
+  }
+  for (const std::string& id : shown) EXPECT_TRUE(store.get(id).has_value()) << id;
 }
 
 TEST_F(PrefetchTest, WithoutAPackageNothingIsCountedOrStarted) {
