@@ -1,12 +1,14 @@
 // The card art cache: scaling one card-sized image against decoding it alone; a prefetch of 300
 // cards from a local server with six fetch slots against fetching them one at a time; an
 // eviction pass over 5,000 files against listing them; and the resident memory of 300 loaded
-// bitmaps against a store that would keep their decoded pixels.
+// bitmaps against a store that would keep their decoded pixels; the peak memory of a prefetch of
+// 4096 x 4096 bombs against six of them decoded without a size cap.
 //
 //   mirkle_bench_images [--benchmark_filter=...]
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <spng.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/package_files.h"
@@ -272,6 +275,100 @@ BENCHMARK(BM_Bitmaps300_Memory)->Unit(benchmark::kMillisecond)->Iterations(1)->U
 
 void BM_Bitmaps300_KeepingPixels_Baseline(benchmark::State& state) { loadBitmaps(state, true); }
 BENCHMARK(BM_Bitmaps300_KeepingPixels_Baseline)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// The highest resident size since the last reset (VmHWM), and the reset itself.
+long peakResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+constexpr int kBombs = 60;
+constexpr int kBombSide = 4096;
+
+// A few kilobytes of PNG that decode to 64 MiB: what a broken or hostile art host could serve.
+const std::string& bombPNG() {
+  static const std::string png = [] {
+    RgbaImage img{.width = kBombSide, .height = kBombSide, .pixels = {}};
+    img.pixels.assign(static_cast<size_t>(kBombSide) * kBombSide * 4, 90);
+    return testing::encodeOrDie(img);
+  }();
+  return png;
+}
+
+// A prefetch of 60 cards whose art is such a bomb, six fetches at once: the decoder refuses each
+// from its header, so the peak stays near that of ordinary art.
+void BM_PrefetchBombs_PeakMemory(benchmark::State& state) {
+  const fs::path root = benchDir("bombs");
+  testing::ArtServer server;
+  std::vector<Minion> pool;
+  for (int i = 0; i < kBombs; ++i) {
+    pool.push_back(Minion{.ID = "BG_X" + std::to_string(i)});
+    server.serve(pool.back().ID, bombPNG());
+  }
+  if (!writePoolFile(root, "zhCN", pool).ok()) std::abort();
+  CurlHttpClient http(kUserAgent);
+  long growth = 0;
+  for (auto _ : state) {
+    fs::remove_all(root / "img");
+    ImageCache cache(root / "img", root, http, server.endpoint());
+    malloc_trim(0);
+    resetPeakResident();
+    const long before = residentKiB();
+    if (!cache.PrefetchPool().ok()) state.SkipWithError("prefetch did not start");
+    while (cache.GetImageStatus().State != kImageStateIdle) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    growth = peakResidentKiB() - before;
+    if (cache.GetImageStatus().FailedCount != kBombs) state.SkipWithError("a bomb was accepted");
+  }
+  state.counters["bombKiB"] = static_cast<double>(bombPNG().size()) / 1024.0;
+  state.counters["peakGrowthMiB"] = static_cast<double>(growth) / 1024.0;
+  fs::remove_all(root);
+}
+BENCHMARK(BM_PrefetchBombs_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Baseline: six of those bombs decoded at once without a size cap, as six prefetch slots would
+// without one.
+void BM_DecodeBombs_Uncapped_Baseline(benchmark::State& state) {
+  const std::string& png = bombPNG();
+  long growth = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    resetPeakResident();
+    const long before = residentKiB();
+    std::vector<std::thread> slots;
+    for (int i = 0; i < kFetchSlots; ++i) {
+      slots.emplace_back([&png, &state] {
+        spng_ctx* ctx = spng_ctx_new(0);
+        size_t size = 0;
+        std::vector<uint8_t> out;
+        if (spng_set_png_buffer(ctx, png.data(), png.size()) != 0 ||
+            spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) != 0) {
+          state.SkipWithError("not a PNG");
+        } else {
+          out.resize(size);
+          if (spng_decode_image(ctx, out.data(), size, SPNG_FMT_RGBA8, 0) != 0) {
+            state.SkipWithError("decode failed");
+          }
+        }
+        benchmark::DoNotOptimize(out.data());
+        spng_ctx_free(ctx);
+      });
+    }
+    for (std::thread& t : slots) t.join();
+    growth = peakResidentKiB() - before;
+  }
+  state.counters["peakGrowthMiB"] = static_cast<double>(growth) / 1024.0;
+}
+BENCHMARK(BM_DecodeBombs_Uncapped_Baseline)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -1,5 +1,9 @@
 #include "data/data_service.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -365,6 +369,39 @@ TEST_F(DataServiceTest, TemporaryFilesOfACutShortRunAreRemovedAtStart) {
   EXPECT_FALSE(fs::exists(dir_ / "pool.enUS.json.tmp"));
   EXPECT_TRUE(fs::exists(dir_ / "notes.txt"));
   fs::remove(dir_ / "notes.txt");
+  EXPECT_EQ(filesIn(dir_), before);
+}
+
+// The real thing: a process killed outright in the middle of a download.
+TEST_F(DataServiceTest, DownloadKilledMidwayLeavesTheOldPackageAndNoTemporaryFile) {
+  server_.set("enUS", cardsAnswer());
+  ASSERT_EQ(downloadAndWait().State, kStateReady);
+  const auto before = filesIn(dir_);
+  svc_.reset();
+  Answer held = cardsAnswer("\"v2\"", kDate2);
+  held.mode = Answer::Body::kChunked;
+  held.hold = true;  // the first piece arrives, then the server waits
+  server_.set("enUS", held);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    service().Download();
+    for (;;) ::pause();
+  }
+  const fs::path tmp = dir_ / "cards.enUS.json.tmp";
+  const bool started = waitFor([&] {
+    std::error_code ec;
+    return fs::file_size(tmp, ec) > 0 && !ec;
+  });
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  server_.release();
+  ASSERT_TRUE(started) << "the download never wrote its temporary file";
+
+  EXPECT_EQ(service().GetStatus().State, kStateReady);
+  EXPECT_FALSE(fs::exists(tmp));
   EXPECT_EQ(filesIn(dir_), before);
 }
 

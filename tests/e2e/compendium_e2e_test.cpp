@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -71,7 +72,11 @@ class Hosts {
       : cards_(std::move(cards)), art_(artPng()) {
     srv_.server().Get(
         R"(/v1/latest/(\w+)/cards\.json)",
-        [this, withLength](const httplib::Request&, httplib::Response& res) {
+        [this, withLength](const httplib::Request& req, httplib::Response& res) {
+          if (stall_ && req.method == "HEAD") {
+            holdAnswer();
+            return;
+          }
           ++cardRequests_;
           if (failWith_ != 0) {
             res.status = failWith_;
@@ -103,6 +108,10 @@ class Hosts {
     srv_.server().Get(R"(/v1/orig/([^/]+)\.png)",
                       [this](const httplib::Request& req, httplib::Response& res) {
                         const std::string id = req.matches[1];
+                        if (stall_) {
+                          holdAnswer();
+                          return;
+                        }
                         if (id == notPng_) {
                           res.set_content("<html>not a picture</html>", "image/png");
                         } else if (id == truncated_) {
@@ -116,6 +125,9 @@ class Hosts {
   }
   std::string base() const { return srv_.base(); }
   int cardRequests() const { return cardRequests_; }
+  // From now on, art and update checks get no answer until the server closes.
+  void stall() { stall_ = true; }
+  int held() const { return held_; }
   // Set before the first request.
   void failCardsWith(int status) { failWith_ = status; }
   void badArt(std::string notPng, std::string truncated, std::string missing) {
@@ -125,6 +137,13 @@ class Hosts {
   }
 
  private:
+  void holdAnswer() {
+    ++held_;
+    srv_.pause(std::chrono::hours(1));
+  }
+
+  std::atomic<bool> stall_{false};
+  std::atomic<int> held_{0};
   std::atomic<int> failWith_{0};
   std::atomic<int> cardRequests_{0};
   std::string notPng_, truncated_, missing_;
@@ -231,6 +250,29 @@ TEST_F(CompendiumE2ETest, FiltersViewsLanguagesAndThemes) {
       screenshot(std::string("compendium_") + theme + "_" + language);
     }
   }
+}
+
+// Whatever the network does, quitting is over at once: the window goes with the request, and
+// nothing waits on the art fetches and the update check that a silent server holds.
+TEST_F(CompendiumE2ETest, QuitDoesNotWaitForASilentServer) {
+  Hosts hosts(true);
+  hosts.stall();
+  // The update check goes out at once, and the download's prefetch and the grid's loads then
+  // wait on art that never comes.
+  start(hosts.base(), /*checksAfter=*/absl::ZeroDuration());
+  click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
+  ASSERT_TRUE(turnUntil([&] { return state().dataStatusSnap.State == "ready"; }));
+  ASSERT_TRUE(turnUntil([&] { return hosts.held() >= kFetchSlots + 1; }));
+  settle();
+
+  const absl::Time asked = absl::Now();
+  state().quit();
+  EXPECT_FALSE(desktop().window().visible());
+  m_.reset();
+  const absl::Duration took = absl::Now() - asked;
+  std::cout << "quit took " << absl::FormatDuration(took) << "\n";
+  // Had anything waited on the network, it would have ended only at a request's time limit.
+  EXPECT_LT(took, std::min(kArtFetchLimit, kUpdateCheckLimit));
 }
 
 // As the window narrows, the mode select gives way first, then the keyword select, then the

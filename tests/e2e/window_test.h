@@ -56,12 +56,14 @@ class WindowTest : public ::testing::Test {
   fs::path settingsPath() const { return root_ / "config/mirkle/settings.json"; }
 
   // Nothing listens on the discard port: the services fail fast and stay on this machine.
-  // The unasked update check and prefetch would draw a frame at a moment of their own.
-  void start(std::string endpoint = "http://127.0.0.1:9") {
+  // The unasked update check and prefetch would draw a frame at a moment of their own, so they
+  // wait a day unless a test asks for them.
+  void start(std::string endpoint = "http://127.0.0.1:9",
+             absl::Duration checksAfter = absl::Hours(24)) {
     auto m = Mirkle::start(mirkleViews(), {.cardDatabase = endpoint,
                                            .art = endpoint,
-                                           .updateCheckAfter = absl::Hours(24),
-                                           .prefetchAfter = absl::Hours(24)});
+                                           .updateCheckAfter = checksAfter,
+                                           .prefetchAfter = checksAfter});
     ASSERT_TRUE(m.ok()) << m.status();
     m_ = std::move(*m);
     m_->desktop().setCaptureFrames(true);
