@@ -14,6 +14,7 @@
 #include "compendium/filtering.h"
 #include "data/data_status.h"
 #include "gamelog/parser.h"
+#include "images/image_status.h"
 #include "settings/settings.h"
 #include "stats/stats.h"
 
@@ -91,6 +92,15 @@ struct app {
   DataStatus dataStatusSnap;
   absl::Time dataStatusAt = absl::InfinitePast();
   bool pollData = false;
+  // The same for the art cache (never taken: InfinitePast), and whether a snapshot is being
+  // taken in the background.
+  ImageStatus imageStatusSnap;
+  absl::Time imageStatusAt = absl::InfinitePast();
+  bool pollImages = false;
+  bool takingDataStatus = false;
+  bool takingImageStatus = false;
+  // An update check started from the data page is running.
+  bool checking = false;
   float sidebarW = 220;
   bool notifySupported = false;
   Appearance appearance;

@@ -24,6 +24,7 @@
 #include "absl/status/status.h"
 #include "absl/status/statusor.h"
 #include "absl/time/time.h"
+#include "images/image_status.h"
 #include "platform/http_client.h"
 
 namespace mirkle {
@@ -42,10 +43,6 @@ inline constexpr int64_t kEvictToBytes = int64_t{150} << 20;     // and stops he
 inline constexpr char kTrimMarkerV3[] = ".trim-v3";
 inline constexpr char kTrimMarkerV2[] = ".trim-v2";
 
-// The states of ImageStatus::State.
-inline constexpr char kImageStateIdle[] = "idle";
-inline constexpr char kImageStatePrefetching[] = "prefetching";
-
 // Error texts; plain, they only reach the log and the prefetch's last error.
 inline constexpr char kErrCacheUnavailable[] = "image cache unavailable";
 inline constexpr char kErrFetchFailed[] = "image fetch failed";
@@ -53,18 +50,6 @@ inline constexpr char kErrFetchFailed[] = "image fetch failed";
 // Only IDs of 1 to 64 letters, digits, "_" or "-" name a file or a request, which keeps path
 // separators and dots out of file names.
 bool isValidCardID(std::string_view id);
-
-// The art cache as the data page shows it. Members carry "{}" so designated initialisers may
-// name only some of them.
-struct ImageStatus {
-  std::string State = kImageStateIdle;
-  int64_t TotalCount = 0;   // card IDs of the package whose art belongs in the cache
-  int64_t CachedCount = 0;  // how many of them have a file
-  int64_t FailedCount = 0;  // cards that failed in the current or last prefetch
-  int64_t CacheBytes = 0;   // all cache files, whether or not of the package
-  std::string LastError{};  // the last prefetch failure's text; "" when none
-  bool operator==(const ImageStatus&) const = default;
-};
 
 // The IDs whose art the cache should hold: the non-empty IDs of the pool, then of the spells,
 // then of the heroes of `locale`, in file order (no golden versions, no hero powers). The pool

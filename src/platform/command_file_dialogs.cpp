@@ -1,8 +1,5 @@
 // The file chooser through zenity or kdialog, for desktops without the portal.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <mutex>
 
 #include "absl/status/status.h"
@@ -176,11 +173,6 @@ class CommandFileDialogs final : public FileDialogs {
   bool confirmFlag_ = true;
 };
 
-bool isExecutableFile(const std::filesystem::path& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
-}
-
 }  // namespace
 
 std::unique_ptr<FileDialogs> commandFileDialogs(DialogProgram program,
@@ -193,12 +185,8 @@ std::optional<std::pair<DialogProgram, std::filesystem::path>> findDialogProgram
   static constexpr std::pair<DialogProgram, const char*> kPrograms[] = {
       {DialogProgram::kZenity, "zenity"}, {DialogProgram::kKdialog, "kdialog"}};
   for (const auto& [program, name] : kPrograms) {
-    for (absl::string_view dir : absl::StrSplit(searchPath, ':', absl::SkipEmpty())) {
-      std::filesystem::path candidate = std::filesystem::path(std::string(dir)) / name;
-      // Relative PATH entries would depend on the working directory: skipped.
-      if (candidate.is_absolute() && isExecutableFile(candidate)) {
-        return std::make_pair(program, candidate);
-      }
+    if (std::optional<std::filesystem::path> found = findProgram(name, searchPath)) {
+      return std::make_pair(program, *found);
     }
   }
   return std::nullopt;

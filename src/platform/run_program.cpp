@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "absl/status/status.h"
 #include "absl/strings/str_cat.h"
+#include "absl/strings/str_split.h"
 #include "platform/errno_status.h"
 
 extern char** environ;
@@ -47,7 +49,21 @@ absl::Status makePipe(Fd& readEnd, Fd& writeEnd) {
   return absl::OkStatus();
 }
 
+bool isExecutableFile(const std::filesystem::path& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+}
+
 }  // namespace
+
+std::optional<std::filesystem::path> findProgram(std::string_view name,
+                                                 const std::string& searchPath) {
+  for (absl::string_view dir : absl::StrSplit(searchPath, ':', absl::SkipEmpty())) {
+    std::filesystem::path candidate = std::filesystem::path(std::string(dir)) / name;
+    if (candidate.is_absolute() && isExecutableFile(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
 
 absl::StatusOr<ProgramResult> runProgram(const std::filesystem::path& executable,
                                          const std::vector<std::string>& args) {

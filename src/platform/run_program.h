@@ -3,7 +3,9 @@
 // Runs a program with an argument vector and no shell, and collects what it prints.
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "absl/status/statusor.h"
@@ -15,6 +17,12 @@ struct ProgramResult {
   std::string out;  // all of stdout
   std::string err;  // all of stderr, cut to its last few kilobytes
 };
+
+// The first `name` in the absolute directories of `searchPath` (PATH's form) that is an
+// executable regular file; none when there is none. Relative entries would depend on the working
+// directory and are skipped.
+std::optional<std::filesystem::path> findProgram(std::string_view name,
+                                                 const std::string& searchPath);
 
 // Starts `executable` with `args` (argv[1..], each passed as it stands), stdin from /dev/null,
 // the process environment inherited, and waits for it to end. An error when it could not be
