@@ -219,16 +219,17 @@ void Mirkle::connectServices(const Endpoints& endpoints) {
   // A new package was written (on the download worker): read it, and make sure the shown
   // language has its package too.
   data_->SetOnPoolReady([post = app_.post, self = this] {
-    post([self] {
-      refreshPool(self->app_);
-      refreshDataStatus(self->app_);
-      refreshStats(self->app_);
-      ensureLocalePackage(self->app_);
-    });
-    // The new package's art, in the background.
+    // The new package's art, in the background; started first so that the pages see it run.
     if (absl::StatusOr<ImageStatus> st = self->images_->PrefetchPool(); !st.ok()) {
       logf("图片预下载启动失败: {}", st.status());
     }
+    post([self] {
+      refreshPool(self->app_);
+      refreshDataStatus(self->app_);
+      self->app_.pollImages = true;
+      refreshStats(self->app_);
+      ensureLocalePackage(self->app_);
+    });
   });
   // A finished match (on the scan worker) joins the list on the UI thread.
   logScan_->OnMatch = [post = app_.post, self = this](const bgMatch& match) {
@@ -239,10 +240,10 @@ void Mirkle::connectServices(const Endpoints& endpoints) {
   refreshStats(app_);
   // Art missing from the cache is fetched once start-up has settled; without a package there
   // is nothing to fetch, which is no error worth a word.
-  tasks_.start([images = images_.get(), post = app_.post,
-                after = endpoints.prefetchAfter](const std::stop_token& stop) {
+  tasks_.start([self = this, after = endpoints.prefetchAfter](const std::stop_token& stop) {
     if (!BackgroundTasks::sleepFor(stop, after)) return;
-    if (images->PrefetchPool().ok()) post([] {});
+    if (self->images_->PrefetchPool().ok())
+      self->app_.post([self] { self->app_.pollImages = true; });
   });
   // A quiet look for a newer card list, a few seconds after start.
   tasks_.start([data = data_.get(), post = app_.post,

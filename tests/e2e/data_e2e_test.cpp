@@ -1,5 +1,7 @@
-// The data page on the real window: the Match Data card's road from no consent to the games of
-// the game's old launch folders in the archive.
+// The data page on the real window, against a card database and an art host on 127.0.0.1: the
+// package from its download to an update and a failed one, the art prefetch and its cancel, the
+// Match Data card's export and import, and its road from no consent to the games of the game's
+// old launch folders in the archive.
 
 #include <filesystem>
 #include <fstream>
@@ -7,9 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <gmock/gmock.h>
+
+#include "app/data_ops.h"
+#include "app/match_ops.h"
 #include "app/settings_ops.h"
+#include "data/byte_format.h"
+#include "hosts.h"
+#include "images/image_cache.h"
 #include "locales/catalog.h"
 #include "locales/catalog_gen.h"
+#include "platform/fake_file_dialogs.h"
 #include "support/fixtures.h"
 #include "window_test.h"
 
@@ -17,7 +27,121 @@ namespace mirkle {
 namespace {
 
 namespace fs = std::filesystem;
-using DataE2ETest = test_support::WindowTest;
+using test_support::Hosts;
+
+class DataE2ETest : public test_support::WindowTest {
+ protected:
+  // Every language in both themes, as the page stands; then back to light and English. Each
+  // language has a package of its own: one missing is downloaded first.
+  void screenshotsEverywhere(const std::string& name) {
+    for (const char* theme : {"light", "dark"}) {
+      setTheme(state(), theme);
+      for (const char* language : {"en", "zh-Hans", "ja"}) {
+        setLanguage(state(), language);
+        ASSERT_TRUE(turnUntil([&] {
+          return dataStatus(state()).State != kStateDownloading && !state().takingDataStatus;
+        }));
+        settle();
+        screenshot(name + "_" + theme + "_" + language);
+      }
+    }
+    setTheme(state(), "light");
+    setLanguage(state(), "en");
+    settle();
+  }
+};
+
+TEST_F(DataE2ETest, PackageFromDownloadToAnUpdateAndAFailedOne) {
+  Hosts hosts(/*withLength=*/false);
+  hosts.slowArt(1000);
+  start(hosts.base());
+  click("nav:/data");
+  screenshot("data_1_empty");
+  EXPECT_EQ(state().dataStatusSnap.State, kStateEmpty);
+
+  // Without a length: an indeterminate bar, the size received, "—" and 0 %, and no error.
+  click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
+  ASSERT_TRUE(turnUntil([&] {
+    return state().dataStatusSnap.State == kStateDownloading &&
+           state().dataStatusSnap.ReceivedBytes > 0;
+  }));
+  const DataStatus during = state().dataStatusSnap;
+  EXPECT_LE(during.TotalBytes, 0);
+  EXPECT_EQ(during.LastError, "");
+  EXPECT_THAT(progressLabel(during.ReceivedBytes, during.TotalBytes),
+              ::testing::EndsWith(" / — · 0%"));
+  screenshot("data_2_downloading");
+
+  // Ready; the prefetch that follows a download runs slowly, and is cancelled.
+  ASSERT_TRUE(turnUntil([&] { return dataStatus(state()).State == kStateReady; }));
+  ASSERT_TRUE(turnUntil([&] { return state().imageStatusSnap.State == kImageStatePrefetching; }));
+  settle();
+  screenshot("data_3_ready_prefetching");
+  click("button:" + msg::CancelPrefetch());
+  ASSERT_TRUE(turnUntil([&] {
+    return state().imageStatusSnap.State == kImageStateIdle && !state().takingImageStatus;
+  }));
+  settle();
+  EXPECT_LT(state().imageStatusSnap.CachedCount, state().imageStatusSnap.TotalCount);
+  EXPECT_TRUE(ui::findItem("button:" + msg::CompleteImages()).has_value());
+  screenshot("data_4_prefetch_cancelled");
+  hosts.slowArt(0);  // the other languages' prefetches may finish at once
+  screenshotsEverywhere("data_ready");
+
+  // A newer list on the server: two quick clicks make one check, then the update shows.
+  hosts.lastModified("Tue, 08 Dec 2099 10:00:00 GMT");
+  const int headsBefore = hosts.heads();
+  startCheckUpdate(state());
+  startCheckUpdate(state());
+  EXPECT_TRUE(state().checking);
+  ASSERT_TRUE(turnUntil([&] { return !state().checking; }));
+  settle();
+  EXPECT_EQ(hosts.heads(), headsBefore + 1);
+  EXPECT_TRUE(state().dataStatusSnap.UpdateAvailable);
+  EXPECT_TRUE(ui::findItem("button:" + msg::DownloadUpdate()).has_value());
+  screenshot("data_5_update_available");
+
+  // The update breaks off halfway: the package stays, the failure shows, the grid still works.
+  hosts.cutCards();
+  click("button:" + msg::DownloadUpdate(), /*settleAfter=*/false);
+  ASSERT_TRUE(turnUntil([&] {
+    const DataStatus st = dataStatus(state());
+    return st.State != kStateDownloading && !st.LastError.empty();
+  }));
+  settle();
+  EXPECT_EQ(state().dataStatusSnap.State, kStateReady);
+  screenshotsEverywhere("data_6_update_failed");
+  click("nav:/home");
+  EXPECT_FALSE(state().cards.pool.empty());
+  EXPECT_FALSE(state().compendium.cards.empty());
+}
+
+TEST_F(DataE2ETest, ExportThenImportOfTheSameFileAddsNothing) {
+  start();
+  auto dialogs = std::make_shared<platform::FakeFileDialogs>();
+  state().dialogs = dialogs;
+  bgMatch m;
+  m.start = absl::FromUnixSeconds(1'765'000'000);
+  m.heroID = "TB_BaconShop_HERO_01";
+  m.place = 2;
+  applyScannedMatch(state(), m);
+  click("nav:/data");
+  const fs::path file = root_ / "mirkle-matches.json";
+  dialogs->pushPath(file);
+  click("button:" + msg::ExportMatches(), /*settleAfter=*/false);
+  ASSERT_TRUE(turnUntil([&] { return !state().recordsStatus.empty(); }));
+  EXPECT_EQ(state().recordsStatus, "Exported 1 matches");
+  EXPECT_TRUE(fs::exists(file));
+  state().recordsStatus.clear();
+  dialogs->pushPath(file);
+  click("button:" + msg::ImportMatches(), /*settleAfter=*/false);
+  ASSERT_TRUE(turnUntil([&] { return !state().recordsStatus.empty(); }));
+  settle();
+  EXPECT_EQ(state().recordsStatus, "Import done: 0 new, 1 already present");
+  EXPECT_FALSE(state().recordsStatusErr);
+  EXPECT_EQ(state().importedMatches.size(), 1u);
+  screenshot("data_records_imported");
+}
 
 void copyGame(const std::string& name, const fs::path& launchFolder) {
   const fs::path game = test_support::fixturePath("logs/bg-converted/" + name);
