@@ -58,6 +58,8 @@ struct app {
   // Every known match, oldest first, and where the list is archived (empty: not saved).
   std::vector<bgMatch> importedMatches;
   std::filesystem::path importedPath;
+  // Why the archive on disk could not be read at start; while set, nothing is saved over it.
+  std::string archiveReadError;
   // The desktop's file chooser, set once the window exists, and that window's handle for it.
   std::shared_ptr<platform::FileDialogs> dialogs;
   std::string dialogParent;

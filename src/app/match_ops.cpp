@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "absl/time/clock.h"
 #include "app/stats_ops.h"
 #include "locales/apperr.h"
 #include "locales/catalog_gen.h"
@@ -14,9 +15,45 @@
 
 namespace mirkle {
 
+namespace {
+
+// Every save of the archive: never over a file that could not be read.
+absl::Status saveArchive(app& a) {
+  if (!a.archiveReadError.empty()) {
+    return absl::FailedPreconditionError(
+        "the match archive on disk could not be read; it is not saved over");
+  }
+  return saveImportedMatches(a.importedPath, a.importedMatches);
+}
+
+}  // namespace
+
+void openArchive(app& a) {
+  archiveLoad loaded = loadImportedMatches(a.importedPath);
+  a.importedMatches = std::move(loaded.matches);
+  absl::Status unreadable = loaded.unreadable;
+  if (loaded.unparsable) {
+    // Kept, never deleted: the user may want it back.
+    absl::StatusOr<std::filesystem::path> aside =
+        keepAside(a.importedPath, absl::Now(), absl::LocalTimeZone());
+    if (aside.ok()) {
+      logf("无法解析的战绩归档已另存为 {}", aside->string());
+      a.recordsStatus = msg::ArchiveKeptAside(aside->filename().string());
+      a.recordsStatusErr = true;
+      return;
+    }
+    unreadable = aside.status();
+  }
+  if (!unreadable.ok()) {
+    a.archiveReadError = locales::errText(unreadable);
+    a.recordsStatus = msg::ArchiveUnreadable(a.archiveReadError);
+    a.recordsStatusErr = true;
+  }
+}
+
 void applyScannedMatch(app& a, const bgMatch& match) {
   if (!mergeScannedMatch(a.importedMatches, match)) return;
-  if (absl::Status st = saveImportedMatches(a.importedPath, a.importedMatches); !st.ok()) {
+  if (absl::Status st = saveArchive(a); !st.ok()) {
     logf("保存扫描战绩归档失败: {}", st);
   }
   refreshStats(a);
@@ -25,7 +62,7 @@ void applyScannedMatch(app& a, const bgMatch& match) {
 absl::StatusOr<size_t> mergeIntoArchive(app& a, const std::vector<bgMatch>& matches) {
   mergeResult merged = mergeMatches(a.importedMatches, matches);
   a.importedMatches = std::move(merged.matches);
-  absl::Status saved = saveImportedMatches(a.importedPath, a.importedMatches);
+  absl::Status saved = saveArchive(a);
   if (!saved.ok()) logf("保存导入战绩归档失败: {}", saved);
   refreshStats(a);
   if (!saved.ok()) return saved;

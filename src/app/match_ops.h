@@ -12,6 +12,12 @@
 
 namespace mirkle {
 
+// Reads the archive at `importedPath` into importedMatches at start. A file that is no archive
+// (cut short, not JSON, another program's) is kept aside under a dated name beside it and the
+// Match Data card says so; a file that cannot be read is left alone, nothing is saved over it
+// during this run, and the card says so too.
+void openArchive(app& a);
+
 // Merges one scanned match. A match already known changes nothing: no save, no refresh.
 void applyScannedMatch(app& a, const bgMatch& match);
 

@@ -134,7 +134,7 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   a.logScan = m->logScan_.get();
   a.settingsPath = settingsPath;
   a.importedPath = *dataDir / "importedMatches.json";
-  a.importedMatches = loadImportedMatches(a.importedPath);
+  openArchive(a);
   a.appearance.themeSource = settings.Theme;
   a.appearance.systemDark = platform::systemPrefersDark().value_or(false);
   a.notifySupported = platform::notificationsSupported();

@@ -1,9 +1,11 @@
 #include "matches/archive.h"
 
+#include <optional>
 #include <string>
 
 #include "absl/status/statusor.h"
 #include "absl/time/clock.h"
+#include "locales/apperr.h"
 #include "matches/records.h"
 #include "platform/atomic_file.h"
 #include "platform/log.h"
@@ -16,21 +18,26 @@ constexpr size_t kMaxArchiveBytes = size_t{1} << 30;
 
 }  // namespace
 
-std::vector<bgMatch> loadImportedMatches(const std::filesystem::path& path) {
+archiveLoad loadImportedMatches(const std::filesystem::path& path) {
   if (path.empty()) return {};
   absl::StatusOr<std::string> bytes = readFile(path, kMaxArchiveBytes);
   if (!bytes.ok()) {
-    if (!absl::IsNotFound(bytes.status())) {
-      logf("读取导入战绩归档失败: {}", bytes.status());
-    }
-    return {};
+    if (absl::IsNotFound(bytes.status())) return {};
+    logf("读取导入战绩归档失败: {}", bytes.status());
+    return {.unreadable = bytes.status()};
   }
   absl::StatusOr<std::vector<bgMatch>> matches = parseMatchesBackup(*bytes);
   if (!matches.ok()) {
+    // An archive of our own form without a match is merely empty.
+    if (std::optional<locales::LocalizedErrorInfo> info =
+            locales::localizedErrorInfo(matches.status());
+        info && info->key == "errMatchesEmpty") {
+      return {};
+    }
     logf("导入战绩归档无法解析（忽略）: {}", matches.status());
-    return {};
+    return {.unparsable = true};
   }
-  return *std::move(matches);
+  return {.matches = *std::move(matches)};
 }
 
 absl::Status saveImportedMatches(const std::filesystem::path& path,

@@ -10,10 +10,20 @@
 
 namespace mirkle {
 
-// The archived matches in stored order (not re-sorted). An empty path or a missing file gives
-// an empty list silently; an unreadable or unparsable file is logged and gives an empty list,
-// and the file stays on disk until the next save replaces it.
-std::vector<bgMatch> loadImportedMatches(const std::filesystem::path& path);
+// What loading the archive found.
+// Members carry "{}" so designated initialisers may name only some of them.
+struct archiveLoad {
+  std::vector<bgMatch> matches{};  // in stored order (not re-sorted)
+  // A file is there that could not be read (not "not found"): it must not be saved over.
+  absl::Status unreadable{};
+  // The file was read but is no archive of matches (cut short, not JSON, another program's):
+  // it must be kept aside before a save replaces it.
+  bool unparsable = false;
+};
+
+// The archive at `path`. An empty path or a missing file gives an empty list silently; a file
+// that cannot be read or parsed is logged and gives an empty list, the file left as it is.
+archiveLoad loadImportedMatches(const std::filesystem::path& path);
 
 // Writes the backup of `matches` (exported at `now`, times in `zone`) to `path` + ".tmp",
 // fsyncs it and renames it over `path`, so a crash leaves either the old or the new archive.

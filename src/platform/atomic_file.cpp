@@ -71,4 +71,30 @@ absl::StatusOr<std::string> readFile(const std::filesystem::path& path, size_t m
   return out;
 }
 
+absl::StatusOr<std::filesystem::path> keepAside(const std::filesystem::path& path, absl::Time now,
+                                                absl::TimeZone zone) {
+  const std::string stamp = absl::FormatTime("%Y%m%d-%H%M%S", now, zone);
+  for (int n = 1; n < 100; ++n) {
+    std::filesystem::path aside =
+        path.parent_path() / absl::StrCat(path.stem().string(), ".unreadable-", stamp,
+                                          n > 1 ? absl::StrCat("-", n) : "",
+                                          path.extension().string());
+    // A hard link fails rather than replace a file of that name; the old name then goes.
+    if (::link(path.c_str(), aside.c_str()) == 0) {
+      if (::unlink(path.c_str()) != 0) return errnoStatus("unlink", path);
+      return aside;
+    }
+    if (errno == EEXIST) continue;
+    // File systems without hard links: rename, once the name is known to be free.
+    if (errno == EPERM || errno == EXDEV || errno == ENOTSUP) {
+      struct stat st {};
+      if (::lstat(aside.c_str(), &st) == 0) continue;
+      if (::rename(path.c_str(), aside.c_str()) != 0) return errnoStatus("rename", path);
+      return aside;
+    }
+    return errnoStatus("link", path);
+  }
+  return absl::AlreadyExistsError(absl::StrCat("no free name to keep ", path.string(), " aside"));
+}
+
 }  // namespace mirkle

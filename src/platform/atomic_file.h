@@ -7,6 +7,7 @@
 
 #include "absl/status/status.h"
 #include "absl/status/statusor.h"
+#include "absl/time/time.h"
 
 namespace mirkle {
 
@@ -20,5 +21,11 @@ absl::Status writeFileAtomic(const std::filesystem::path& path, std::string_view
 // larger file is an error (OutOfRange).
 absl::StatusOr<std::string> readFile(const std::filesystem::path& path,
                                      size_t maxBytes = size_t{1} << 30);
+
+// Keeps a file that could not be used out of the way of the next write: renames `path` to
+// "<stem>.unreadable-YYYYMMDD-HHMMSS<extension>" beside it (local time of `now` in `zone`; "-2",
+// "-3" … added when that name is taken), never replacing another file. Returns the new path.
+absl::StatusOr<std::filesystem::path> keepAside(const std::filesystem::path& path, absl::Time now,
+                                                absl::TimeZone zone);
 
 }  // namespace mirkle

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "absl/strings/str_cat.h"
+#include "absl/time/clock.h"
 #include "platform/atomic_file.h"
 #include "platform/log.h"
 
@@ -84,7 +85,18 @@ Settings loadSettings(const fs::path& path) {
     return Settings{};
   }
   absl::StatusOr<Settings> decoded = decodeSettings(*bytes);
-  if (!decoded.ok()) return Settings{};
+  if (!decoded.ok()) {
+    // The defaults will be saved over it at the first change: the user's file is kept aside.
+    absl::StatusOr<fs::path> aside = keepAside(path, absl::Now(), absl::LocalTimeZone());
+    if (aside.ok()) {
+      logf("settings.json could not be read ({}); kept as {}, using the defaults",
+           decoded.status().message(), aside->filename().string());
+    } else {
+      logf("settings.json could not be read ({}) nor kept aside ({}); using the defaults",
+           decoded.status().message(), aside.status().message());
+    }
+    return Settings{};
+  }
   Settings s = *std::move(decoded);
   normalizeSettings(s);
   return s;

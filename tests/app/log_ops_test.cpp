@@ -73,14 +73,14 @@ TEST_F(LogOps, ConsentImportsTheOldLogsOnceAndAgainAddsNothing) {
   EXPECT_FALSE(a_.logImport.running);
   EXPECT_EQ(a_.recordsStatus, "3 games found in 3 log folders, 3 new");
   EXPECT_FALSE(a_.recordsStatusErr);
-  const std::vector<bgMatch> saved = loadImportedMatches(a_.importedPath);
+  const std::vector<bgMatch> saved = loadImportedMatches(a_.importedPath).matches;
   ASSERT_EQ(saved.size(), 3u);
   EXPECT_EQ(absl::ToCivilDay(saved[2].start, absl::UTCTimeZone()), absl::CivilDay(2026, 3, 2));
   EXPECT_TRUE(a_.stats.has_value());
 
   importFromGameLogs(a_);
   EXPECT_EQ(a_.recordsStatus, "3 games found in 3 log folders, 0 new");
-  EXPECT_EQ(loadImportedMatches(a_.importedPath).size(), 3u);
+  EXPECT_EQ(loadImportedMatches(a_.importedPath).matches.size(), 3u);
 }
 
 TEST_F(LogOps, UnreadableFoldersAreCountedAndAMissingInstallIsAFailure) {

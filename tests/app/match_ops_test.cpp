@@ -1,11 +1,15 @@
 #include "app/match_ops.h"
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -76,7 +80,7 @@ class MatchOps : public ::testing::Test {
 TEST_F(MatchOps, ScannedMatchIsSavedOnceAndAKnownOneChangesNothing) {
   applyScannedMatch(a_, matchAt(1'700'000'000, "BG_HERO_1", 3));
   ASSERT_EQ(a_.importedMatches.size(), 1u);
-  std::vector<bgMatch> saved = loadImportedMatches(a_.importedPath);
+  std::vector<bgMatch> saved = loadImportedMatches(a_.importedPath).matches;
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].start, a_.importedMatches[0].start);
   EXPECT_EQ(saved[0].heroID, "BG_HERO_1");
@@ -103,7 +107,7 @@ TEST_F(MatchOps, ImportReportsNewAndKnownAndKeepsMatchesWhenSavingFails) {
 
   applyImportedMatches(a_, file);
   EXPECT_EQ(a_.recordsStatus, "Import done: 0 new, 2 already present");
-  EXPECT_EQ(loadImportedMatches(a_.importedPath).size(), 2u);
+  EXPECT_EQ(loadImportedMatches(a_.importedPath).matches.size(), 2u);
 
   // A directory where the archive's temporary file would go makes the save fail.
   fs::create_directories(a_.importedPath.string() + ".tmp");
@@ -114,6 +118,99 @@ TEST_F(MatchOps, ImportReportsNewAndKnownAndKeepsMatchesWhenSavingFails) {
       0u)
       << a_.recordsStatus;
   EXPECT_EQ(a_.importedMatches.size(), 3u);
+}
+
+// The files left aside beside the archive, with their bytes.
+std::map<std::string, std::string> keptAside(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("importedMatches.unreadable-")) out[name] = *readFile(e.path());
+  }
+  return out;
+}
+
+// An archive that is no archive is kept aside byte for byte, the card says where, and the next
+// scanned match starts a new archive beside it.
+TEST_F(MatchOps, BrokenArchiveIsKeptAsideBeforeTheFirstSave) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"cut short", R"({"app":"mirkle","type":"bgMatches","version":1,"matches":[{"sta)"},
+      {"not JSON", "importedMatches"},
+      {"NUL bytes", std::string(2048, '\0')},
+      {"another program's", R"({"app":"other","type":"bgMatches","version":1,"matches":[]})"},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    ASSERT_TRUE(writeFileAtomic(a_.importedPath, bytes).ok());
+    a_.importedMatches.clear();
+    openArchive(a_);
+    EXPECT_TRUE(a_.importedMatches.empty());
+    const std::map<std::string, std::string> aside = keptAside(dir_);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside.begin()->second, bytes);
+    EXPECT_TRUE(a_.recordsStatusErr);
+    EXPECT_EQ(a_.recordsStatus, "The match archive could not be read and was kept aside as " +
+                                    aside.begin()->first + "; new matches start a new archive");
+
+    applyScannedMatch(a_, matchAt(1'700'000'000, "BG_HERO_1", 3));
+    EXPECT_EQ(loadImportedMatches(a_.importedPath).matches.size(), 1u);
+    EXPECT_EQ(keptAside(dir_), aside);
+  }
+}
+
+// An archive that cannot be read at all is left alone for the whole run.
+TEST_F(MatchOps, UnreadableArchiveIsNeverSavedOver) {
+  fs::create_directories(a_.importedPath);  // a directory where the file should be
+  openArchive(a_);
+  EXPECT_TRUE(a_.recordsStatusErr);
+  EXPECT_EQ(a_.recordsStatus.rfind("The match archive could not be read (", 0), 0u)
+      << a_.recordsStatus;
+  applyScannedMatch(a_, matchAt(1'700'000'000, "BG_HERO_1", 3));
+  applyImportedMatches(a_, {matchAt(1'700'000'100, "BG_HERO_2", 1)});
+  EXPECT_EQ(a_.importedMatches.size(), 2u);  // kept in memory
+  EXPECT_TRUE(fs::is_directory(a_.importedPath));
+  EXPECT_TRUE(keptAside(dir_).empty());
+  EXPECT_TRUE(a_.recordsStatusErr);
+}
+
+// Killed while saving its first match over a broken archive, at any moment: the broken file is
+// aside whole, and the archive is either absent or whole.
+TEST_F(MatchOps, KilledWhileSavingOverABrokenArchiveLosesNeither) {
+  const std::string broken(3000, 'x');
+  for (int round = 0; round < 20; ++round) {
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    ASSERT_TRUE(writeFileAtomic(a_.importedPath, broken).ok());
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(fds[0]);
+      app c;
+      c.importedPath = a_.importedPath;
+      openArchive(c);
+      for (int64_t i = 0;; ++i) {
+        applyScannedMatch(c, matchAt(1'700'000'000 + i, "BG_HERO_1", 3));
+        if (::write(fds[1], &i, sizeof i) != sizeof i) ::_exit(4);
+      }
+    }
+    ::close(fds[1]);
+    int64_t first = 0;
+    const bool saved = ::read(fds[0], &first, sizeof first) == sizeof first;
+    std::this_thread::sleep_for(std::chrono::microseconds(round * 500));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(fds[0]);
+    ASSERT_TRUE(saved) << "round " << round;
+    const std::map<std::string, std::string> aside = keptAside(dir_);
+    ASSERT_EQ(aside.size(), 1u) << "round " << round;
+    EXPECT_EQ(aside.begin()->second, broken);
+    const archiveLoad archive = loadImportedMatches(a_.importedPath);
+    EXPECT_FALSE(archive.unparsable) << "round " << round;
+    EXPECT_FALSE(archive.matches.empty()) << "round " << round;
+  }
 }
 
 TEST_F(MatchOps, RecordsErrorShowsTheRenderedMessage) {

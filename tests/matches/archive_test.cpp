@@ -59,7 +59,7 @@ TEST_F(ArchiveTest, SaveThenLoadGivesTheListBackInStoredOrder) {
   std::vector<bgMatch> matches = someMatches(5);
   std::swap(matches[0], matches[4]);
   ASSERT_TRUE(saveImportedMatches(path_, matches).ok());
-  EXPECT_EQ(loadImportedMatches(path_), matches);
+  EXPECT_EQ(loadImportedMatches(path_).matches, matches);
   EXPECT_FALSE(fs::exists(dir_ / "importedMatches.json.tmp"));
   EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -67,7 +67,7 @@ TEST_F(ArchiveTest, SaveThenLoadGivesTheListBackInStoredOrder) {
 
   // A save replaces the whole file.
   ASSERT_TRUE(saveImportedMatches(path_, someMatches(2)).ok());
-  EXPECT_EQ(loadImportedMatches(path_), someMatches(2));
+  EXPECT_EQ(loadImportedMatches(path_).matches, someMatches(2));
 }
 
 TEST_F(ArchiveTest, EmptyPathAndMissingDirectoryFailToSave) {
@@ -78,8 +78,8 @@ TEST_F(ArchiveTest, EmptyPathAndMissingDirectoryFailToSave) {
 
 TEST_F(ArchiveTest, MissingArchiveIsSilentlyEmpty) {
   ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(loadImportedMatches(path_).empty());
-  EXPECT_TRUE(loadImportedMatches("").empty());
+  EXPECT_TRUE(loadImportedMatches(path_).matches.empty());
+  EXPECT_TRUE(loadImportedMatches("").matches.empty());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
@@ -87,19 +87,25 @@ TEST_F(ArchiveTest, BrokenArchiveIsLoggedAndLeftOnDisk) {
   struct Case {
     const char* name;
     std::string bytes;
+    bool unparsable;
   };
   const Case cases[] = {
-      {"cut short", R"({"app":"mirkle","type":"bgMatches","version":1,"matches":[{"sta)"},
-      {"another file", R"({"app":"other","type":"bgMatches","version":1})"},
-      {"newer version", R"({"app":"mirkle","type":"bgMatches","version":2,"matches":[]})"},
-      {"no matches", R"({"app":"mirkle","type":"bgMatches","version":1,"matches":[]})"},
+      {"cut short", R"({"app":"mirkle","type":"bgMatches","version":1,"matches":[{"sta)", true},
+      {"another program's", R"({"app":"other","type":"bgMatches","version":1})", true},
+      {"newer version", R"({"app":"mirkle","type":"bgMatches","version":2,"matches":[]})", true},
+      {"not JSON", "matches: none", true},
+      {"NUL bytes", std::string(4096, '\0'), true},
+      {"no matches", R"({"app":"mirkle","type":"bgMatches","version":1,"matches":[]})", false},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(writeFileAtomic(path_, c.bytes).ok());
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(loadImportedMatches(path_).empty()) << c.name;
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
-                ::testing::HasSubstr("导入战绩归档无法解析（忽略）: "))
+    const archiveLoad loaded = loadImportedMatches(path_);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(loaded.matches.empty()) << c.name;
+    EXPECT_EQ(loaded.unparsable, c.unparsable) << c.name;
+    EXPECT_TRUE(loaded.unreadable.ok()) << c.name;
+    EXPECT_EQ(log.find("导入战绩归档无法解析（忽略）: ") != std::string::npos, c.unparsable)
         << c.name;
     absl::StatusOr<std::string> still = readFile(path_);
     ASSERT_TRUE(still.ok());
@@ -110,7 +116,10 @@ TEST_F(ArchiveTest, BrokenArchiveIsLoggedAndLeftOnDisk) {
 TEST_F(ArchiveTest, UnreadableArchiveIsLogged) {
   fs::create_directories(path_);  // a directory where the file should be
   ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(loadImportedMatches(path_).empty());
+  const archiveLoad loaded = loadImportedMatches(path_);
+  EXPECT_TRUE(loaded.matches.empty());
+  EXPECT_FALSE(loaded.unreadable.ok());
+  EXPECT_FALSE(loaded.unparsable);
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),
               ::testing::HasSubstr("读取导入战绩归档失败: "));
 }
@@ -156,7 +165,7 @@ TEST_F(ArchiveTest, KillingASaveNeverLosesTheLastCompletedOne) {
     while (::read(fds[0], &value, sizeof value) == sizeof value) last = value;
     ::close(fds[0]);
 
-    const std::vector<bgMatch> loaded = loadImportedMatches(path_);
+    const std::vector<bgMatch> loaded = loadImportedMatches(path_).matches;
     // The save that was cut may have completed its rename before the report was written.
     ASSERT_TRUE(loaded.size() == last || loaded.size() == last % all.size() + 1)
         << "round " << round << ": " << loaded.size() << " matches, last completed save " << last;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "absl/time/civil_time.h"
+
 namespace mirkle {
 namespace {
 
@@ -55,6 +57,28 @@ TEST_F(AtomicFileTest, ReadRefusesFilesOverTheLimitAndMissingFiles) {
   EXPECT_EQ(readFile(p, 99).status().code(), absl::StatusCode::kOutOfRange);
   EXPECT_EQ(readFile(p, 100)->size(), 100u);
   EXPECT_EQ(readFile(dir_ / "missing").status().code(), absl::StatusCode::kNotFound);
+}
+
+// A file kept aside gets a dated name beside it, byte for byte, and never takes another's name.
+TEST_F(AtomicFileTest, KeepAsideRenamesWithoutReplacing) {
+  const fs::path p = dir_ / "importedMatches.json";
+  const absl::Time now =
+      absl::FromCivil(absl::CivilSecond(2026, 12, 15, 14, 30, 0), absl::UTCTimeZone());
+  ASSERT_TRUE(writeFileAtomic(p, "first").ok());
+  absl::StatusOr<fs::path> aside = keepAside(p, now, absl::UTCTimeZone());
+  ASSERT_TRUE(aside.ok()) << aside.status();
+  EXPECT_EQ(aside->filename(), "importedMatches.unreadable-20261215-143000.json");
+  EXPECT_FALSE(fs::exists(p));
+  EXPECT_EQ(*readFile(*aside), "first");
+
+  ASSERT_TRUE(writeFileAtomic(p, "second").ok());
+  aside = keepAside(p, now, absl::UTCTimeZone());
+  ASSERT_TRUE(aside.ok()) << aside.status();
+  EXPECT_EQ(aside->filename(), "importedMatches.unreadable-20261215-143000-2.json");
+  EXPECT_EQ(*readFile(*aside), "second");
+  EXPECT_EQ(*readFile(dir_ / "importedMatches.unreadable-20261215-143000.json"), "first");
+
+  EXPECT_FALSE(keepAside(dir_ / "missing.json", now, absl::UTCTimeZone()).ok());
 }
 
 }  // namespace

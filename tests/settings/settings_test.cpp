@@ -201,6 +201,21 @@ TEST_F(SettingsFileTest, MissingOrUnreadableFileGivesDefaults) {
   EXPECT_EQ(loadSettings(dir_), want);  // a directory cannot be read as a file
 }
 
+// A file that does not decode is kept aside before the defaults can be saved over it.
+TEST_F(SettingsFileTest, UndecodableFileIsKeptAsideByteForByte) {
+  const std::string broken = "{\"theme\":\"dark\",\"language\":";
+  EXPECT_EQ(loadBytes(broken), Settings{});
+  EXPECT_FALSE(fs::exists(dir_ / "settings.json"));
+  int kept = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name.starts_with("settings.unreadable-") && name.ends_with(".json")) << name;
+    EXPECT_EQ(*readFile(e.path()), broken);
+    ++kept;
+  }
+  EXPECT_EQ(kept, 1);
+}
+
 TEST_F(SettingsFileTest, OversizedFileIsNotReadAndIsLogged) {
   // Valid JSON padded with spaces to just over and exactly at the limit.
   std::string body = R"({"theme":"dark"})";
