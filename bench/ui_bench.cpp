@@ -5,6 +5,7 @@
 //   atlas with every catalogue code point (3 languages)  vs  an ASCII-only atlas
 //   compendium frame (whole pool, art loaded, pointer over a cell)  vs  the empty frame
 //   compendium frame after a filter change (lists made again)       vs  the same
+//   data page frame with 5,000 cached art files                      vs  the empty frame
 // and the memory of the compendium once every pool card's art has been shown.
 
 #include <sys/resource.h>
@@ -183,6 +184,43 @@ BENCHMARK(BM_CompendiumFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_CompendiumFrameAfterFilterChange(benchmark::State& state) { compendiumLoop(state, true); }
 BENCHMARK(BM_CompendiumFrameAfterFilterChange)->Unit(benchmark::kMicrosecond);
+
+// The data page with a package on disk and 5,000 art files in the cache, beside the empty frame:
+// the status snapshots (package lists decoded, cache folder listed) are taken off the frame.
+void BM_DataPageFrame5000Art(benchmark::State& state) {
+  privateDirs();
+  const fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) / "mirkle";
+  fs::create_directories(config / "data");
+  if (absl::Status st = bench::writePackage(config / "data", "enUS", benchCardList()); !st.ok()) {
+    state.SkipWithError(std::string(st.message()).c_str());
+    return;
+  }
+  fs::create_directories(config / "cache" / "img");
+  for (int i = 0; i < 5000; ++i) {
+    const fs::path p = config / "cache" / "img" / ("BG_F" + std::to_string(i) + ".png");
+    if (!fs::exists(p)) (void)writeFileAtomic(p, std::string(2048, 'x'));
+  }
+  auto m = Mirkle::start(mirkleViews(), {.cardDatabase = "http://127.0.0.1:9",
+                                         .art = "http://127.0.0.1:9",
+                                         .updateCheckAfter = absl::Hours(24),
+                                         .prefetchAfter = absl::Hours(24)});
+  if (!m.ok()) {
+    state.SkipWithError(std::string(m.status().message()).c_str());
+    return;
+  }
+  app& a = (*m)->state();
+  platform::Desktop& d = (*m)->desktop();
+  a.router.push("/data");
+  drawFirstFrame(d);
+  // Until the first image snapshot has arrived.
+  while (a.imageStatusAt == absl::InfinitePast()) d.turn(absl::Milliseconds(5));
+  for (auto _ : state) {
+    d.requestFrame();
+    d.turn(absl::ZeroDuration());
+  }
+  state.counters["cacheFiles"] = static_cast<double>(a.imageStatusSnap.CacheBytes / 2048);
+}
+BENCHMARK(BM_DataPageFrame5000Art)->Unit(benchmark::kMicrosecond);
 
 double residentMB() {
   long pages = 0, resident = 0;
