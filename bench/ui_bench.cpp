@@ -120,10 +120,8 @@ std::string benchCardList() {
   return cards.dump();
 }
 
-// mirkle on the compendium with a package on disk and every pool card's art in the cache,
-// drawn until the art of the cells on screen is loaded. Null (and the benchmark skipped) when
-// it cannot start.
-std::unique_ptr<Mirkle> compendiumWithArt(benchmark::State& state) {
+// mirkle started with a package on disk; null (and the benchmark skipped) when it cannot start.
+std::unique_ptr<Mirkle> startWithPackage(benchmark::State& state) {
   privateDirs();
   const fs::path dataDir = fs::path(std::getenv("XDG_CONFIG_HOME")) / "mirkle" / "data";
   fs::create_directories(dataDir);
@@ -139,8 +137,16 @@ std::unique_ptr<Mirkle> compendiumWithArt(benchmark::State& state) {
     state.SkipWithError(std::string(m.status().message()).c_str());
     return nullptr;
   }
-  app& a = (*m)->state();
-  platform::Desktop& d = (*m)->desktop();
+  return *std::move(m);
+}
+
+// mirkle on the compendium with a package on disk and every pool card's art in the cache,
+// drawn until the art of the cells on screen is loaded.
+std::unique_ptr<Mirkle> compendiumWithArt(benchmark::State& state) {
+  std::unique_ptr<Mirkle> m = startWithPackage(state);
+  if (!m) return nullptr;
+  app& a = m->state();
+  platform::Desktop& d = m->desktop();
   // Art as the cache keeps it: at most kMaxArtSide on the longer side, card-shaped.
   constexpr int kArtW = kMaxArtSide * 512 / 700;
   RgbaImage art{.width = kArtW,
@@ -161,7 +167,7 @@ std::unique_ptr<Mirkle> compendiumWithArt(benchmark::State& state) {
     }
     if (all) break;
   }
-  return *std::move(m);
+  return m;
 }
 
 void compendiumLoop(benchmark::State& state, bool changeFilter) {
@@ -188,28 +194,15 @@ BENCHMARK(BM_CompendiumFrameAfterFilterChange)->Unit(benchmark::kMicrosecond);
 // The data page with a package on disk and 5,000 art files in the cache, beside the empty frame:
 // the status snapshots (package lists decoded, cache folder listed) are taken off the frame.
 void BM_DataPageFrame5000Art(benchmark::State& state) {
-  privateDirs();
-  const fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) / "mirkle";
-  fs::create_directories(config / "data");
-  if (absl::Status st = bench::writePackage(config / "data", "enUS", benchCardList()); !st.ok()) {
-    state.SkipWithError(std::string(st.message()).c_str());
-    return;
-  }
-  fs::create_directories(config / "cache" / "img");
+  std::unique_ptr<Mirkle> m = startWithPackage(state);
+  if (!m) return;
+  app& a = m->state();
+  platform::Desktop& d = m->desktop();
+  fs::create_directories(a.images->dir());
   for (int i = 0; i < 5000; ++i) {
-    const fs::path p = config / "cache" / "img" / ("BG_F" + std::to_string(i) + ".png");
+    const fs::path p = a.images->Path("BG_F" + std::to_string(i));
     if (!fs::exists(p)) (void)writeFileAtomic(p, std::string(2048, 'x'));
   }
-  auto m = Mirkle::start(mirkleViews(), {.cardDatabase = "http://127.0.0.1:9",
-                                         .art = "http://127.0.0.1:9",
-                                         .updateCheckAfter = absl::Hours(24),
-                                         .prefetchAfter = absl::Hours(24)});
-  if (!m.ok()) {
-    state.SkipWithError(std::string(m.status().message()).c_str());
-    return;
-  }
-  app& a = (*m)->state();
-  platform::Desktop& d = (*m)->desktop();
   a.router.push("/data");
   drawFirstFrame(d);
   // Until the first image snapshot has arrived.

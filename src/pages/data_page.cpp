@@ -30,15 +30,6 @@ constexpr absl::Duration kPrefetchPoll = absl::Milliseconds(500);
 
 const ui::Color kWhite = ui::rgb(0xffffff);
 
-// A kit button that can be greyed out; true when clicked while enabled.
-template <typename Button>
-bool buttonIf(bool enabled, const std::string& label, Button button) {
-  ImGui::BeginDisabled(!enabled);
-  const bool clicked = button(label.c_str());
-  ImGui::EndDisabled();
-  return clicked && enabled;
-}
-
 // Label and value rows across the width: the label small and muted at the left, the value at
 // the right.
 void infoGrid(const std::vector<std::pair<std::string, std::string>>& rows) {
@@ -120,14 +111,14 @@ void packageCard(app& a, const DataStatus& st) {
     const std::string label = st.State != kStateReady ? msg::DownloadPackage()
                               : st.UpdateAvailable    ? msg::DownloadUpdate()
                                                       : msg::Redownload();
-    if (buttonIf(!downloading, label, ui::primaryButton)) startDownload(a);
+    if (ui::primaryButton(label.c_str(), !downloading)) startDownload(a);
     ImGui::SameLine(0, kButtonGap);
     if (a.checking) {
       ui::spinner(14);
       ImGui::SameLine(0, kBadgeGap);
       ui::FontScope font(ui::FontRole::Small);
       ui::text(msg::CheckingUpdate(), th.TextMuted);
-    } else if (buttonIf(!downloading, msg::CheckUpdate(), ui::plainButton)) {
+    } else if (ui::plainButton(msg::CheckUpdate().c_str(), !downloading)) {
       startCheckUpdate(a);
     }
     ImGui::EndGroup();
@@ -179,7 +170,7 @@ void imageCard(app& a, bool ready, const ImageStatus& img) {
     divider();
     if (running) {
       if (ui::plainButton(msg::CancelPrefetch().c_str())) cancelPrefetch(a);
-    } else if (buttonIf(ready && !complete, msg::CompleteImages(), ui::primaryButton)) {
+    } else if (ui::primaryButton(msg::CompleteImages().c_str(), ready && !complete)) {
       startPrefetch(a);
     }
   });

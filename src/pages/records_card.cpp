@@ -14,15 +14,6 @@ namespace {
 
 constexpr float kButtonGap = 8;
 
-// A kit button that can be greyed out; true when clicked while enabled.
-template <typename Button>
-bool buttonIf(bool enabled, const std::string& label, Button button) {
-  ImGui::BeginDisabled(!enabled);
-  const bool clicked = button(label.c_str());
-  ImGui::EndDisabled();
-  return clicked && enabled;
-}
-
 void logImportProgress(const app& a) {
   const logImportRun& run = a.logImport;
   ui::progressBar("##logImport", run.total > 0
@@ -45,12 +36,12 @@ void recordsCard(app& a) {
       ImGui::SameLine(0, kButtonGap);
     }
     const bool anyMatch = a.stats.has_value() || !a.importedMatches.empty();
-    if (buttonIf(anyMatch, msg::ExportMatches(), ui::plainButton)) exportMatches(a);
+    if (ui::plainButton(msg::ExportMatches().c_str(), anyMatch)) exportMatches(a);
     ImGui::SameLine(0, kButtonGap);
     if (ui::plainButton(msg::ImportMatches().c_str())) importMatches(a);
     if (consented && a.logScan != nullptr) {
       ImGui::SameLine(0, kButtonGap);
-      if (buttonIf(!a.logImport.running, msg::ImportFromLogs(), ui::plainButton)) {
+      if (ui::plainButton(msg::ImportFromLogs().c_str(), !a.logImport.running)) {
         importFromGameLogs(a);
       }
     }

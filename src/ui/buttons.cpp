@@ -77,11 +77,24 @@ bool textButton(const char* label, Kind kind) {
   return in.pressed;
 }
 
+bool textButtonIf(const char* label, Kind kind, bool enabled) {
+  ImGui::BeginDisabled(!enabled);
+  const bool pressed = textButton(label, kind);
+  ImGui::EndDisabled();
+  return pressed && enabled;
+}
+
 }  // namespace
 
 bool primaryButton(const char* label) { return textButton(label, Kind::Primary); }
 bool plainButton(const char* label) { return textButton(label, Kind::Plain); }
 bool linkButton(const char* label) { return textButton(label, Kind::Link); }
+bool primaryButton(const char* label, bool enabled) {
+  return textButtonIf(label, Kind::Primary, enabled);
+}
+bool plainButton(const char* label, bool enabled) {
+  return textButtonIf(label, Kind::Plain, enabled);
+}
 
 bool iconButton(const char* id, Icon icon, ImVec2 size, float iconSize, float radius) {
   const Theme& theme = currentTheme();

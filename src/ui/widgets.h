@@ -63,6 +63,9 @@ bool toggleSwitch(const char* id, bool* value);
 bool primaryButton(const char* label);  // Accent filled: the one main action of a place
 bool plainButton(const char* label);    // Surface with a border
 bool linkButton(const char* label);     // bare muted text; Text colour and underlined while hovered
+// The same, faded and inert unless `enabled`.
+bool primaryButton(const char* label, bool enabled);
+bool plainButton(const char* label, bool enabled);
 // A borderless square-ish button showing an icon in TextMuted, SurfaceHover behind it while
 // hovered.
 bool iconButton(const char* id, Icon icon, ImVec2 size, float iconSize, float radius);
