@@ -4,6 +4,7 @@
 #include "pages/compendium_page.h"
 #include "pages/data_page.h"
 #include "pages/settings_page.h"
+#include "pages/stats_page.h"
 
 namespace mirkle {
 
@@ -11,7 +12,7 @@ const std::array<Route, 5>& routeTable() {
   static const std::array<Route, 5> routes = {{
       {"/home", &msg::NavCards, ui::Icon::Compendium, &cardsPage},
       {"/lineups", &msg::NavLineups, ui::Icon::Comps, nullptr},
-      {"/stats", &msg::NavStats, ui::Icon::Stats, nullptr},
+      {"/stats", &msg::NavStats, ui::Icon::Stats, &statsPage},
       {"/data", &msg::NavData, ui::Icon::Data, &dataPage},
       {"/settings", &msg::NavSettings, ui::Icon::Settings, &settingsPage},
   }};

@@ -99,6 +99,22 @@ TEST_F(LogOps, UnreadableFoldersAreCountedAndAMissingInstallIsAFailure) {
   EXPECT_FALSE(a_.logImport.running);
 }
 
+// A folder chosen by hand is stored as chosen; with consent its old logs come in at once, and
+// consent given where no game is found says nothing on the Match Data card.
+TEST_F(LogOps, ChosenFolderIsStoredAndItsOldLogsImported) {
+  useInstall(dir_.path() / "nowhere");
+  grantLogConsent(a_);
+  EXPECT_EQ(a_.recordsStatus, "");
+  EXPECT_FALSE(a_.logImport.running);
+
+  const fs::path install = dir_.path() / "Games/Hearthstone";
+  write(install / "Logs/Hearthstone_2026_03_01_13_00_00/Power.log", game("battlegrounds_aranna"));
+  setLogScanDir(a_, install.string());
+  EXPECT_EQ(loadSettings(a_.settingsPath).LogScanDir, install.string());
+  EXPECT_EQ(a_.recordsStatus, "1 game found in 1 log folder, 1 new");
+  EXPECT_EQ(a_.importedMatches.size(), 1u);
+}
+
 TEST_F(LogOps, OneImportAtATimeAndRefusalIsStored) {
   useInstall(dir_.path() / "Hearthstone");
   a_.logImport.running = true;

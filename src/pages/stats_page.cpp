@@ -1,0 +1,73 @@
+#include "pages/stats_page.h"
+
+#include <imgui.h>
+
+#include "app/log_ops.h"
+#include "gamelog/scan_service.h"
+#include "locales/catalog_gen.h"
+#include "pages/card_states.h"
+#include "ui/icons.h"
+#include "ui/layout.h"
+#include "ui/widgets.h"
+
+namespace mirkle {
+namespace {
+
+constexpr float kIconSize = 32;
+constexpr float kButtonGap = 8;
+
+void trophy() {
+  ImGui::Dummy({kIconSize, kIconSize});
+  ui::drawIcon(ImGui::GetWindowDrawList(), ui::Icon::Stats, ImGui::GetItemRectMin(), kIconSize,
+               ui::currentTheme().TextMuted);
+}
+
+void goToDataPage(app& a) {
+  if (ui::plainButton(msg::StatsEmptyGo().c_str())) a.router.push("/data");
+}
+
+void logConsentCard(app& a) {
+  stateFrame("##logConsent", msg::LogConsentTitle(), [&] {
+    ui::Column column({.padding = {}, .gap = 10});
+    trophy();
+    smallText(msg::LogConsentBody(), ui::currentTheme().TextMuted);
+    ImGui::BeginGroup();
+    if (ui::primaryButton(msg::LogConsentAgree().c_str())) grantLogConsent(a);
+    ImGui::SameLine(0, kButtonGap);
+    if (ui::plainButton(msg::LogConsentNotNow().c_str())) rejectLogConsent(a);
+    ImGui::SameLine(0, kButtonGap);
+    goToDataPage(a);
+    ImGui::EndGroup();
+  });
+}
+
+void logScanWaitCard(app& a) {
+  const logScanStatus status = a.logScan ? a.logScan->Snapshot() : logScanStatus{};
+  stateFrame("##logScanWait", msg::LogScanTitle(), [&] {
+    ui::Column column({.padding = {}, .gap = 10});
+    trophy();
+    const bool watching = status.state == kScanWatching;
+    smallText(watching ? msg::LogScanWatching(status.dir) : msg::LogScanNotFound(),
+              ui::currentTheme().TextMuted);
+    ImGui::BeginGroup();
+    const bool pick = watching ? ui::plainButton(msg::LogScanChange().c_str())
+                               : ui::primaryButton(msg::LogScanPick().c_str());
+    if (pick) pickLogScanDir(a);
+    ImGui::SameLine(0, kButtonGap);
+    goToDataPage(a);
+    ImGui::EndGroup();
+  });
+}
+
+}  // namespace
+
+void statsPage(app& a) {
+  if (a.stats) return;  // the statistics themselves are not drawn yet
+  if (a.settings.LogScanConsent.value_or(false)) {
+    logScanWaitCard(a);
+  } else {
+    logConsentCard(a);
+  }
+}
+
+}  // namespace mirkle
