@@ -226,7 +226,7 @@ void Mirkle::connectServices(const Endpoints& endpoints) {
     post([self] {
       refreshPool(self->app_);
       refreshDataStatus(self->app_);
-      self->app_.pollImages = true;
+      refreshImageStatus(self->app_);
       refreshStats(self->app_);
       ensureLocalePackage(self->app_);
     });
@@ -243,7 +243,7 @@ void Mirkle::connectServices(const Endpoints& endpoints) {
   tasks_.start([self = this, after = endpoints.prefetchAfter](const std::stop_token& stop) {
     if (!BackgroundTasks::sleepFor(stop, after)) return;
     if (self->images_->PrefetchPool().ok())
-      self->app_.post([self] { self->app_.pollImages = true; });
+      self->app_.post([self] { refreshImageStatus(self->app_); });
   });
   // A quiet look for a newer card list, a few seconds after start.
   tasks_.start([data = data_.get(), post = app_.post,

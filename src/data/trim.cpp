@@ -333,8 +333,6 @@ struct Walked {
   HeroArchive archive;
 };
 
-// One decode of the card list: classifies every card, resolves the golden and hero-power links,
-// and (when asked) collects the hero archive.
 // The text with U+FFFD in place of every byte that does not belong to a valid sequence. Only
 // string contents can hold such bytes in a list that is JSON otherwise, so the structure stays.
 std::string repairUtf8(std::string_view s) {
@@ -353,6 +351,8 @@ std::string repairUtf8(std::string_view s) {
   return out;
 }
 
+// One decode of the card list: classifies every card, resolves the golden and hero-power links,
+// and (when asked) collects the hero archive.
 absl::StatusOr<Walked> walkCards(std::string_view bytes, bool wantPackage, bool wantArchive) {
   auto parseError = [](simdjson::error_code err) {
     return locales::localizedError("errParseCards",

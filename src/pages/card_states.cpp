@@ -25,6 +25,13 @@ void stateFrame(const char* id, const std::string& title, const std::function<vo
   ImGui::EndChild();
 }
 
+void stateIcon(ui::Icon icon) {
+  constexpr float kSize = 32;
+  ImGui::Dummy({kSize, kSize});
+  ui::drawIcon(ImGui::GetWindowDrawList(), icon, ImGui::GetItemRectMin(), kSize,
+               ui::currentTheme().TextMuted);
+}
+
 void smallText(const std::string& s, ui::Color color) {
   ui::FontScope font(ui::FontRole::Small);
   ui::wrappedText(s, color);
@@ -34,9 +41,7 @@ void downloadCTA(app& a, const DataStatus& status) {
   const ui::Theme& th = ui::currentTheme();
   stateFrame("##downloadCTA", msg::CardsDownloadTitle(), [&] {
     ui::Column column({.align = ui::Align::Center, .padding = {16, 0, 16, 0}, .gap = 10});
-    ImGui::Dummy({32, 32});
-    ui::drawIcon(ImGui::GetWindowDrawList(), ui::Icon::Data, ImGui::GetItemRectMin(), 32,
-                 th.TextMuted);
+    stateIcon(ui::Icon::Data);
     smallText(msg::CardsDownloadIntro(), th.TextMuted);
     if (status.State == kStateInvalid) smallText(msg::CardsCorrupted(), th.Danger);
     if (!status.LastError.empty()) smallText(msg::LastFailed(status.LastError), th.Danger);

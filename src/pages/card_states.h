@@ -9,6 +9,7 @@
 #include "absl/status/status.h"
 #include "app/app.h"
 #include "data/data_status.h"
+#include "ui/icons.h"
 #include "ui/theme.h"
 
 namespace mirkle {
@@ -24,6 +25,9 @@ void downloadingCard(app& a, const DataStatus& status);
 void poolErrorCard(app& a, const absl::Status& err);
 // A strip telling that newer card data is available, leading to the data page.
 void updateBanner(app& a);
+
+// The 32-point icon at the head of a state card, muted.
+void stateIcon(ui::Icon icon);
 
 // Text at size 12 wrapped in a colour (hints and notices of the state cards).
 void smallText(const std::string& s, ui::Color color);

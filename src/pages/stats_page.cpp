@@ -6,21 +6,13 @@
 #include "gamelog/scan_service.h"
 #include "locales/catalog_gen.h"
 #include "pages/card_states.h"
-#include "ui/icons.h"
 #include "ui/layout.h"
 #include "ui/widgets.h"
 
 namespace mirkle {
 namespace {
 
-constexpr float kIconSize = 32;
 constexpr float kButtonGap = 8;
-
-void trophy() {
-  ImGui::Dummy({kIconSize, kIconSize});
-  ui::drawIcon(ImGui::GetWindowDrawList(), ui::Icon::Stats, ImGui::GetItemRectMin(), kIconSize,
-               ui::currentTheme().TextMuted);
-}
 
 void goToDataPage(app& a) {
   if (ui::plainButton(msg::StatsEmptyGo().c_str())) a.router.push("/data");
@@ -29,7 +21,7 @@ void goToDataPage(app& a) {
 void logConsentCard(app& a) {
   stateFrame("##logConsent", msg::LogConsentTitle(), [&] {
     ui::Column column({.padding = {}, .gap = 10});
-    trophy();
+    stateIcon(ui::Icon::Stats);
     smallText(msg::LogConsentBody(), ui::currentTheme().TextMuted);
     ImGui::BeginGroup();
     if (ui::primaryButton(msg::LogConsentAgree().c_str())) grantLogConsent(a);
@@ -45,7 +37,7 @@ void logScanWaitCard(app& a) {
   const logScanStatus status = a.logScan ? a.logScan->Snapshot() : logScanStatus{};
   stateFrame("##logScanWait", msg::LogScanTitle(), [&] {
     ui::Column column({.padding = {}, .gap = 10});
-    trophy();
+    stateIcon(ui::Icon::Stats);
     const bool watching = status.state == kScanWatching;
     smallText(watching ? msg::LogScanWatching(status.dir) : msg::LogScanNotFound(),
               ui::currentTheme().TextMuted);
