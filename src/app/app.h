@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "absl/time/civil_time.h"
 #include "absl/time/time.h"
 #include "app/compendium_state.h"
 #include "app/router.h"
+#include "app/stats_view_state.h"
 #include "compendium/filtering.h"
 #include "data/data_status.h"
 #include "gamelog/parser.h"
@@ -72,10 +74,10 @@ struct app {
   std::optional<statsSnapshot> stats;
   std::vector<std::string> statsAccounts;
   std::string statsAccount;
-  // The stats page's selected trend point (-1: none) and its list pages.
-  int statSel = -1;
-  int statsHeroPage = 0;
-  int statsMatchPage = 0;
+  uint64_t statsVersion = 0;  // counts the refreshes of `stats`
+  // The local day the snapshot was built on: at midnight its window moves on.
+  absl::CivilDay statsDay;
+  statsViewState statsView;
   bool quitting = false;
   bool sidebarCollapsed = false;  // not persisted
   // Hand a theme source ("system", "light", "dark") or a language tag to the framework.

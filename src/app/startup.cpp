@@ -61,8 +61,8 @@ class Activation {
 std::vector<platform::FontEntrySpec> mirkleFontEntries() {
   using platform::FontStyle;
   std::vector<platform::FontEntrySpec> e(static_cast<size_t>(ui::FontRole::kCount));
-  auto set = [&](ui::FontRole r, FontStyle s) {
-    e[static_cast<size_t>(r)] = {ui::kFontSizes[static_cast<size_t>(r)], s};
+  auto set = [&](ui::FontRole r, FontStyle s, bool asciiOnly = false) {
+    e[static_cast<size_t>(r)] = {ui::kFontSizes[static_cast<size_t>(r)], s, asciiOnly};
   };
   set(ui::FontRole::Body, FontStyle::Sans);
   set(ui::FontRole::BodyBold, FontStyle::SansBold);
@@ -76,6 +76,14 @@ std::vector<platform::FontEntrySpec> mirkleFontEntries() {
   set(ui::FontRole::PageTitle, FontStyle::SerifTitle);
   set(ui::FontRole::Mono, FontStyle::Mono);
   set(ui::FontRole::MonoCaption, FontStyle::Mono);
+  set(ui::FontRole::SerifLarge, FontStyle::SerifTitle);
+  set(ui::FontRole::SerifDialog, FontStyle::SerifTitle);
+  set(ui::FontRole::SerifSmall, FontStyle::SerifTitle);
+  set(ui::FontRole::FigureLarge, FontStyle::MonoBold, true);
+  set(ui::FontRole::FigureBadge, FontStyle::MonoBold, true);
+  set(ui::FontRole::FigureMid, FontStyle::MonoBold, true);
+  set(ui::FontRole::Figure, FontStyle::MonoBold, true);
+  set(ui::FontRole::AvatarLetter, FontStyle::SansBold, true);
   return e;
 }
 

@@ -8,7 +8,10 @@
 
 namespace mirkle {
 
-void refreshStats(app& a) {
+namespace {
+
+void refreshStatsAt(app& a, absl::Time now) {
+  const absl::TimeZone zone = absl::LocalTimeZone();
   statsRefresh r = computeStatsRefresh({
       .matches = &a.importedMatches,
       .account = a.statsAccount,
@@ -16,13 +19,20 @@ void refreshStats(app& a) {
       .pool = &a.cards.pool,
       .heroes = &a.cards.heroes,
       .archive = &a.cards.heroArchive,
-      .now = absl::Now(),
-      .zone = absl::LocalTimeZone(),
+      .now = now,
+      .zone = zone,
       .language = locales::currentLanguage(),
   });
   a.stats = std::move(r.stats);
   a.statsAccounts = std::move(r.accounts);
   a.statsAccount = std::move(r.account);
+  ++a.statsVersion;
+  a.statsDay = absl::ToCivilDay(now, zone);
+  // An idle window still draws at midnight, when the window of days moves on.
+  if (a.stats && a.redrawAfter) {
+    const absl::Time midnight = absl::FromCivil(a.statsDay + 1, zone);
+    a.redrawAfter(midnight - now + absl::Seconds(1));
+  }
   // The hero table's portraits start loading now rather than when the page first draws.
   if (a.bitmaps != nullptr && a.stats) {
     std::vector<std::string> ids;
@@ -31,14 +41,22 @@ void refreshStats(app& a) {
   }
 }
 
+}  // namespace
+
+void refreshStats(app& a) { refreshStatsAt(a, absl::Now()); }
+
+bool rollStatsAtMidnight(app& a, absl::Time now) {
+  if (!a.stats || absl::ToCivilDay(now, absl::LocalTimeZone()) == a.statsDay) return false;
+  refreshStatsAt(a, now);
+  return true;
+}
+
 void setStatsRange(app& a, int index) {
   const int days = statsRangeDays(index);
   a.statsRangeDays = days;
   a.settings.StatsRangeDays = days;
   save(a);
-  a.statSel = -1;
-  a.statsHeroPage = 0;
-  a.statsMatchPage = 0;
+  a.statsView.pos = {};
   refreshStats(a);
 }
 

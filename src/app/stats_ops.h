@@ -11,6 +11,10 @@ namespace mirkle {
 // cards and language.
 void refreshStats(app& a);
 
+// Rebuilds the snapshot when the local day of `now` is not the day it was built on, so that
+// today's window moves at midnight without any other event. True when it rebuilt.
+bool rollStatsAtMidnight(app& a, absl::Time now);
+
 // Chooses the window by its index in the ranges table (7, 30, 90 days), saves it, returns the
 // stats page's selection and lists to their start and rebuilds the snapshot.
 void setStatsRange(app& a, int index);

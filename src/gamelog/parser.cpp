@@ -1,5 +1,6 @@
 #include "gamelog/parser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -399,12 +400,18 @@ void gameLogParser::finalize(bool endSeen) {
   m.friendly = absl::EndsWith(type, "_FRIENDLY") && absl::StrContains(type, "BATTLEGROUNDS");
   m.playerName = localName_;
   m.account = localName_;
+  // The board in its order on the table (entities are kept by id, the order they were made).
+  std::vector<std::pair<int64_t, const std::string*>> board;
   for (const auto& [id, ent] : entities_) {
     if (id < 1 || ent.cardID.empty() || !controlledByLocal(ent)) continue;
     if (ent.tag("CARDTYPE").first == "MINION" && ent.tag("ZONE").first == "PLAY") {
-      m.boardIDs.push_back(ent.cardID);
+      auto [pos, ok] = ent.tagInt("ZONE_POSITION");
+      board.emplace_back(ok ? pos : INT64_MAX, &ent.cardID);
     }
   }
+  std::stable_sort(board.begin(), board.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [pos, cardID] : board) m.boardIDs.push_back(*cardID);
   finished_.push_back(std::move(m));
 }
 

@@ -4,9 +4,12 @@
 
 #include <imgui.h>
 
+#include "absl/time/clock.h"
+#include "app/stats_ops.h"
 #include "app/tavern_theme.h"
 #include "locales/catalog_gen.h"
 #include "pages/app_menu.h"
+#include "pages/hero_history.h"
 #include "pages/routes.h"
 #include "pages/shell_metrics.h"
 #include "pages/window_buttons.h"
@@ -110,6 +113,7 @@ void content(app& a, ImVec2 origin, float width, float height, float titlePad) {
 }  // namespace
 
 void view(app& a) {
+  rollStatsAtMidnight(a, absl::Now());
   ui::Theme theme = tavernTheme(ui::baseTheme(a.appearance.dark()));
   ui::setCurrentTheme(theme);
   ui::applyThemeToStyle(theme);
@@ -137,6 +141,7 @@ void view(app& a) {
   ImVec2 toggleMin = ImGui::GetItemRectMin();
   windowButtons(a, origin);
   appMenu(a, origin, size.x);
+  heroHistoryModal(a);
 
   if (a.win) {
     // Empty parts of the sidebar's top band and of the title row drag the window.

@@ -6,6 +6,8 @@
 #include "gamelog/scan_service.h"
 #include "locales/catalog_gen.h"
 #include "pages/card_states.h"
+#include "pages/stats_panels.h"
+#include "stats/stats_view.h"
 #include "ui/layout.h"
 #include "ui/widgets.h"
 
@@ -51,10 +53,29 @@ void logScanWaitCard(app& a) {
   });
 }
 
+void statistics(app& a) {
+  const bool wide = statsWide(ImGui::GetIO().DisplaySize.x, a.sidebarW, a.sidebarCollapsed);
+  ImGui::BeginChild("##statsScroll", {0, 0}, false, ImGuiWindowFlags_NoBackground);
+  {
+    ui::Column column(
+        {.maxWidth = 1100, .align = ui::Align::Center, .padding = {20, 28, 36, 28}, .gap = 14});
+    statsRangeRow(a);
+    statsBanner(a);
+    statsCardsRow(a, wide);
+    statsDuo(a, wide);
+    heroStatsPanel(a);
+    recentMatchesPanel(a);
+  }
+  ImGui::EndChild();
+}
+
 }  // namespace
 
 void statsPage(app& a) {
-  if (a.stats) return;  // the statistics themselves are not drawn yet
+  if (a.stats) {
+    statistics(a);
+    return;
+  }
   if (a.settings.LogScanConsent.value_or(false)) {
     logScanWaitCard(a);
   } else {

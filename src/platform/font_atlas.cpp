@@ -80,7 +80,7 @@ const FontAtlas::Mapped* FontAtlas::map(const FontFace& face) {
 }
 
 void FontAtlas::addFace(ImFontAtlas* atlas, const FontFace& face, float pixels, bool merge,
-                        unsigned builderFlags) {
+                        unsigned builderFlags, const ImWchar* ranges) {
   const Mapped* m = map(face);
   if (!m) return;
   ImFontConfig cfg;
@@ -94,7 +94,8 @@ void FontAtlas::addFace(ImFontAtlas* atlas, const FontFace& face, float pixels, 
   cfg.OversampleV = 1;
   cfg.FontBuilderFlags = builderFlags;
   // Read-only mapping: the FreeType builder only reads font data.
-  atlas->AddFontFromMemoryTTF(m->data, static_cast<int>(m->size), pixels, &cfg, ranges_.data());
+  atlas->AddFontFromMemoryTTF(m->data, static_cast<int>(m->size), pixels, &cfg,
+                              ranges != nullptr ? ranges : ranges_.data());
 }
 
 void FontAtlas::release(ImFontAtlas* atlas) {
@@ -124,9 +125,21 @@ absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas, float 
   atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
   atlas->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
   std::vector<ImFont*> fonts;
+  static const ImWchar kAscii[] = {0x20, 0x7e, 0};
   for (const FontEntrySpec& e : entries_) {
     float px = e.size * scale;
     int before = atlas->Fonts.Size;
+    if (e.asciiOnly) {
+      const FontFace& face = e.style == FontStyle::MonoBold ? set_.monoBold
+                             : e.style == FontStyle::Mono   ? set_.mono
+                                                            : set_.latinBold;
+      addFace(atlas, face, px, false, 0, kAscii);
+      if (atlas->Fonts.Size == before) {
+        return absl::UnavailableError(absl::StrCat("no usable font file for entry ", fonts.size()));
+      }
+      fonts.push_back(atlas->Fonts.back());
+      continue;
+    }
     switch (e.style) {
       case FontStyle::Sans:
         addFace(atlas, set_.latin, px, false);
@@ -146,6 +159,11 @@ absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas, float 
         addFace(atlas, set_.cjkBold, px, atlas->Fonts.Size > before);
         // The serif CJK faces lack a few spaces and signs that formatted numbers use.
         addFace(atlas, set_.latinBold, px, atlas->Fonts.Size > before);
+        break;
+      case FontStyle::MonoBold:
+        addFace(atlas, set_.monoBold, px, false);
+        addFace(atlas, set_.latinBold, px, atlas->Fonts.Size > before);
+        addFace(atlas, set_.cjkBold, px, atlas->Fonts.Size > before);
         break;
       case FontStyle::Mono:
         addFace(atlas, set_.mono, px, false);

@@ -16,11 +16,12 @@
 namespace mirkle::platform {
 
 // Which faces one atlas entry is made of.
-enum class FontStyle { Sans, SansBold, SansItalic, SerifTitle, Mono };
+enum class FontStyle { Sans, SansBold, SansItalic, SerifTitle, Mono, MonoBold };
 
 struct FontEntrySpec {
   float size;  // in points
   FontStyle style;
+  bool asciiOnly = false;  // printable ASCII only, whatever text was added
 };
 
 // Owns the glyph coverage of the ImGui font atlas. ImGui 1.86 bakes glyphs ahead of time,
@@ -56,7 +57,7 @@ class FontAtlas {
   struct Mapped;
   const Mapped* map(const FontFace& face);
   void addFace(ImFontAtlas* atlas, const FontFace& face, float pixels, bool merge,
-               unsigned builderFlags = 0);
+               unsigned builderFlags = 0, const ImWchar* ranges = nullptr);
 
   std::vector<FontEntrySpec> entries_;
   FontSet set_;

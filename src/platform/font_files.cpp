@@ -84,6 +84,7 @@ absl::StatusOr<FontSet> resolveFontSet(std::string_view language) {
       {&set.cjkBold, cjk + ", Noto Sans CJK SC, sans-serif", true},
       {&set.serifTitle, title, true},
       {&set.mono, "DejaVu Sans Mono, Noto Sans Mono, monospace", false},
+      {&set.monoBold, "DejaVu Sans Mono, Noto Sans Mono, monospace", true},
   };
   for (const Want& w : wants) {
     absl::StatusOr<FontFace> face = resolveFontFamily(w.families, w.bold);

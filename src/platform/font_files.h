@@ -19,6 +19,7 @@ struct FontSet {
   FontFace cjk, cjkBold;      // Chinese or Japanese glyph shapes, by interface language
   FontFace serifTitle;        // the page title (bold serif)
   FontFace mono;              // versions and paths
+  FontFace monoBold;          // figures
 };
 
 // Resolves the first installed family of a comma-separated list ("Noto Serif CJK SC, serif").

@@ -87,13 +87,17 @@ class poolTribes {
         if (added) names_.push_back(race);
         list_.push_back(it->second);
       }
-      byID_.try_emplace(hashKey(mn.ID), span{begin, static_cast<uint32_t>(list_.size())});
+      const span tribes{begin, static_cast<uint32_t>(list_.size())};
+      byID_.try_emplace(hashKey(mn.ID), tribes);
+      // The game names a golden copy by its own card id.
+      if (mn.Golden && !mn.Golden->ID.empty()) byID_.try_emplace(hashKey(mn.Golden->ID), tribes);
     }
     seen_.assign(names_.size(), false);
   }
 
   // The tribes of the board's minions, each once, in order of first appearance. A golden id
-  // counts as its plain card; ids missing from the pool add nothing.
+  // (its own card id, or the plain one with "_G") counts as its plain card; ids missing from the
+  // pool add nothing.
   void ofBoard(const std::vector<std::string>& board, std::vector<uint32_t>& out) {
     out.clear();
     for (const std::string& id : board) {
@@ -407,7 +411,9 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
       matchRecord r{.place = m.place,
                     .heroID = std::string(windowKeys[pos - firstInWindow]),
                     .mode = m.friendly ? friendly : (m.duos ? duos : solo),
-                    .time = minuteLabel(windowMinutes[pos - firstInWindow])};
+                    .time = minuteLabel(windowMinutes[pos - firstInWindow]),
+                    .boardIDs = m.boardIDs,
+                    .start = m.start};
       tribes.ofBoard(m.boardIDs, found);
       if (found.empty()) {
         r.tribes = m.tribes;
@@ -421,12 +427,15 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
   return snap;
 }
 
-std::vector<heroStat> sortedStatsHeroes(const std::vector<heroStat>& heroes,
-                                        std::string_view column, bool descending) {
-  std::vector<heroStat> out = heroes;
-  auto sortBy = [&out, descending](auto field) {
-    std::stable_sort(out.begin(), out.end(), [&](const heroStat& a, const heroStat& b) {
-      return descending ? field(b) < field(a) : field(a) < field(b);
+std::vector<int> sortedHeroOrder(const std::vector<heroStat>& heroes, std::string_view column,
+                                 bool descending) {
+  std::vector<int> order(heroes.size());
+  std::iota(order.begin(), order.end(), 0);
+  auto sortBy = [&](auto field) {
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      const heroStat& ha = heroes[static_cast<size_t>(a)];
+      const heroStat& hb = heroes[static_cast<size_t>(b)];
+      return descending ? field(hb) < field(ha) : field(ha) < field(hb);
     });
   };
   if (column == "name") {
@@ -439,6 +448,16 @@ std::vector<heroStat> sortedStatsHeroes(const std::vector<heroStat>& heroes,
     sortBy([](const heroStat& h) { return h.wins; });
   } else {
     sortBy([](const heroStat& h) { return h.games; });
+  }
+  return order;
+}
+
+std::vector<heroStat> sortedStatsHeroes(const std::vector<heroStat>& heroes,
+                                        std::string_view column, bool descending) {
+  std::vector<heroStat> out;
+  out.reserve(heroes.size());
+  for (int i : sortedHeroOrder(heroes, column, descending)) {
+    out.push_back(heroes[static_cast<size_t>(i)]);
   }
   return out;
 }

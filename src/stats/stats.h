@@ -73,8 +73,10 @@ struct matchRecord {
   int place = 0;  // 0: none
   std::string heroID{};
   std::vector<std::string> tribes{};
-  std::string mode{};  // the localised mode label
-  std::string time{};  // "MM-DD hh:mm", 24-hour clock
+  std::string mode{};                   // the localised mode label
+  std::string time{};                   // "MM-DD hh:mm", 24-hour clock
+  std::vector<std::string> boardIDs{};  // the final board in board order; golden ones end in "_G"
+  absl::Time start{};                   // identifies the match across rebuilds
 
   friend bool operator==(const matchRecord&, const matchRecord&) = default;
 };
@@ -103,6 +105,11 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
                                  absl::TimeZone zone, const std::vector<Hero>& heroes,
                                  const std::map<std::string, std::string>& skinDbfs, int days,
                                  std::string_view language);
+
+// The order of a stable sort of `heroes` (indexes into it) by "name" (bytes of the name), "avg",
+// "top4", "win"; any other key sorts by games. Ties keep the given order.
+std::vector<int> sortedHeroOrder(const std::vector<heroStat>& heroes, std::string_view column,
+                                 bool descending);
 
 // A stable sort of a copy by "name" (bytes of the name), "avg", "top4", "win"; any other key
 // sorts by games. Ties keep the given order.

@@ -22,11 +22,20 @@ enum class FontRole {
   PageTitle,    // 15, bold serif: the title row
   Mono,         // 12, monospace: versions, paths
   MonoCaption,  // 11, monospace: attack and health
+  SerifLarge,   // 20, bold serif: the player's name on the stats banner
+  SerifDialog,  // 17, bold serif: the name in a dialog's header
+  SerifSmall,   // 13, bold serif: small section titles
+  // Figures only (ASCII, bold monospace), so that large sizes cost little atlas space.
+  FigureLarge,   // 27: the values of the figure cards
+  FigureBadge,   // 15: place badges
+  FigureMid,     // 14: small place badges
+  Figure,        // 13: figures in chips
+  AvatarLetter,  // 28, bold, ASCII only: an avatar's initial
   kCount,
 };
 
 inline constexpr std::array<float, static_cast<size_t>(FontRole::kCount)> kFontSizes = {
-    13, 13, 13, 12, 11, 10, 14, 15, 14, 15, 12, 11};
+    13, 13, 13, 12, 11, 10, 14, 15, 14, 15, 12, 11, 20, 17, 13, 27, 15, 14, 13, 28};
 
 // The atlas owner registers the built fonts here after every rebuild.
 void setFonts(const std::array<ImFont*, static_cast<size_t>(FontRole::kCount)>& fonts);

@@ -25,6 +25,7 @@ enum class Icon {
   Star,           // a filled five-pointed star
   SidebarToggle,  // a rounded rectangle with a vertical bar at its left third
   Chevron,        // a downward chevron
+  Close,          // a diagonal cross
   kCount,
 };
 

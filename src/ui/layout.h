@@ -30,7 +30,7 @@ enum class Align { Start, Center };
 struct ColumnOptions {
   float maxWidth = FLT_MAX;  // widest content, padding excluded
   Align align = Align::Start;
-  Insets padding;
+  Insets padding{};
   float gap = -1;  // vertical space between children; negative keeps the style's spacing
 };
 

@@ -71,7 +71,7 @@ void sectionBar() {
       dl, first, dl->VtxBuffer.Size, min, ImVec2(min.x, max.y), kSectionBarTop, kSectionBarBottom);
 }
 
-void card(const char* id, std::string_view title, const std::function<void()>& body) {
+void panelBox(const char* id, const PanelLook& look, const std::function<void()>& body) {
   const Theme& theme = currentTheme();
   ImGui::PushID(id);
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -81,21 +81,34 @@ void card(const char* id, std::string_view title, const std::function<void()>& b
   splitter.Split(dl, 2);
   splitter.SetCurrentChannel(dl, 1);
   {
-    Column column(ColumnOptions{.padding = Insets::all(kCardPadding), .gap = kCardGap});
-    {
-      FontScope titleFont(FontRole::Title);
-      text(title, theme.Text);
-    }
+    const float top = ImGui::GetCursorScreenPos().y;
+    Column column(ColumnOptions{.padding = look.padding, .gap = look.gap});
     if (body) body();
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const float missing = top + look.minHeight - look.padding.bottom - w->DC.CursorMaxPos.y;
+    if (missing > look.gap) ImGui::Dummy({0, missing - look.gap});
   }
   const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
   splitter.SetCurrentChannel(dl, 0);
-  drawShadow(dl, min, max, kCardRadius, panelShadow(), ImVec2(0, kCardShadowOffsetY),
-             kCardShadowBlur);
-  dl->AddRectFilled(min, max, styled(theme.Surface), kCardRadius);
-  dl->AddRect(min, max, styled(theme.Border), kCardRadius, 0, 1.0f);
+  if (look.shadow) {
+    drawShadow(dl, min, max, look.radius, panelShadow(), ImVec2(0, kCardShadowOffsetY),
+               kCardShadowBlur);
+  }
+  dl->AddRectFilled(min, max, styled(look.background != 0 ? look.background : theme.Surface),
+                    look.radius);
+  dl->AddRect(min, max, styled(theme.Border), look.radius, 0, 1.0f);
   splitter.Merge(dl);
   ImGui::PopID();
+}
+
+void card(const char* id, std::string_view title, const std::function<void()>& body) {
+  panelBox(id, {}, [&] {
+    {
+      FontScope titleFont(FontRole::Title);
+      text(title, currentTheme().Text);
+    }
+    if (body) body();
+  });
 }
 
 }  // namespace mirkle::ui

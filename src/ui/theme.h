@@ -24,6 +24,12 @@ constexpr uint8_t alpha8(double a) {
   return static_cast<uint8_t>(v);
 }
 
+// The colour with its alpha multiplied by `f` (0..1).
+inline Color scaleAlpha(Color c, float f) {
+  const float a = static_cast<float>(c >> 24) * std::clamp(f, 0.0f, 1.0f);
+  return (c & 0x00FFFFFFu) | (static_cast<Color>(a + 0.5f) << 24);
+}
+
 // Linear blend of two colours, channel by channel (alpha too); t = 0 gives a.
 inline Color mix(Color a, Color b, float t) {
   t = std::clamp(t, 0.0f, 1.0f);

@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "ui/icons.h"
+#include "ui/layout.h"
 #include "ui/theme.h"
 
 namespace mirkle::ui {
@@ -43,6 +44,19 @@ void drawShadow(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, Color colo
 
 // The small gradient bar in front of section headings. Use SameLine after it for the title.
 void sectionBar();
+
+// A box across the available width holding what `body` draws (one item each, `gap` apart)
+// inside `padding`: a rounded background (the theme's Surface unless given) with a 1-point Border
+// and, unless turned off, the panel shadow. Its height follows the content.
+struct PanelLook {
+  Insets padding = Insets::all(kCardPadding);
+  float gap = kCardGap;
+  float radius = kCardRadius;
+  Color background = 0;  // 0: Surface
+  bool shadow = true;
+  float minHeight = 0;  // the box grows to at least this (boxes side by side of equal height)
+};
+void panelBox(const char* id, const PanelLook& look, const std::function<void()>& body);
 
 // The titled panel: fills the available width, padding 18, gap 12 between the title and
 // whatever `body` draws (one item each), radius 10, Surface background with a 1-point Border

@@ -25,8 +25,8 @@ TEST(StatsOps, RangeChangeIsSavedResetsThePageAndRebuilds) {
   recent.heroID = "TB_BaconShop_HERO_01";
   recent.place = 2;
   a.importedMatches = {recent};
-  a.statSel = 3;
-  a.statsMatchPage = 2;
+  a.statsView.pos.statSel = 3;
+  a.statsView.pos.statsMatchPage = 2;
 
   refreshStats(a);
   ASSERT_TRUE(a.stats.has_value());
@@ -35,8 +35,8 @@ TEST(StatsOps, RangeChangeIsSavedResetsThePageAndRebuilds) {
   setStatsRange(a, 0);
   EXPECT_EQ(a.statsRangeDays, 7);
   EXPECT_EQ(loadSettings(a.settingsPath).StatsRangeDays, 7);
-  EXPECT_EQ(a.statSel, -1);
-  EXPECT_EQ(a.statsMatchPage, 0);
+  EXPECT_EQ(a.statsView.pos.statSel, -1);
+  EXPECT_EQ(a.statsView.pos.statsMatchPage, 0);
   EXPECT_EQ(a.stats->windowDays, 7);
   EXPECT_EQ(a.stats->cards[0].value, "0");
 
@@ -44,6 +44,34 @@ TEST(StatsOps, RangeChangeIsSavedResetsThePageAndRebuilds) {
   refreshStats(a);
   EXPECT_FALSE(a.stats.has_value());
   fs::remove_all(dir);
+}
+
+TEST(StatsOps, TheWindowMovesOnAtMidnight) {
+  locales::setCurrentLanguage("en");
+  app a = newApp(Settings{});
+  a.statsRangeDays = 7;
+  std::vector<absl::Duration> redraws;
+  a.redrawAfter = [&](absl::Duration d) { redraws.push_back(d); };
+  bgMatch m;
+  m.start = absl::Now() - absl::Hours(24 * 5 + 12);
+  m.heroID = "TB_BaconShop_HERO_01";
+  m.place = 1;
+  a.importedMatches = {m};
+
+  refreshStats(a);
+  EXPECT_EQ(a.stats->cards[0].value, "1");
+  // A frame is asked for just after the coming midnight.
+  ASSERT_EQ(redraws.size(), 1u);
+  EXPECT_GT(redraws[0], absl::ZeroDuration());
+  EXPECT_LE(redraws[0], absl::Hours(25) + absl::Seconds(1));
+
+  const uint64_t version = a.statsVersion;
+  EXPECT_FALSE(rollStatsAtMidnight(a, absl::Now()));
+  EXPECT_EQ(a.statsVersion, version);
+  // Three days on, the match has left the seven days.
+  EXPECT_TRUE(rollStatsAtMidnight(a, absl::Now() + absl::Hours(72)));
+  EXPECT_EQ(a.stats->cards[0].value, "0");
+  EXPECT_GT(a.statsVersion, version);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "gamelog/parser.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -260,6 +261,27 @@ TEST(MiniGame, PlaceIsCappedAtEightInSolo) {
   EXPECT_EQ(got[0].place, 8);
   EXPECT_EQ(got[0].heroID, "TB_BaconShop_HERO_36");
   EXPECT_EQ(got[0].boardIDs, std::vector<std::string>{"BGS_004"});
+}
+
+TEST(MiniGame, TheBoardIsInTableOrder) {
+  auto g = baseGame("2");
+  // Made in one order, placed in another; the one without a position goes last.
+  g.add("20:00:04.0",
+        "TAG_CHANGE Entity=[entityName=x id=11 zone=PLAY zonePos=0 cardId=BGS_004 player=5] "
+        "tag=ZONE_POSITION value=3");
+  for (const auto& [id, card, pos] :
+       {std::tuple{"12", "BGS_001", "1"}, {"13", "BGS_002", ""}, {"14", "TB_BaconUps_003", "2"}}) {
+    g.add("20:00:04.0", std::string("FULL_ENTITY - Creating ID=") + id + " CardID=" + card);
+    g.add("20:00:04.0", "    tag=CONTROLLER value=5");
+    g.add("20:00:04.0", "    tag=CARDTYPE value=MINION");
+    g.add("20:00:04.0", "    tag=ZONE value=PLAY");
+    if (*pos != '\0') g.add("20:00:04.0", std::string("    tag=ZONE_POSITION value=") + pos);
+  }
+  endGame(g);
+  auto got = run(g);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].boardIDs,
+            (std::vector<std::string>{"BGS_001", "TB_BaconUps_003", "BGS_004", "BGS_002"}));
 }
 
 TEST(MiniGame, LocalPlayerNeverNamedIsDropped) {

@@ -423,9 +423,11 @@ TEST(BuildStatsSnapshot, TribesComeFromTheBoardElseFromTheMatch) {
       Minion{.ID = "M1", .Name = "One", .Races = {"BEAST"}},
       Minion{.ID = "M2", .Name = "Two", .Races = {"MECHANICAL", "BEAST"}},
       Minion{.ID = "_G", .Name = "Odd id", .Races = {"DEMON"}},
+      Minion{
+          .ID = "M3", .Name = "Three", .Races = {"PIRATE"}, .Golden = GoldenStats{.ID = "GOLD_M3"}},
   };
   bgMatch board = match(now - absl::Hours(2), "A", 1);
-  board.boardIDs = {"M2_G", "UNKNOWN", "M1", "_G", "M2"};
+  board.boardIDs = {"M2_G", "UNKNOWN", "M1", "_G", "M2", "GOLD_M3"};
   board.tribes = {"MURLOC"};
   bgMatch fallback = match(now - absl::Hours(1), "A", 2);
   fallback.boardIDs = {"UNKNOWN"};
@@ -434,7 +436,9 @@ TEST(BuildStatsSnapshot, TribesComeFromTheBoardElseFromTheMatch) {
   ASSERT_EQ(s.matches.size(), 2u);
   EXPECT_THAT(s.matches[0].tribes, ElementsAre("MURLOC", "NAGA"));
   // "_G" is two characters long, so it is looked up as it stands.
-  EXPECT_THAT(s.matches[1].tribes, ElementsAre("MECHANICAL", "BEAST", "DEMON"));
+  // A golden copy named by its own card id counts as its plain card.
+  EXPECT_THAT(s.matches[1].tribes, ElementsAre("MECHANICAL", "BEAST", "DEMON", "PIRATE"));
+  EXPECT_EQ(s.matches[1].boardIDs, board.boardIDs);
 }
 
 TEST(BuildStatsSnapshot, TextsFollowTheLanguage) {

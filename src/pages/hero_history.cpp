@@ -1,0 +1,199 @@
+#include "pages/hero_history.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "absl/strings/str_format.h"
+#include "locales/catalog.h"
+#include "locales/catalog_gen.h"
+#include "pages/stats_pieces.h"
+#include "ui/flow.h"
+#include "ui/fonts.h"
+#include "ui/item_registry.h"
+#include "ui/layout.h"
+#include "ui/widgets.h"
+
+namespace mirkle {
+namespace {
+
+constexpr char kPopup[] = "##heroHistory";
+constexpr float kWidth = 420;
+constexpr float kPadding = 20;
+constexpr float kListMaxHeight = 360;
+
+// One figure of the hero: the label small and muted over the value in gold figures.
+void heroHistoryChip(const std::string& label, const std::string& value) {
+  const ui::Theme& th = ui::currentTheme();
+  float labelW = 0, labelH = 0, valueW = 0, valueH = 0;
+  {
+    ui::FontScope font(ui::FontRole::Caption);
+    labelW = ui::textWidth(label);
+    labelH = ImGui::GetTextLineHeight();
+  }
+  {
+    ui::FontScope font(ui::FontRole::Figure);
+    valueW = ui::textWidth(value);
+    valueH = ImGui::GetTextLineHeight();
+  }
+  constexpr float kPadX = 10, kPadY = 4, kGap = 6;
+  const ImVec2 size{labelW + kGap + valueW + 2 * kPadX, std::max(labelH, valueH) + 2 * kPadY};
+  const ImVec2 min = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(size);
+  const ImVec2 max{min.x + size.x, min.y + size.y};
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->AddRectFilled(min, max, th.Surface, 8);
+  dl->AddRect(min, max, th.Border, 8);
+  const float mid = min.y + size.y / 2;
+  {
+    ui::FontScope font(ui::FontRole::Caption);
+    dl->AddText({min.x + kPadX, mid - labelH / 2}, th.TextMuted, label.c_str());
+  }
+  ui::FontScope font(ui::FontRole::Figure);
+  dl->AddText({min.x + kPadX + labelW + kGap, mid - valueH / 2}, kGoldText.now(), value.c_str());
+}
+
+float chipWidth(const std::string& label, const std::string& value) {
+  float w = 20 + 6;
+  {
+    ui::FontScope font(ui::FontRole::Caption);
+    w += ui::textWidth(label);
+  }
+  ui::FontScope font(ui::FontRole::Figure);
+  return w + ui::textWidth(value);
+}
+
+void header(app& a, const heroStat& hero, bool* close) {
+  const ui::Theme& th = ui::currentTheme();
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  statHeroFace(a, 48, hero);
+  ui::FontScope font(ui::FontRole::SerifDialog);
+  const float h = ImGui::GetTextLineHeight();
+  const float x = start.x + 48 + 12;
+  const float right = start.x + width - 28 - 8;
+  const ImVec2 p{x, start.y + (48 - h) / 2};
+  ImGui::PushStyleColor(ImGuiCol_Text, th.Text);
+  ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), p, {right, p.y + h}, right, right,
+                            hero.name.data(), hero.name.data() + hero.name.size(), nullptr);
+  ImGui::PopStyleColor();
+  ImGui::SetCursorScreenPos({start.x + width - 28, start.y + 10});
+  if (ui::iconButton("##closeHistory", ui::Icon::Close, {28, 28}, 14, 6)) *close = true;
+  ui::noteItem("heroHistoryClose", ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  ImGui::SetCursorScreenPos(start);
+  ImGui::Dummy({width, 48});
+}
+
+void chips(const heroStat& hero) {
+  const std::vector<std::pair<std::string, std::string>> figures = {
+      {msg::ColGames(), std::to_string(hero.games)},
+      {msg::ColAvgPlace(), absl::StrFormat("%.1f", hero.avg)},
+      {msg::ColWins(), std::to_string(hero.wins)},
+      {msg::ColTop4(), std::to_string(hero.top4)},
+  };
+  float h = 0;
+  {
+    ui::FontScope font(ui::FontRole::Figure);
+    h = ImGui::GetTextLineHeight() + 8;
+  }
+  ui::Flow flow(8, 8);
+  for (const auto& [label, value] : figures) {
+    flow.next({chipWidth(label, value), h});
+    heroHistoryChip(label, value);
+  }
+}
+
+void titleRow(int days) {
+  const ui::Theme& th = ui::currentTheme();
+  const std::string range = msg::RangeDays(days);
+  ui::FontScope serif(ui::FontRole::SerifSmall);
+  ui::Row row(ImGui::GetTextLineHeight());
+  row.next(ImGui::GetTextLineHeight());
+  ui::text(msg::HeroHistoryTitle(), th.Text);
+  ui::FontScope font(ui::FontRole::Caption);
+  row.nextRight({ui::textWidth(range), ImGui::GetTextLineHeight()});
+  ui::text(range, th.TextMuted);
+}
+
+// The matches, newest first, in a scrolling area as high as they are up to 360. The height is
+// known once they are laid out: the frame after a change draws at the new height.
+void historyList(app& a, const std::vector<matchRecord>& matches) {
+  float& height = a.statsView.historyListHeight;
+  const float shown = std::clamp(height, 1.0f, kListMaxHeight);
+  ImGui::BeginChild("##historyList", {0, shown}, false, ImGuiWindowFlags_NoBackground);
+  {
+    ui::Column column({.gap = 0});
+    for (size_t i = 0; i < matches.size(); ++i) {
+      if (i > 0) statsDivider();
+      matchRow(a, matches[i], /*withHero=*/false, /*compact=*/true);
+    }
+  }
+  const float content = ImGui::GetItemRectSize().y;
+  ImGui::EndChild();
+  if (content != height) {
+    height = content;
+    if (a.redrawAfter) a.redrawAfter(absl::ZeroDuration());
+  }
+}
+
+}  // namespace
+
+void heroHistoryModal(app& a) {
+  statsViewState& v = a.statsView;
+  if (!a.stats) v.heroHistoryOpen = false;
+  const bool shown = ImGui::IsPopupOpen(kPopup);
+  if (!v.heroHistoryOpen) {
+    if (shown && ImGui::BeginPopupModal(kPopup)) {
+      ImGui::CloseCurrentPopup();
+      ImGui::EndPopup();
+    }
+    return;
+  }
+  if (!shown) ImGui::OpenPopup(kPopup);
+
+  const std::string language = locales::currentLanguage();
+  const heroStat hero = statHeroByID(&*a.stats, v.heroHistoryID, language);
+  const std::vector<matchRecord> matches = heroHistoryMatches(&*a.stats, v.heroHistoryID, language);
+
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos({display.x / 2, display.y / 2}, ImGuiCond_Always, {0.5f, 0.5f});
+  ImGui::SetNextWindowSize({kWidth + 2 * kPadding, 0});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {kPadding, kPadding});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12);
+  ImGui::PushStyleColor(ImGuiCol_PopupBg, ui::currentTheme().Background);
+  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                      ImGuiWindowFlags_AlwaysAutoResize;
+  const bool began = ImGui::BeginPopupModal(kPopup, nullptr, kFlags);
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar(2);
+  if (!began) return;
+  bool close = false;
+  {
+    ui::Column column({.maxWidth = kWidth, .gap = 14});
+    header(a, hero, &close);
+    chips(hero);
+    statsDivider();
+    titleRow(a.stats->windowDays);
+    historyList(a, matches);
+  }
+  bool rowOpen = false;
+  for (const matchRecord& m : matches) rowOpen = rowOpen || v.expandedMatch == m.start;
+  // Escape closes an open board first, the dialog after; so does a click outside the dialog.
+  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)) && !rowOpen) close = true;
+  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+      !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows |
+                              ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) {
+    close = true;
+  }
+  if (close) {
+    v.heroHistoryOpen = false;
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndPopup();
+}
+
+}  // namespace mirkle

@@ -1,0 +1,141 @@
+// The hero statistics: a sortable table of the window's heroes, ten to a page; a hero's name
+// opens its match history.
+
+#include <array>
+#include <string>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "absl/strings/str_cat.h"
+#include "absl/strings/str_format.h"
+#include "locales/catalog_gen.h"
+#include "pages/stats_panels.h"
+#include "pages/stats_pieces.h"
+#include "stats/stats_view.h"
+#include "ui/fonts.h"
+#include "ui/item_registry.h"
+#include "ui/layout.h"
+#include "ui/sort_table.h"
+#include "ui/widgets.h"
+
+namespace mirkle {
+namespace {
+
+constexpr float kTableHeight = 532;
+constexpr float kRowHeight = 44;
+constexpr float kTile = 36;
+
+// The rows in table order, sorted again only for a new snapshot or a new order.
+const std::vector<int>& heroOrder(app& a, const heroSortOrder& sort) {
+  statsDerived& d = a.statsView.derived;
+  if (d.statsVersion != a.statsVersion || !(d.sort == sort)) {
+    d.heroOrder = sortedHeroOrder(a.stats->heroes, heroColumnKey(sort.column), sort.descending);
+    d.statsVersion = a.statsVersion;
+    d.sort = sort;
+  }
+  return d.heroOrder;
+}
+
+std::array<ui::TableColumn, 5> heroColumns() {
+  std::array<ui::TableColumn, 5> cols;
+  for (size_t i = 0; i < kHeroColumns.size(); ++i) {
+    const heroColumn c = kHeroColumns[i];
+    cols[i].preferDescending = naturalDescending(c);
+    cols[i].alignEnd = c != heroColumn::Name;
+    cols[i].width = c == heroColumn::Name ? 0 : 92;
+  }
+  cols[0].title = msg::ColHero();
+  cols[1].title = msg::ColAvgPlace();
+  cols[2].title = msg::ColGames();
+  cols[3].title = msg::ColWins();
+  cols[4].title = msg::ColTop4();
+  return cols;
+}
+
+// The hero's tile and name; hovering shades it and turns the name gold, a click opens the
+// hero's history.
+void nameCell(app& a, const heroStat& hero) {
+  const ui::Theme& th = ui::currentTheme();
+  const ImVec2 cell = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  // The hover fill reaches the cell's edges.
+  const ImVec2 min{cell.x - 6, cell.y + (kRowHeight - kTile) / 2 - 2};
+  const ImVec2 max{cell.x + width + 6, min.y + kTile + 4};
+  ImGui::SetCursorScreenPos(min);
+  ImGui::PushID(hero.id.c_str());
+  const bool clicked = ImGui::InvisibleButton("##history", {max.x - min.x, max.y - min.y});
+  ImGui::PopID();
+  const bool hovered = ImGui::IsItemHovered();
+  ui::noteItem(absl::StrCat("hero-history-", hero.id), min, max);
+  if (hovered) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    ImGui::GetWindowDrawList()->AddRectFilled(min, max, th.SurfaceHover, 8);
+  }
+  ui::tooltipBelow(msg::ViewHeroHistory());
+  if (clicked) {
+    a.statsView.heroHistoryID = hero.id;
+    a.statsView.heroHistoryOpen = true;
+  }
+  ImGui::SetCursorScreenPos({cell.x, cell.y + (kRowHeight - kTile) / 2});
+  statHeroFace(a, kTile, hero);
+  ui::FontScope font(ui::FontRole::Body);
+  const float x = cell.x + kTile + 10;
+  const float h = ImGui::GetTextLineHeight();
+  const ImVec2 p{x, cell.y + (kRowHeight - h) / 2};
+  ImGui::PushStyleColor(ImGuiCol_Text, hovered ? kGoldText.now() : th.Text);
+  ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), p, {cell.x + width, p.y + h},
+                            cell.x + width, cell.x + width, hero.name.data(),
+                            hero.name.data() + hero.name.size(), nullptr);
+  ImGui::PopStyleColor();
+  ImGui::SetCursorScreenPos(cell);
+  ImGui::Dummy({width, kRowHeight});
+}
+
+}  // namespace
+
+void heroStatsPanel(app& a) {
+  const statsSnapshot& s = *a.stats;
+  const ui::Theme& th = ui::currentTheme();
+  statsPanel(
+      "##heroes", msg::HeroDataTitle(), msg::HeroDataSub(static_cast<int64_t>(s.heroes.size())),
+      [&] {
+        statsViewState& v = a.statsView;
+        const std::array<ui::TableColumn, 5> columns = heroColumns();
+        ui::TableSort asked{static_cast<int>(v.statsSort.column), v.statsSort.descending};
+        {
+          ui::SortTable table("heroTable", columns, &asked, {0, kTableHeight});
+          v.statsSort = {kHeroColumns[static_cast<size_t>(asked.column)], asked.descending};
+          v.statsSort = settleHeroSort(v.statsSort, v.statsHeroSort, &v.pos.statsHeroPage);
+          v.statsHeroSort = v.statsSort;
+          if (table.visible()) {
+            const std::vector<int>& order = heroOrder(a, v.statsSort);
+            const listPage page = pageOf(static_cast<int>(order.size()), v.pos.statsHeroPage);
+            for (int i = page.begin; i < page.end; ++i) {
+              const heroStat& h = s.heroes[static_cast<size_t>(order[static_cast<size_t>(i)])];
+              table.row(kRowHeight);
+              table.cell(0);
+              nameCell(a, h);
+              ui::FontScope font(ui::FontRole::Mono);
+              table.cell(1);
+              table.text(absl::StrFormat("%.1f", h.avg), th.Text, kRowHeight);
+              table.cell(2);
+              table.text(std::to_string(h.games), th.Text, kRowHeight);
+              table.cell(3);
+              table.text(std::to_string(h.wins), th.Text, kRowHeight);
+              table.cell(4);
+              table.text(std::to_string(h.top4), th.Text, kRowHeight);
+            }
+          }
+        }
+        const listPage page = pageOf(static_cast<int>(s.heroes.size()), v.pos.statsHeroPage);
+        if (page.pages > 1) {
+          ImGui::SetCursorPosY(ImGui::GetCursorPosY() - 15);
+          if (std::optional<int> to = pager("heroes", page.page, page.pages)) {
+            v.pos.statsHeroPage = *to;
+          }
+        }
+      });
+}
+
+}  // namespace mirkle

@@ -1,0 +1,33 @@
+// The recent matches of the window, ten to a page.
+
+#include <imgui.h>
+
+#include "absl/time/time.h"
+#include "locales/catalog_gen.h"
+#include "pages/stats_panels.h"
+#include "pages/stats_pieces.h"
+#include "stats/stats_view.h"
+#include "ui/layout.h"
+
+namespace mirkle {
+
+void recentMatchesPanel(app& a) {
+  const statsSnapshot& s = *a.stats;
+  const std::string updated = absl::FormatTime("%H:%M", s.updated, absl::LocalTimeZone());
+  statsPanel("##recent", msg::RecentMatchesTitle(),
+             msg::RecentMatchesSub(static_cast<int64_t>(s.matches.size()), updated), [&] {
+               ui::Column column({.gap = 4});
+               const listPage page =
+                   pageOf(static_cast<int>(s.matches.size()), a.statsView.pos.statsMatchPage);
+               for (int i = page.begin; i < page.end; ++i) {
+                 if (i > page.begin) statsDivider();
+                 matchRow(a, s.matches[static_cast<size_t>(i)], /*withHero=*/true,
+                          /*compact=*/false);
+               }
+               if (std::optional<int> to = pager("matches", page.page, page.pages)) {
+                 a.statsView.pos.statsMatchPage = *to;
+               }
+             });
+}
+
+}  // namespace mirkle

@@ -1,0 +1,210 @@
+// The top of the stats page: the range row, the player's banner and the four figure cards.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/stats_ops.h"
+#include "locales/catalog_gen.h"
+#include "pages/stats_panels.h"
+#include "pages/stats_pieces.h"
+#include "ui/chart.h"
+#include "ui/fonts.h"
+#include "ui/layout.h"
+#include "ui/widgets.h"
+
+namespace mirkle {
+namespace {
+
+constexpr float kAvatar = 68;
+const ui::Color kAvatarFrom = ui::rgb(0xf5d878);
+const ui::Color kAvatarTo = ui::rgb(0xb8860b);
+const ui::Color kAvatarText = ui::rgb(0x2a1c08);
+const ui::Color kBadgeWash = ui::rgb(0xd4af37, ui::alpha8(0.12));
+const ui::Color kBadgeBorder = ui::rgb(0xd4af37, ui::alpha8(0.35));
+constexpr float kCardGap = 12;
+constexpr float kCardMinWidth = 140;
+
+// A line of text cut with an ellipsis at `width`.
+void textClipped(const std::string& s, ui::Color color, float width) {
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const float h = ImGui::GetTextLineHeight();
+  ImGui::PushStyleColor(ImGuiCol_Text, color);
+  ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), p, {p.x + width, p.y + h}, p.x + width,
+                            p.x + width, s.data(), s.data() + s.size(), nullptr);
+  ImGui::PopStyleColor();
+  ImGui::Dummy({width, h});
+}
+
+void avatar(const std::string& battletag) {
+  const ImVec2 min = ImGui::GetCursorScreenPos();
+  ImGui::Dummy({kAvatar, kAvatar});
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 centre{min.x + kAvatar / 2, min.y + kAvatar / 2};
+  const int first = dl->VtxBuffer.Size;
+  dl->AddCircleFilled(centre, kAvatar / 2, kAvatarFrom, 48);
+  ImGui::ShadeVertsLinearColorGradientKeepAlpha(dl, first, dl->VtxBuffer.Size, min,
+                                                {min.x + kAvatar, min.y + kAvatar}, kAvatarFrom,
+                                                kAvatarTo);
+  std::string letter = battletag.empty() ? "?" : battletag.substr(0, 1);
+  const bool ascii = static_cast<unsigned char>(letter[0]) < 0x80;
+  if (!ascii) {
+    // A wider character: its whole UTF-8 sequence, drawn from the bold title face scaled up.
+    const auto lead = static_cast<unsigned char>(battletag[0]);
+    letter = battletag.substr(0, (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : 4);
+  }
+  ImFont* font = ui::font(ascii ? ui::FontRole::AvatarLetter : ui::FontRole::Title);
+  const float px = 28;
+  const ImVec2 ts = font->CalcTextSizeA(px, FLT_MAX, 0, letter.c_str());
+  dl->AddText(font, px, {centre.x - ts.x / 2, centre.y - ts.y / 2}, kAvatarText, letter.c_str());
+}
+
+void accountSelect(app& a, float width) {
+  int chosen = 0;
+  for (size_t i = 0; i < a.statsAccounts.size(); ++i) {
+    if (a.statsAccounts[i] == a.statsAccount) chosen = static_cast<int>(i);
+  }
+  const float w = std::min(ui::selectWidth(a.statsAccounts), width);
+  if (ui::select("##statsAccount", a.statsAccounts, &chosen, w)) {
+    a.statsAccount = a.statsAccounts[static_cast<size_t>(chosen)];
+    refreshStats(a);
+  }
+}
+
+void statCardView(const statCard& c, float width) {
+  const ui::Theme& th = ui::currentTheme();
+  ui::Column box({.maxWidth = width});
+  ui::panelBox(c.label.c_str(), {.padding = ui::Insets::symmetric(16, 14), .gap = 5}, [&] {
+    const float inner = ImGui::GetContentRegionAvail().x;
+    {
+      ui::FontScope font(ui::FontRole::Small);
+      textClipped(c.label, th.TextMuted, inner);
+    }
+    {
+      float valueH = 0, unitH = 0;
+      {
+        ui::FontScope font(ui::FontRole::FigureLarge);
+        valueH = ImGui::GetTextLineHeight();
+      }
+      {
+        ui::FontScope font(ui::FontRole::Body);
+        unitH = ImGui::GetTextLineHeight();
+      }
+      ui::Row row(valueH);
+      {
+        ui::FontScope font(ui::FontRole::FigureLarge);
+        row.next(valueH);
+        ui::text(c.value, th.Text);
+      }
+      if (!c.unit.empty()) {
+        ui::FontScope font(ui::FontRole::Body);
+        row.next(unitH, 4);
+        ui::text(c.unit, th.TextMuted);
+      }
+    }
+    {
+      ui::FontScope font(ui::FontRole::Caption);
+      const ui::Color tone =
+          c.footTone == 1   ? ThemedColor{ui::rgb(0x059669), ui::rgb(0x34d399)}.now()
+          : c.footTone == 2 ? ThemedColor{ui::rgb(0xdc2626), ui::rgb(0xf87171)}.now()
+                            : th.TextMuted;
+      textClipped(c.foot, tone, inner);
+    }
+    ui::sparkline(c.spark, th.dark ? snapshotColor(c.sparkHexDark) : snapshotColor(c.sparkHexLite),
+                  22);
+  });
+}
+
+}  // namespace
+
+void statsRangeRow(app& a) {
+  const std::vector<std::string> labels = {msg::Range7(), msg::Range30(), msg::Range90()};
+  float labelW = 0, labelH = 0;
+  {
+    ui::FontScope font(ui::FontRole::Small);
+    labelW = ui::textWidth(msg::StatsRangeLabel());
+    labelH = ImGui::GetTextLineHeight();
+  }
+  ImGui::BeginGroup();
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  ImGui::Dummy({labelW, 1});
+  ImGui::SameLine(0, 10);
+  int index = statsRangeIndex(a.statsRangeDays);
+  const bool changed = ui::segmentedControl("##statsRange", labels, &index);
+  const float rowH = ImGui::GetItemRectSize().y;
+  {
+    ui::FontScope font(ui::FontRole::Small);
+    ImGui::GetWindowDrawList()->AddText({start.x, start.y + (rowH - labelH) / 2},
+                                        ui::currentTheme().TextMuted,
+                                        msg::StatsRangeLabel().c_str());
+  }
+  ImGui::EndGroup();
+  if (changed) setStatsRange(a, index);
+}
+
+void statsBanner(app& a) {
+  const ui::Theme& th = ui::currentTheme();
+  const statsSnapshot& s = *a.stats;
+  ui::panelBox("##banner", {.padding = ui::Insets::symmetric(24, 20), .gap = 0, .radius = 14}, [&] {
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    avatar(s.player.battletag);
+    const float textX = start.x + kAvatar + 20;
+    const float textW = std::max(0.0f, start.x + width - textX);
+    const bool choose = a.statsAccounts.size() >= 2;
+    float nameH = 0;
+    {
+      ui::FontScope font(ui::FontRole::SerifLarge);
+      nameH = choose ? ImGui::GetFrameHeight() : ImGui::GetTextLineHeight();
+    }
+    if (choose) nameH = ImGui::GetFrameHeight() + 4;
+    const float badgeH = ImGui::GetTextLineHeight() + 4;
+    const float columnH = nameH + 7 + badgeH;
+    ImGui::SetCursorScreenPos({textX, start.y + std::max(0.0f, (kAvatar - columnH) / 2)});
+    ImGui::BeginGroup();
+    {
+      ui::Column column({.maxWidth = textW, .gap = 7});
+      if (choose) {
+        accountSelect(a, textW);
+      } else {
+        ui::FontScope font(ui::FontRole::SerifLarge);
+        textClipped(s.player.battletag, th.Text, textW);
+      }
+      ImGui::BeginGroup();
+      ui::badge(s.player.rankLabel, kGoldText.now(), kBadgeWash, kBadgeBorder);
+      const float bh = ImGui::GetItemRectSize().y;
+      ImGui::SameLine(0, 8);
+      ui::FontScope font(ui::FontRole::Small);
+      const std::string active = msg::BannerActiveDays(s.player.activeDays, s.windowDays);
+      const ImVec2 p = ImGui::GetCursorScreenPos();
+      const float w = std::max(0.0f, textW - ImGui::GetItemRectSize().x - 8);
+      ImGui::SetCursorScreenPos({p.x, p.y + (bh - ImGui::GetTextLineHeight()) / 2});
+      textClipped(active, th.TextMuted, w);
+      ImGui::EndGroup();
+    }
+    ImGui::EndGroup();
+    ImGui::SetCursorScreenPos(start);
+    ImGui::Dummy({width, kAvatar});
+  });
+}
+
+void statsCardsRow(app& a, bool wide) {
+  const std::vector<statCard>& cards = a.stats->cards;
+  const int perRow = wide ? 4 : 2;
+  const float avail = ImGui::GetContentRegionAvail().x;
+  const float w = std::max(kCardMinWidth, (avail - kCardGap * static_cast<float>(perRow - 1)) /
+                                              static_cast<float>(perRow));
+  ImGui::BeginGroup();
+  for (size_t i = 0; i < cards.size(); ++i) {
+    if (i % static_cast<size_t>(perRow) != 0) ImGui::SameLine(0, kCardGap);
+    ImGui::PushID(static_cast<int>(i));
+    statCardView(cards[i], w);
+    ImGui::PopID();
+  }
+  ImGui::EndGroup();
+}
+
+}  // namespace mirkle

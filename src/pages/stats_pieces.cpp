@@ -1,0 +1,323 @@
+#include "pages/stats_pieces.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "absl/strings/str_cat.h"
+#include "compendium/domain.h"
+#include "images/bitmap_store.h"
+#include "locales/catalog.h"
+#include "locales/catalog_gen.h"
+#include "pages/card_detail.h"
+#include "stats/stats_view.h"
+#include "ui/flow.h"
+#include "ui/item_registry.h"
+#include "ui/layout.h"
+#include "ui/widgets.h"
+
+namespace mirkle {
+namespace {
+
+constexpr float kChipPadX = 9, kChipPadY = 2, kChipDot = 7, kChipGap = 6;
+constexpr float kBoardThumbW = 58, kBoardThumbH = 74, kBoardGap = 8;
+const ui::Color kWhite = ui::rgb(0xffffff);
+const ui::Color kGolden = ui::rgb(0xffd700);
+
+float chipHeight() {
+  ui::FontScope font(ui::FontRole::Caption);
+  return ImGui::GetTextLineHeight() + 2 * kChipPadY;
+}
+
+float chipWidth(const std::string& label) {
+  ui::FontScope font(ui::FontRole::Caption);
+  return std::ceil(kChipPadX + kChipDot + kChipGap + ui::textWidth(label) + kChipPadX);
+}
+
+// A gradient at 135°: from the top-left corner to the bottom-right one.
+void diagonalGradient(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, ui::Color from,
+                      ui::Color to) {
+  const int first = dl->VtxBuffer.Size;
+  dl->AddRectFilled(min, max, from, radius);
+  ImGui::ShadeVertsLinearColorGradientKeepAlpha(dl, first, dl->VtxBuffer.Size, min, max, from, to);
+}
+
+// The first character of `s` (one UTF-8 sequence), or "?" for an empty string.
+std::string initialOf(const std::string& s) {
+  if (s.empty()) return "?";
+  const auto lead = static_cast<unsigned char>(s[0]);
+  const size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : 4;
+  return s.substr(0, std::min(len, s.size()));
+}
+
+// Board minions by card id, plain and golden, rebuilt when the package changes.
+const Minion* boardMinion(app& a, std::string_view id, bool* golden) {
+  statsDerived& d = a.statsView.derived;
+  if (d.cardsVersion != a.cardsVersion) {
+    d.minions.clear();
+    for (const Minion& m : a.cards.pool) {
+      d.minions.emplace(m.ID, &m);
+      if (m.Golden && !m.Golden->ID.empty()) d.minions.emplace(m.Golden->ID, &m);
+    }
+    d.cardsVersion = a.cardsVersion;
+  }
+  *golden = false;
+  if (id.size() > 2 && id.ends_with("_G")) {
+    id.remove_suffix(2);
+    *golden = true;
+  }
+  auto it = d.minions.find(std::string(id));
+  if (it == d.minions.end()) return nullptr;
+  if (it->second->ID != id) *golden = true;
+  return it->second;
+}
+
+void boardThumb(app& a, const std::string& id, ImVec2 min) {
+  const ui::Theme& th = ui::currentTheme();
+  bool golden = false;
+  const Minion* minion = boardMinion(a, id, &golden);
+  ImGui::SetCursorScreenPos(min);
+  ImGui::PushID(id.c_str());
+  ImGui::InvisibleButton("##thumb", {kBoardThumbW, kBoardThumbH});
+  const ImGuiID hoverID = ImGui::GetItemID();
+  ImGui::PopID();
+  const bool hovered = ImGui::IsItemHovered();
+  ui::noteItem(absl::StrCat("board:", id), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  ImVec2 frameMin = min, frameMax{min.x + kBoardThumbW, min.y + kBoardThumbH};
+  if (minion == nullptr) {
+    dl->AddRectFilled(frameMin, frameMax, th.Surface, kFrameRadius);
+    dl->AddRect(frameMin, frameMax, kFrameBorder.now(), kFrameRadius);
+    ui::FontScope font(ui::FontRole::Tiny);
+    const float wrap = kBoardThumbW - 8;
+    const ImVec2 size = ImGui::CalcTextSize(id.c_str(), nullptr, false, wrap);
+    dl->AddText(ImGui::GetFont(), ImGui::GetFontSize(),
+                {min.x + 4, min.y + (kBoardThumbH - size.y) / 2}, th.TextMuted, id.c_str(), nullptr,
+                wrap);
+    return;
+  }
+  const cardRef card = minionRef(*minion);
+  const CardHover hover = cardFrameHover(hoverID, hovered);
+  liftFrame(hover, frameMin, frameMax);
+  drawCardFrame(dl, card, a.bitmaps, frameMin, frameMax, hover);
+  if (golden) {
+    // A golden ring inside the frame and a star in its top corner.
+    dl->AddRect({frameMin.x + 1, frameMin.y + 1}, {frameMax.x - 1, frameMax.y - 1}, kGolden,
+                kFrameRadius, 0, 2.5f);
+    ui::drawIcon(dl, ui::Icon::Star, {frameMax.x - 15, frameMin.y + 3}, 12, kGolden);
+  }
+  if (hovered) cardTooltip(card, frameMin, frameMax);
+}
+
+}  // namespace
+
+ui::Color snapshotColor(const std::string& hex) { return ui::rgb(hexRgb(hex)); }
+
+void statsPanel(const char* id, const std::string& title, const std::string& subtitle,
+                const std::function<void()>& body, float minHeight) {
+  const ui::Theme& th = ui::currentTheme();
+  const ui::PanelLook look{
+      .padding = {16, 18, 18, 18}, .gap = 12, .radius = 10, .minHeight = minHeight};
+  ui::panelBox(id, look, [&] {
+    float titleH = 0;
+    float titleW = 0;
+    {
+      ui::FontScope font(ui::FontRole::PageTitle);
+      titleH = ImGui::GetTextLineHeight();
+      titleW = ui::textWidth(title);
+    }
+    {
+      ui::Row header(std::max(titleH, ui::kSectionBarHeight));
+      header.next(ui::kSectionBarHeight);
+      ui::sectionBar();
+      {
+        ui::FontScope font(ui::FontRole::PageTitle);
+        header.next(titleH, 9);
+        ui::text(title, th.Text);
+      }
+      if (!subtitle.empty()) {
+        ui::FontScope font(ui::FontRole::Caption);
+        const float room = header.width() - ui::kSectionBarWidth - 9 - titleW - 16;
+        const float w = std::clamp(ui::textWidth(subtitle), 0.0f, std::max(0.0f, room));
+        header.nextRight({w, ImGui::GetTextLineHeight()});
+        const ImVec2 p = ImGui::GetCursorScreenPos();
+        ImGui::PushStyleColor(ImGuiCol_Text, th.TextMuted);
+        ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), p,
+                                  {p.x + w, p.y + ImGui::GetTextLineHeight()}, p.x + w, p.x + w,
+                                  subtitle.data(), subtitle.data() + subtitle.size(), nullptr);
+        ImGui::PopStyleColor();
+        ImGui::Dummy({w, ImGui::GetTextLineHeight()});
+      }
+    }
+    if (body) body();
+  });
+}
+
+void statHeroFace(app& a, float size, const heroStat& hero) {
+  const ImVec2 min = ImGui::GetCursorScreenPos();
+  ImGui::Dummy({size, size});
+  const ImVec2 max{min.x + size, min.y + size};
+  const float radius = 0.24f * size;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  if (a.bitmaps != nullptr && !hero.id.empty()) {
+    if (std::optional<Bitmap> art = a.bitmaps->get(hero.id)) {
+      ui::imageCover(dl, art->texture,
+                     {static_cast<float>(art->width), static_cast<float>(art->height)}, min, max,
+                     radius);
+      return;
+    }
+  }
+  diagonalGradient(dl, min, max, radius, snapshotColor(hero.grad[0]), snapshotColor(hero.grad[1]));
+  const std::string letter = initialOf(hero.name);
+  ImFont* font = ui::font(ui::FontRole::Title);
+  const float px = 0.42f * size;
+  const ImVec2 ts = font->CalcTextSizeA(px, FLT_MAX, 0, letter.c_str());
+  dl->AddText(font, px, {min.x + (size - ts.x) / 2, min.y + (size - ts.y) / 2}, kWhite,
+              letter.c_str());
+}
+
+void placeBadge(int place, float size, ui::FontRole font, float radius) {
+  const placeColors c = placeBadgeColors(place, ui::currentTheme().dark);
+  const ImVec2 min = ImGui::GetCursorScreenPos();
+  ImGui::Dummy({size, size});
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->AddRectFilled(min, {min.x + size, min.y + size}, ui::rgb(c.background), radius);
+  ui::FontScope scope(font);
+  const std::string text = std::to_string(place);
+  const ImVec2 ts = ImGui::CalcTextSize(text.c_str());
+  dl->AddText({min.x + (size - ts.x) / 2, min.y + (size - ts.y) / 2}, ui::rgb(c.number),
+              text.c_str());
+}
+
+void tribeChips(const std::vector<std::string>& tribes, ui::Color background) {
+  const ui::Theme& th = ui::currentTheme();
+  const std::string language = locales::currentLanguage();
+  const float h = chipHeight();
+  ui::Flow flow(6, 6);
+  for (const std::string& key : tribes) {
+    const raceMeta race = raceByKey(key);
+    const std::string label = race.label(language);
+    const float w = chipWidth(label);
+    flow.next({w, h});
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    ImGui::Dummy({w, h});
+    const ImVec2 max{min.x + w, min.y + h};
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(min, max, background, h / 2);
+    dl->AddRect(min, max, th.Border, h / 2);
+    dl->AddCircleFilled({min.x + kChipPadX + kChipDot / 2, min.y + h / 2}, kChipDot / 2,
+                        colorOf(race.color));
+    ui::FontScope font(ui::FontRole::Caption);
+    dl->AddText({min.x + kChipPadX + kChipDot + kChipGap, min.y + kChipPadY}, th.Text,
+                label.c_str());
+  }
+}
+
+float tribeChipsHeight(const std::vector<std::string>& tribes, float width) {
+  const std::string language = locales::currentLanguage();
+  std::vector<float> widths;
+  widths.reserve(tribes.size());
+  for (const std::string& key : tribes) widths.push_back(chipWidth(raceByKey(key).label(language)));
+  return ui::flowHeight(widths, chipHeight(), width, 6, 6);
+}
+
+float matchModeColWidth() {
+  ui::FontScope font(ui::FontRole::Caption);
+  return std::max({ui::textWidth(msg::ModeFriendly()), ui::textWidth(msg::ModeDuosQueue()),
+                   ui::textWidth(msg::ModeSoloQueue())}) +
+         2;
+}
+
+std::optional<int> pager(const char* id, int page, int pages) {
+  if (pages < 2) return std::nullopt;
+  const ui::Theme& th = ui::currentTheme();
+  const std::string prev = absl::StrCat(msg::PrevPage(), "##", id);
+  const std::string next = absl::StrCat(msg::NextPage(), "##", id);
+  const std::string info = msg::PageInfo(page + 1, pages);
+  float infoW = 0;
+  {
+    ui::FontScope font(ui::FontRole::Small);
+    infoW = ui::textWidth(info);
+  }
+  const ImGuiStyle& style = ImGui::GetStyle();
+  auto buttonW = [&](const std::string& label) {
+    return ImGui::CalcTextSize(label.c_str(), nullptr, true).x + 2 * style.FramePadding.x + 2;
+  };
+  const float total = buttonW(prev) + 8 + infoW + 8 + buttonW(next);
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float avail = ImGui::GetContentRegionAvail().x;
+  std::optional<int> to;
+  ImGui::SetCursorScreenPos({start.x + std::max(0.0f, avail - total), start.y});
+  ImGui::BeginGroup();
+  if (ui::plainButton(prev.c_str(), page > 0)) to = page - 1;
+  const float rowH = ImGui::GetItemRectSize().y;
+  ImGui::SameLine(0, 8);
+  {
+    ui::FontScope font(ui::FontRole::Small);
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    ImGui::Dummy({infoW, rowH});
+    ImGui::GetWindowDrawList()->AddText({p.x, p.y + (rowH - ImGui::GetTextLineHeight()) / 2},
+                                        th.TextMuted, info.c_str());
+  }
+  ImGui::SameLine(0, 8);
+  if (ui::plainButton(next.c_str(), page + 1 < pages)) to = page + 1;
+  ImGui::EndGroup();
+  return to;
+}
+
+void statsDivider() {
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  ImGui::GetWindowDrawList()->AddLine({p.x, p.y}, {p.x + width, p.y}, ui::currentTheme().Border);
+  ImGui::Dummy({width, 1});
+}
+
+void finalBoard(app& a, const matchRecord& match) {
+  const ui::Theme& th = ui::currentTheme();
+  {
+    ui::FontScope font(ui::FontRole::Caption);
+    ui::text(msg::FinalBoardTitle(), th.TextMuted);
+  }
+  if (match.boardIDs.empty()) {
+    ui::FontScope font(ui::FontRole::Small);
+    ui::wrappedText(msg::FinalBoardEmpty(), th.TextMuted);
+    return;
+  }
+  ui::Flow flow(kBoardGap, kBoardGap);
+  for (size_t i = 0; i < match.boardIDs.size(); ++i) {
+    flow.next({kBoardThumbW, kBoardThumbH});
+    ImGui::PushID(static_cast<int>(i));
+    boardThumb(a, match.boardIDs[i], ImGui::GetCursorScreenPos());
+    ImGui::PopID();
+  }
+}
+
+float finalBoardHeight(const matchRecord& match, float width) {
+  float title = 0;
+  {
+    ui::FontScope font(ui::FontRole::Caption);
+    title = ImGui::GetTextLineHeight() + kBoardTitleGap;
+  }
+  if (match.boardIDs.empty()) {
+    ui::FontScope font(ui::FontRole::Small);
+    return title + ImGui::CalcTextSize(msg::FinalBoardEmpty().c_str(), nullptr, false, width).y;
+  }
+  const std::vector<float> widths(match.boardIDs.size(), kBoardThumbW);
+  return title + ui::flowHeight(widths, kBoardThumbH, width, kBoardGap, kBoardGap);
+}
+
+void toggleFinalBoard(app& a, const matchRecord& match, bool clicked, bool focused) {
+  absl::Time& open = a.statsView.expandedMatch;
+  const bool isOpen = open == match.start;
+  const bool key = focused && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
+                               ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Space)));
+  if (clicked || key) {
+    open = isOpen ? absl::InfinitePast() : match.start;
+  } else if (isOpen && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
+    open = absl::InfinitePast();
+  }
+}
+
+}  // namespace mirkle

@@ -1,0 +1,70 @@
+#pragma once
+
+// Pieces the stats page and the hero history dialog share: the panel frame, the hero tile, the
+// place badge, tribe chips, the mode column, the pager and a match's final board.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "pages/card_frame.h"
+#include "stats/stats.h"
+#include "ui/fonts.h"
+#include "ui/theme.h"
+
+namespace mirkle {
+
+inline constexpr ThemedColor kGoldText{ui::rgb(0xb8860b), ui::rgb(0xd4af37)};
+
+// A colour of the snapshot ("#rrggbb") as the kit draws it.
+ui::Color snapshotColor(const std::string& hex);
+
+// The panel frame: surface, border and shadow around a header (section bar, serif title, and
+// the subtitle at the right when there is one) and what `body` draws; at least `minHeight` high.
+void statsPanel(const char* id, const std::string& title, const std::string& subtitle,
+                const std::function<void()>& body, float minHeight = 0);
+
+// The hero's tile, `size` square: the portrait when the bitmap store has it (asked for here),
+// else the hero's gradient with the name's first character.
+void statHeroFace(app& a, float size, const heroStat& hero);
+
+// A rounded square badge with the place in the place's colours.
+void placeBadge(int place, float size, ui::FontRole font, float radius);
+
+// Tribe chips on `background`, wrapping at the region's edge; and the height they take in a
+// region `width` wide.
+void tribeChips(const std::vector<std::string>& tribes, ui::Color background);
+float tribeChipsHeight(const std::vector<std::string>& tribes, float width);
+
+// The fixed width of the mode column: the widest mode label at size 11, plus 2.
+float matchModeColWidth();
+
+// Previous, "Page x of y", Next at the end of the row; returns the page clicked to. Nothing is
+// drawn with a single page. Buttons register as "button:<label>#<id>".
+std::optional<int> pager(const char* id, int page, int pages);
+
+// A 1-point rule across the region in the border colour.
+void statsDivider();
+
+// A match as a row across the region: place badge, (with `withHero`) the hero's tile and name,
+// tribe chips, mode and time; hovering shades it, and a click or Enter toggles its final board
+// below it. `compact` is the history dialog's smaller form. Registers as
+// "match:<time>:<hero id>".
+void matchRow(app& a, const matchRecord& match, bool withHero, bool compact);
+
+// Between the final board's title and its thumbnails.
+inline constexpr float kBoardTitleGap = 6;
+
+// A match's final board: one framed thumbnail per minion in board order, golden ones marked,
+// each with the card's detail on hover; a minion missing from the package shows its id.
+void finalBoard(app& a, const matchRecord& match);
+// The height `finalBoard` takes in a region `width` wide.
+float finalBoardHeight(const matchRecord& match, float width);
+
+// Toggles the final board of `match` when the row was clicked or, focused, took Enter or Space;
+// Escape closes it.
+void toggleFinalBoard(app& a, const matchRecord& match, bool clicked, bool focused);
+
+}  // namespace mirkle

@@ -1,0 +1,79 @@
+#include "stats/stats_view.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace mirkle {
+
+bool statsWide(float windowWidth, float sidebarWidth, bool sidebarCollapsed) {
+  constexpr float kSidebarOpen = 220, kDivider = 1, kPagePadding = 56, kWideContent = 700;
+  const float sidebar = sidebarWidth > 0 ? sidebarWidth : (sidebarCollapsed ? 0 : kSidebarOpen);
+  return windowWidth - sidebar - kDivider - kPagePadding >= kWideContent;
+}
+
+listPage pageOf(int rows, int requested, int perPage) {
+  listPage p;
+  rows = std::max(rows, 0);
+  p.pages = std::max(1, (rows + perPage - 1) / perPage);
+  p.page = std::clamp(requested, 0, p.pages - 1);
+  p.begin = std::min(p.page * perPage, rows);
+  p.end = std::min(p.begin + perPage, rows);
+  return p;
+}
+
+std::string_view heroColumnKey(heroColumn column) {
+  switch (column) {
+    case heroColumn::Name:
+      return "name";
+    case heroColumn::Avg:
+      return "avg";
+    case heroColumn::Wins:
+      return "win";
+    case heroColumn::Top4:
+      return "top4";
+    case heroColumn::Games:
+      break;
+  }
+  return "games";
+}
+
+bool naturalDescending(heroColumn column) {
+  return column != heroColumn::Name && column != heroColumn::Avg;
+}
+
+heroSortOrder settleHeroSort(heroSortOrder requested, const heroSortOrder& applied, int* page) {
+  if (requested == applied) return applied;
+  if (requested.column != applied.column)
+    requested.descending = naturalDescending(requested.column);
+  *page = 0;
+  return requested;
+}
+
+placeColors placeBadgeColors(int place, bool dark) {
+  if (place == 1) return dark ? placeColors{0xd4af37, 0x3a2b05} : placeColors{0xe3c25b, 0x3a2b05};
+  if (place >= 5) return dark ? placeColors{0x3a3f49, 0xcfd3da} : placeColors{0xc3c8d0, 0x33373f};
+  return dark ? placeColors{0xb8912f, 0x241a04} : placeColors{0xd9bd7e, 0x33290d};
+}
+
+uint32_t placeBarColor(int place, bool dark) {
+  if (place == 1) return dark ? 0xd4af37 : 0xca9a1e;
+  if (place <= 4) return dark ? 0xc2a55a : 0xa9812f;
+  return dark ? 0x8a8f98 : 0x9aa1ab;
+}
+
+float placeChartY(double place) { return static_cast<float>((place - 8.5) * -0.125); }
+
+float placeBarShare(int count, const std::array<int, 8>& places) {
+  int scale = *std::max_element(places.begin(), places.end());
+  if (scale < 2) scale = 1;
+  return std::clamp(static_cast<float>(count) / static_cast<float>(scale), 0.0f, 1.0f);
+}
+
+uint32_t hexRgb(std::string_view hex) {
+  if (hex.size() != 7 || hex[0] != '#') return 0;
+  uint32_t v = 0;
+  const auto [end, ec] = std::from_chars(hex.data() + 1, hex.data() + hex.size(), v, 16);
+  return ec == std::errc() && end == hex.data() + hex.size() ? v : 0;
+}
+
+}  // namespace mirkle

@@ -1,0 +1,72 @@
+#pragma once
+
+// The stats page's rules that need no window: layout choice, paging, the hero table's sort
+// order, and the colours and coordinates the page draws with (as 0xRRGGBB).
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace mirkle {
+
+// Lists of the stats page show this many rows per page.
+inline constexpr int kStatsPageRows = 10;
+
+// The wide layout (four cards a row, trend and distribution side by side): the content left of
+// the sidebar, less its divider and the page's padding, holds at least 700 points. A sidebar
+// width of 0 counts as 220 unless the sidebar is collapsed (the first frame has no animated
+// width yet).
+bool statsWide(float windowWidth, float sidebarWidth, bool sidebarCollapsed);
+
+// One page of a list: the page shown (the requested one clamped to the pages there are), how
+// many pages (at least 1), and the rows [begin, end) on it.
+struct listPage {
+  int page = 0;
+  int pages = 1;
+  int begin = 0;
+  int end = 0;
+};
+listPage pageOf(int rows, int requested, int perPage = kStatsPageRows);
+
+// The hero table's columns, in their order on screen.
+enum class heroColumn { Name, Avg, Games, Wins, Top4 };
+inline constexpr std::array<heroColumn, 5> kHeroColumns = {
+    heroColumn::Name, heroColumn::Avg, heroColumn::Games, heroColumn::Wins, heroColumn::Top4};
+
+// The key `sortedStatsHeroes` sorts by.
+std::string_view heroColumnKey(heroColumn column);
+// Counts sort most first; the name and the average place (lower is better) least first.
+bool naturalDescending(heroColumn column);
+
+struct heroSortOrder {
+  heroColumn column = heroColumn::Games;
+  bool descending = true;
+  friend bool operator==(const heroSortOrder&, const heroSortOrder&) = default;
+};
+
+// Settles an edit of the table's sort: a new column starts in its natural direction, a second
+// click on the same column keeps the flipped direction. Returns the order to apply; `*page`
+// returns to the first when the order changed.
+heroSortOrder settleHeroSort(heroSortOrder requested, const heroSortOrder& applied, int* page);
+
+// Badge colours of a place (background, number) in a theme; place 0 (none) looks like 2 to 4.
+struct placeColors {
+  uint32_t background = 0;
+  uint32_t number = 0;
+};
+placeColors placeBadgeColors(int place, bool dark);
+// The distribution's bar colour of a place.
+uint32_t placeBarColor(int place, bool dark);
+
+// Where the trend chart draws a place, 0 at the bottom and 1 at the top: place 1 at 0.9375,
+// place 8 at 0.0625.
+float placeChartY(double place);
+
+// The distribution's bar for `count` as a share of its track: counts over the largest (or over
+// 1 while the largest is below 2).
+float placeBarShare(int count, const std::array<int, 8>& places);
+
+// "#rrggbb" as 0xRRGGBB; 0 for anything else.
+uint32_t hexRgb(std::string_view hex);
+
+}  // namespace mirkle
