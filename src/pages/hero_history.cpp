@@ -171,6 +171,9 @@ void heroHistoryModal(app& a) {
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(2);
   if (!began) return;
+  // Escape closes an open board first, the dialog after.
+  bool rowOpen = false;
+  for (const matchRecord& m : matches) rowOpen = rowOpen || v.expandedMatch == m.start;
   bool close = false;
   {
     ui::Column column({.maxWidth = kWidth, .gap = 14});
@@ -180,9 +183,7 @@ void heroHistoryModal(app& a) {
     titleRow(a.stats->windowDays);
     historyList(a, matches);
   }
-  bool rowOpen = false;
-  for (const matchRecord& m : matches) rowOpen = rowOpen || v.expandedMatch == m.start;
-  // Escape closes an open board first, the dialog after; so does a click outside the dialog.
+  // A click outside the dialog closes it too.
   if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)) && !rowOpen) close = true;
   if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
       !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows |

@@ -61,7 +61,7 @@ void matchRow(app& a, const matchRecord& match, bool withHero, bool compact) {
   ui::noteItem(absl::StrCat("match:", match.time, ":", match.heroID), start,
                {start.x + width, start.y + rowH});
   if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-  toggleFinalBoard(a, match, clicked, focused);
+  toggleFinalBoard(a, match, clicked, focused, compact || !a.statsView.heroHistoryOpen);
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float shade = ui::animateTo(id, hovered || open ? 1.0f : 0.0f, kHoverSeconds);

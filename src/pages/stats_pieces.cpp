@@ -241,11 +241,7 @@ std::optional<int> pager(const char* id, int page, int pages) {
     ui::FontScope font(ui::FontRole::Small);
     infoW = ui::textWidth(info);
   }
-  const ImGuiStyle& style = ImGui::GetStyle();
-  auto buttonW = [&](const std::string& label) {
-    return ImGui::CalcTextSize(label.c_str(), nullptr, true).x + 2 * style.FramePadding.x + 2;
-  };
-  const float total = buttonW(prev) + 8 + infoW + 8 + buttonW(next);
+  const float total = ui::buttonWidth(prev.c_str()) + 8 + infoW + 8 + ui::buttonWidth(next.c_str());
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float avail = ImGui::GetContentRegionAvail().x;
   std::optional<int> to;
@@ -308,14 +304,15 @@ float finalBoardHeight(const matchRecord& match, float width) {
   return title + ui::flowHeight(widths, kBoardThumbH, width, kBoardGap, kBoardGap);
 }
 
-void toggleFinalBoard(app& a, const matchRecord& match, bool clicked, bool focused) {
+void toggleFinalBoard(app& a, const matchRecord& match, bool clicked, bool focused, bool keyboard) {
   absl::Time& open = a.statsView.expandedMatch;
   const bool isOpen = open == match.start;
-  const bool key = focused && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
-                               ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Space)));
+  const bool key = keyboard && focused &&
+                   (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
+                    ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Space)));
   if (clicked || key) {
     open = isOpen ? absl::InfinitePast() : match.start;
-  } else if (isOpen && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
+  } else if (keyboard && isOpen && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
     open = absl::InfinitePast();
   }
 }

@@ -64,7 +64,8 @@ void finalBoard(app& a, const matchRecord& match);
 float finalBoardHeight(const matchRecord& match, float width);
 
 // Toggles the final board of `match` when the row was clicked or, focused, took Enter or Space;
-// Escape closes it.
-void toggleFinalBoard(app& a, const matchRecord& match, bool clicked, bool focused);
+// Escape closes it. Keys count only where the keyboard is (`keyboard`): a row behind the
+// history dialog keeps its board.
+void toggleFinalBoard(app& a, const matchRecord& match, bool clicked, bool focused, bool keyboard);
 
 }  // namespace mirkle

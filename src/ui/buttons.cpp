@@ -77,6 +77,15 @@ bool textButton(const char* label, Kind kind) {
   return in.pressed;
 }
 
+}  // namespace
+
+float buttonWidth(const char* label) {
+  FontScope font(FontRole::Body);
+  return std::ceil(ImGui::CalcTextSize(label, ImGui::FindRenderedTextEnd(label)).x + 2 * kPadX);
+}
+
+namespace {
+
 bool textButtonIf(const char* label, Kind kind, bool enabled) {
   ImGui::BeginDisabled(!enabled);
   const bool pressed = textButton(label, kind);

@@ -23,10 +23,14 @@ constexpr float kPlotInset = 6;  // keeps the marker and the line's ends inside 
 // Fills between a polyline and a horizontal baseline below it, one quad per segment (the
 // region is not convex, so ImGui's convex fill cannot take it).
 void fillUnder(ImDrawList* dl, const std::vector<ImVec2>& line, float baseline, Color color) {
+  // Without anti-aliasing, or each quad's soft edge shows as a seam between neighbours.
+  const ImDrawListFlags flags = dl->Flags;
+  dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
   for (size_t i = 0; i + 1 < line.size(); ++i) {
     dl->AddQuadFilled(line[i], line[i + 1], {line[i + 1].x, baseline}, {line[i].x, baseline},
                       color);
   }
+  dl->Flags = flags;
 }
 
 int nearestByX(std::span<const ImVec2> screen, float x) {

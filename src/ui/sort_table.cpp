@@ -21,10 +21,15 @@ float sortArrowWidth() {
 SortTable::SortTable(const char* id, std::span<const TableColumn> columns, TableSort* sort,
                      ImVec2 size)
     : columns_(columns) {
-  constexpr ImGuiTableFlags kFlags = ImGuiTableFlags_Sortable | ImGuiTableFlags_ScrollY |
-                                     ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH |
+  // No scrolling of its own: a table shows a page of rows, and a child window would take the
+  // clicks of anything drawn over its empty end.
+  constexpr ImGuiTableFlags kFlags = ImGuiTableFlags_Sortable | ImGuiTableFlags_RowBg |
+                                     ImGuiTableFlags_BordersInnerH |
                                      ImGuiTableFlags_SizingStretchProp;
-  visible_ = ImGui::BeginTable(id, static_cast<int>(columns.size()), kFlags, size);
+  top_ = ImGui::GetCursorScreenPos().y;
+  height_ = size.y;
+  const float width = size.x > 0 ? size.x : ImGui::GetContentRegionAvail().x;
+  visible_ = ImGui::BeginTable(id, static_cast<int>(columns.size()), kFlags, {width, 0});
   if (!visible_) return;
   arrowWidth_ = sortArrowWidth();
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -35,7 +40,6 @@ SortTable::SortTable(const char* id, std::span<const TableColumn> columns, Table
                                 : ImGuiTableColumnFlags_PreferSortAscending;
     ImGui::TableSetupColumn(c.title.c_str(), flags, c.width > 0 ? c.width : 1.0f);
   }
-  ImGui::TableSetupScrollFreeze(0, 1);
 
   // ImGui keeps an order of its own: it follows ours, and a header click shows as a
   // difference right after the header row.
@@ -47,18 +51,20 @@ SortTable::SortTable(const char* id, std::span<const TableColumn> columns, Table
   ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
   for (size_t i = 0; i < columns.size(); ++i) {
     ImGui::TableSetColumnIndex(static_cast<int>(i));
+    // ImGui's header writes a title at the start; one at the end is drawn here, where the
+    // cells' figures end.
+    const ImVec2 content = ImGui::GetCursorScreenPos();
+    const float contentW = ImGui::GetContentRegionAvail().x;
+    const TableColumn& c = columns[i];
     ImGui::PushID(static_cast<int>(i));
-    ImGui::TableHeader("##header");
+    ImGui::TableHeader(c.alignEnd ? "##header" : c.title.c_str());
     ImGui::PopID();
-    const ImVec2 min = ImGui::GetItemRectMin();
-    const ImVec2 max = ImGui::GetItemRectMax();
-    noteItem(absl::StrCat("header:", id, ":", i), min, max);
-    const std::string& title = columns[i].title;
-    const float padX = ImGui::GetStyle().CellPadding.x;
-    const float x =
-        columns[i].alignEnd ? max.x - arrowWidth_ - textWidth(title) - padX : min.x + padX;
-    ImGui::GetWindowDrawList()->AddText({x, min.y + ImGui::GetStyle().CellPadding.y},
-                                        ImGui::GetColorU32(ImGuiCol_Text), title.c_str());
+    noteItem(absl::StrCat("header:", id, ":", i), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    if (c.alignEnd) {
+      ImGui::GetWindowDrawList()->AddText(
+          {content.x + contentW - arrowWidth_ - textWidth(c.title), content.y},
+          ImGui::GetColorU32(ImGuiCol_Text), c.title.c_str());
+    }
   }
   if (const TableSort shown = shownSort(); shown != *sort && shown.column >= 0) {
     *sort = shown;
@@ -76,7 +82,11 @@ TableSort SortTable::shownSort() const {
 }
 
 SortTable::~SortTable() {
-  if (visible_) ImGui::EndTable();
+  if (!visible_) return;
+  ImGui::EndTable();
+  // The table keeps its height whatever the rows on the page.
+  const float used = ImGui::GetItemRectMax().y - top_;
+  if (used < height_) ImGui::Dummy({0, height_ - used - ImGui::GetStyle().ItemSpacing.y});
 }
 
 void SortTable::row(float height) { ImGui::TableNextRow(ImGuiTableRowFlags_None, height); }

@@ -27,9 +27,10 @@ struct TableSort {
   friend bool operator==(const TableSort&, const TableSort&) = default;
 };
 
-// Begins the table at the cursor, `size` big (rows scroll inside it), and submits the header
-// row. Headers register as "header:<id>:<column>". Use as a scope: rows go between the
-// constructor and the destructor, and only while `visible()`.
+// Begins the table at the cursor, `size` big (a width of 0 takes the region's; the height is
+// kept however few rows there are), and submits the header row. Headers register as
+// "header:<id>:<column>". Use as a scope: rows go between the constructor and the destructor, and
+// only while `visible()`.
 class SortTable {
  public:
   SortTable(const char* id, std::span<const TableColumn> columns, TableSort* sort, ImVec2 size);
@@ -57,6 +58,8 @@ class SortTable {
   bool sortChanged_ = false;
   int column_ = 0;
   float arrowWidth_ = 0;
+  float top_ = 0;
+  float height_ = 0;
 };
 
 }  // namespace mirkle::ui

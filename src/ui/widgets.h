@@ -77,6 +77,8 @@ bool toggleSwitch(const char* id, bool* value);
 bool primaryButton(const char* label);  // Accent filled: the one main action of a place
 bool plainButton(const char* label);    // Surface with a border
 bool linkButton(const char* label);     // bare muted text; Text colour and underlined while hovered
+// The width of a primary or plain button of `label`.
+float buttonWidth(const char* label);
 // The same, faded and inert unless `enabled`.
 bool primaryButton(const char* label, bool enabled);
 bool plainButton(const char* label, bool enabled);

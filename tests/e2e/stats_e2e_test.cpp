@@ -1,23 +1,93 @@
 // The stats page on the real window before any match is known: asking for consent, waiting for
 // the game's logs, and the folder chosen by hand that brings the first match.
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/settings_ops.h"
+#include "app/stats_ops.h"
+#include "gamelog/parser.h"
+#include "hosts.h"
 #include "locales/catalog_gen.h"
 #include "platform/fake_file_dialogs.h"
 #include "support/fixtures.h"
+#include "support/match_year.h"
 #include "window_test.h"
 
 namespace mirkle {
 namespace {
 
 namespace fs = std::filesystem;
-using StatsE2ETest = test_support::WindowTest;
+using test_support::Hosts;
+
+constexpr const char* kRealGames[] = {"battlegrounds_aranna",
+                                      "battlegrounds_defeated_after_turn_three",
+                                      "battlegrounds_no_opponent_is_KelThuzad"};
+
+// The real games of the fixtures as the log scan records them, played today.
+std::vector<bgMatch> realGames() {
+  std::vector<bgMatch> out;
+  for (const char* game : kRealGames) {
+    gameLogParser p = newGameLogParser([] { return absl::Now(); }, absl::LocalTimeZone());
+    const fs::path dir = test_support::fixturePath(std::string("logs/bg-converted/") + game);
+    std::istringstream screen(test_support::readFixtureFile(dir / "LoadingScreen.log"));
+    for (std::string line; std::getline(screen, line);) p.FeedScreen(line);
+    std::istringstream power(test_support::readFixtureFile(dir / "Power.log"));
+    for (std::string line; std::getline(power, line);) p.FeedPower(line);
+    for (bgMatch& m : p.Take()) out.push_back(std::move(m));
+  }
+  return out;
+}
+
+class StatsE2ETest : public test_support::WindowTest {
+ protected:
+  // Scrolls the stats page until `item` lies fully inside the window.
+  void reveal(const std::string& item) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(desktop().window().sdl(), &w, &h);
+    const ImVec2 page{static_cast<float>(w) - 60, static_cast<float>(h) / 2};
+    for (int i = 0; i < 80; ++i) {
+      settle();
+      std::optional<ui::ItemRect> r = ui::findItem(item);
+      ASSERT_TRUE(r.has_value()) << "no item " << item;
+      if (r->max.y > static_cast<float>(h) - 10) {
+        wheel(page, 2);
+      } else if (r->min.y < 60) {
+        wheel(page, -2);
+      } else {
+        return;
+      }
+    }
+    FAIL() << item << " never came into view";
+  }
+
+  void shots(const std::string& name) {
+    for (const char* theme : {"light", "dark"}) {
+      setTheme(state(), theme);
+      for (const char* language : {"en", "zh-Hans", "ja"}) {
+        setLanguage(state(), language);
+        settle();
+        screenshot(name + "_" + theme + "_" + language);
+      }
+    }
+    setTheme(state(), "light");
+    setLanguage(state(), "en");
+    settle();
+  }
+
+  // The whole window on the screen, so the pointer reaches every part of it.
+  void setWidth(int width) {
+    SDL_SetWindowSize(desktop().window().sdl(), width, 760);
+    SDL_SetWindowPosition(desktop().window().sdl(), 0, 0);
+    settle();
+  }
+};
 
 TEST_F(StatsE2ETest, ConsentThenAChosenFolderBringsTheFirstMatch) {
   start();
@@ -60,6 +130,137 @@ TEST_F(StatsE2ETest, ConsentThenAChosenFolderBringsTheFirstMatch) {
   ASSERT_EQ(dialogs->folders().size(), 1u);
   EXPECT_EQ(dialogs->folders()[0].title, msg::PickLogTitle());
   EXPECT_FALSE(ui::findItem("button:" + msg::LogScanPick()).has_value());
+}
+
+// A year of matches over 40 heroes and two accounts besides the three real games: the statistics
+// in both layouts, the chart by pointer and keys, every sort, the pages, a hero's history and a
+// match's final board.
+TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
+  Hosts hosts(true);
+  start(hosts.base());
+  click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
+  ASSERT_TRUE(turnUntil(
+      [&] { return !state().cards.pool.empty() && state().dataStatusSnap.State == "ready"; }));
+  app& a = state();
+  std::vector<bgMatch> matches = realGames();
+  ASSERT_EQ(matches.size(), 3u);
+  for (bgMatch& m : test_support::matchYear(a.cards.heroes, a.cards.pool, absl::Now())) {
+    matches.push_back(std::move(m));
+  }
+  std::stable_sort(matches.begin(), matches.end(),
+                   [](const bgMatch& x, const bgMatch& y) { return x.start < y.start; });
+  a.importedMatches = matches;
+  refreshStats(a);
+  ASSERT_TRUE(a.stats.has_value());
+  click("nav:/stats");
+  setWidth(1280);
+
+  // The real games were played last: their player is shown first; the select offers the rest.
+  ASSERT_GE(a.statsAccounts.size(), 3u);
+  const auto aurora = std::find(a.statsAccounts.begin(), a.statsAccounts.end(), "Aurora#1234");
+  ASSERT_NE(aurora, a.statsAccounts.end());
+  screenshot("stats_real_games_account");
+  click("select:##statsAccount");
+  click("option:##statsAccount:" + std::to_string(aurora - a.statsAccounts.begin()));
+  EXPECT_EQ(a.statsAccount, "Aurora#1234");
+  EXPECT_EQ(a.stats->player.battletag, "Aurora#1234");
+  ASSERT_GT(a.stats->heroes.size(), 10u);
+  ASSERT_GT(a.stats->matches.size(), 20u);
+  ASSERT_GE(a.stats->placeTrend.size(), 2u);
+
+  for (int width : {1280, 970}) {
+    setWidth(width);
+    const std::string layout = width > 1000 ? "wide" : "narrow";
+    shots("stats_" + layout + "_top");
+    reveal("header:heroTable:0");
+    shots("stats_" + layout + "_heroes");
+    reveal("button:" + msg::NextPage() + "##matches");
+    shots("stats_" + layout + "_matches");
+    wheel({400, 400}, -60);
+  }
+  setWidth(1280);
+
+  // The chart: the pointer selects the nearest day, the arrow keys step from there.
+  reveal("chart:placeTrend");
+  const ui::ItemRect chart = *ui::findItem("chart:placeTrend");
+  moveTo({chart.max.x - 4, chart.center().y});
+  const int last = static_cast<int>(a.stats->placeTrend.size()) - 1;
+  EXPECT_EQ(a.statsView.pos.statSel, last);
+  pressKey(SDL_SCANCODE_LEFT);
+  EXPECT_EQ(a.statsView.pos.statSel, last - 1);
+  pressKey(SDL_SCANCODE_LEFT);
+  pressKey(SDL_SCANCODE_RIGHT);
+  EXPECT_EQ(a.statsView.pos.statSel, last - 1);
+  pressKey(SDL_SCANCODE_RIGHT);
+  pressKey(SDL_SCANCODE_RIGHT);  // stays on the last day
+  EXPECT_EQ(a.statsView.pos.statSel, last);
+  moveTo({chart.min.x + 60, chart.center().y});
+  EXPECT_LT(a.statsView.pos.statSel, last / 2);
+  screenshot("stats_trend_selected");
+
+  // Each header sorts in its natural direction first; a second click flips it; any change
+  // returns the table to its first page. The rows shown follow the order.
+  const std::string nextHeroes = "button:" + msg::NextPage() + "##heroes";
+  for (heroColumn column : kHeroColumns) {
+    const int index = static_cast<int>(column);
+    SCOPED_TRACE(index);
+    reveal(nextHeroes);
+    click(nextHeroes);
+    EXPECT_EQ(a.statsView.pos.statsHeroPage, 1);
+    const bool natural = naturalDescending(column);
+    click("header:heroTable:" + std::to_string(index));
+    EXPECT_EQ(a.statsView.statsSort, (heroSortOrder{column, natural}));
+    EXPECT_EQ(a.statsView.pos.statsHeroPage, 0);
+    click(nextHeroes);
+    click("header:heroTable:" + std::to_string(index));
+    EXPECT_EQ(a.statsView.statsSort, (heroSortOrder{column, !natural}));
+    EXPECT_EQ(a.statsView.pos.statsHeroPage, 0);
+    const std::vector<int> expected =
+        sortedHeroOrder(a.stats->heroes, heroColumnKey(column), !natural);
+    const heroStat& top = a.stats->heroes[static_cast<size_t>(expected[0])];
+    EXPECT_TRUE(ui::findItem("hero-history-" + top.id).has_value()) << top.id;
+    const heroStat& eleventh = a.stats->heroes[static_cast<size_t>(expected[10])];
+    EXPECT_FALSE(ui::findItem("hero-history-" + eleventh.id).has_value()) << eleventh.id;
+  }
+  screenshot("stats_heroes_sorted");
+
+  // A hero's history above the page; Escape closes it.
+  click("header:heroTable:2");  // games, most first
+  const heroStat favourite =
+      a.stats->heroes[static_cast<size_t>(sortedHeroOrder(a.stats->heroes, "games", true)[0])];
+  reveal("hero-history-" + favourite.id);
+  click("hero-history-" + favourite.id);
+  ASSERT_TRUE(a.statsView.heroHistoryOpen);
+  EXPECT_EQ(a.statsView.heroHistoryID, favourite.id);
+  shots("stats_history");
+  const std::vector<matchRecord> history = heroHistoryMatches(&*a.stats, favourite.id, "en");
+  ASSERT_FALSE(history.empty());
+  const std::string firstRow = "match:" + history[0].time + ":" + history[0].heroID;
+  // A match of the history opens its board in the dialog.
+  click(firstRow);
+  EXPECT_EQ(a.statsView.expandedMatch, history[0].start);
+  screenshot("stats_history_board");
+  pressKey(SDL_SCANCODE_ESCAPE);  // the board first
+  EXPECT_EQ(a.statsView.expandedMatch, absl::InfinitePast());
+  EXPECT_TRUE(a.statsView.heroHistoryOpen);
+  pressKey(SDL_SCANCODE_ESCAPE);  // then the dialog
+  EXPECT_FALSE(a.statsView.heroHistoryOpen);
+
+  // The recent matches page on; a match's final board with art, golden marks and the detail.
+  reveal("button:" + msg::NextPage() + "##matches");
+  click("button:" + msg::NextPage() + "##matches");
+  EXPECT_EQ(a.statsView.pos.statsMatchPage, 1);
+  const matchRecord& row = a.stats->matches[10];
+  reveal("match:" + row.time + ":" + row.heroID);
+  click("match:" + row.time + ":" + row.heroID);
+  EXPECT_EQ(a.statsView.expandedMatch, row.start);
+  ASSERT_FALSE(row.boardIDs.empty());
+  reveal("board:" + row.boardIDs[0]);
+  moveTo(ui::findItem("board:" + row.boardIDs[0])->center());
+  shots("stats_board");
+  // Enter on the focused row closes it again.
+  pressKey(SDL_SCANCODE_RETURN);
+  EXPECT_EQ(a.statsView.expandedMatch, absl::InfinitePast());
 }
 
 }  // namespace

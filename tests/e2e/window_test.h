@@ -120,6 +120,37 @@ class WindowTest : public ::testing::Test {
     }
   }
 
+  // A key pressed and released, as the keyboard sends it.
+  void pressKey(SDL_Scancode code) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event ev{};
+      ev.type = type;
+      ev.key.windowID = SDL_GetWindowID(desktop().window().sdl());
+      ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      ev.key.keysym.scancode = code;
+      ev.key.keysym.sym = SDL_GetKeyFromScancode(code);
+      SDL_PushEvent(&ev);
+      // ImGui sees a key down and its release in separate frames.
+      desktop().turn(absl::Milliseconds(20));
+    }
+    settle();
+  }
+
+  // The mouse wheel turned by `notches` (positive: towards the user, scrolling down) at `at`.
+  void wheel(ImVec2 at, int notches) {
+    moveTo(at);
+    // The backend reads one notch from each event.
+    for (int i = 0; i < std::abs(notches); ++i) {
+      SDL_Event ev{};
+      ev.type = SDL_MOUSEWHEEL;
+      ev.wheel.windowID = SDL_GetWindowID(desktop().window().sdl());
+      ev.wheel.y = notches > 0 ? -1 : 1;
+      SDL_PushEvent(&ev);
+      desktop().turn(absl::Milliseconds(5));
+    }
+    settle();
+  }
+
   void screenshot(const std::string& name) {
     ASSERT_TRUE(
         platform::writePng(fs::path(MIRKLE_SCREENSHOT_DIR) / (name + ".png"), desktop().lastFrame())

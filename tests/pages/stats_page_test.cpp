@@ -1,0 +1,126 @@
+// The stats page's states on a headless frame: what the snapshot's shape shows and hides.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "absl/time/clock.h"
+#include "app/stats_ops.h"
+#include "locales/catalog.h"
+#include "locales/catalog_gen.h"
+#include "pages/hero_history.h"
+#include "pages/stats_page.h"
+#include "ui/imgui_harness.h"
+#include "ui/item_registry.h"
+
+namespace mirkle {
+namespace {
+
+class StatsPageTest : public ui::testing::ImGuiHarness {
+ protected:
+  void SetUp() override {
+    ImGuiHarness::SetUp();
+    locales::setCurrentLanguage("en");
+    ImGui::GetIO().DisplaySize = {1280, 800};
+    ui::setItemRegistryEnabled(true);
+  }
+  void TearDown() override {
+    ui::setItemRegistryEnabled(false);
+    ImGuiHarness::TearDown();
+  }
+
+  // Matches of the last days, `perDay` a day, in the local zone's afternoons.
+  static std::vector<bgMatch> days(int count, int perDay, const std::string& account = "") {
+    std::vector<bgMatch> out;
+    const absl::Time today = absl::FromCivil(absl::ToCivilDay(absl::Now(), absl::LocalTimeZone()),
+                                             absl::LocalTimeZone());
+    for (int d = count - 1; d >= 0; --d) {
+      for (int k = 0; k < perDay; ++k) {
+        bgMatch m;
+        m.start = today - absl::Hours(24 * d) + absl::Minutes(k);
+        m.heroID = "HERO_" + std::to_string((d + k) % 3);
+        m.place = 1 + (d + k) % 8;
+        m.account = account;
+        out.push_back(m);
+      }
+    }
+    return out;
+  }
+
+  void show(app& a) {
+    refreshStats(a);
+    for (int i = 0; i < 3; ++i) {
+      frame([&] {
+        statsPage(a);
+        heroHistoryModal(a);
+      });
+    }
+  }
+
+  static bool shown(const std::string& item) { return ui::findItem(item).has_value(); }
+
+  // Whether the history dialog is open, asked where the views draw it.
+  bool dialogOpen() {
+    bool open = false;
+    frame([&] { open = ImGui::IsPopupOpen("##heroHistory"); });
+    return open;
+  }
+};
+
+TEST_F(StatsPageTest, OnePlacedDayHasNoChart) {
+  app a = newApp(Settings{});
+  a.importedMatches = days(1, 3);
+  show(a);
+  EXPECT_TRUE(shown("header:heroTable:0"));
+  EXPECT_FALSE(shown("chart:placeTrend"));
+  a.importedMatches = days(2, 1);
+  show(a);
+  EXPECT_TRUE(shown("chart:placeTrend"));
+}
+
+TEST_F(StatsPageTest, TwoAccountsOfferTheSelect) {
+  app a = newApp(Settings{});
+  a.importedMatches = days(3, 1, "Solo#1");
+  show(a);
+  EXPECT_FALSE(shown("select:##statsAccount"));
+  std::vector<bgMatch> more = days(2, 1, "Other#2");
+  for (bgMatch& m : more) m.start += absl::Minutes(30);
+  a.importedMatches.insert(a.importedMatches.end(), more.begin(), more.end());
+  show(a);
+  EXPECT_TRUE(shown("select:##statsAccount"));
+}
+
+TEST_F(StatsPageTest, RecentMatchesPageByTen) {
+  app a = newApp(Settings{});
+  const std::string next = "button:" + msg::NextPage() + "##matches";
+  a.importedMatches = days(10, 1);
+  show(a);
+  EXPECT_FALSE(shown(next));  // ten fit on one page
+  a.importedMatches = days(25, 1);
+  show(a);
+  ASSERT_TRUE(shown(next));
+  // A stored page past the end shows the last one and is left as it was.
+  a.statsView.pos.statsMatchPage = 9;
+  show(a);
+  EXPECT_EQ(a.statsView.pos.statsMatchPage, 9);
+  EXPECT_TRUE(shown("match:" + a.stats->matches[24].time + ":" + a.stats->matches[24].heroID));
+  EXPECT_FALSE(shown("match:" + a.stats->matches[0].time + ":" + a.stats->matches[0].heroID));
+}
+
+TEST_F(StatsPageTest, TheHistoryClosesWithTheSnapshot) {
+  app a = newApp(Settings{});
+  a.importedMatches = days(3, 2);
+  a.statsView.heroHistoryOpen = true;
+  a.statsView.heroHistoryID = "GONE";  // not among the snapshot's heroes
+  show(a);
+  EXPECT_TRUE(dialogOpen());
+  EXPECT_TRUE(shown("heroHistoryClose"));
+  a.importedMatches.clear();
+  show(a);
+  EXPECT_FALSE(a.statsView.heroHistoryOpen);
+  EXPECT_FALSE(dialogOpen());
+}
+
+}  // namespace
+}  // namespace mirkle

@@ -1,0 +1,108 @@
+#include "stats/stats_view.h"
+
+#include <gtest/gtest.h>
+
+namespace mirkle {
+namespace {
+
+TEST(StatsWide, ContentBesideTheSidebarDecides) {
+  struct Case {
+    float window, sidebar;
+    bool collapsed, wide;
+  };
+  for (const Case& c : {
+           Case{1000, 220, false, true},  // 1000 - 220 - 1 - 56 = 723
+           Case{970, 220, false, false},  // 693
+           Case{1000, 0, false, true},    // before the first animated width: 220
+           Case{780, 0, true, true},      // collapsed: 723
+           Case{750, 0, true, false},     // 693
+           Case{934, 110, false, true},   // half way through the animation: 767
+       }) {
+    EXPECT_EQ(statsWide(c.window, c.sidebar, c.collapsed), c.wide)
+        << c.window << " " << c.sidebar << " " << c.collapsed;
+  }
+}
+
+TEST(PageOf, ClampsTheRequestAndSlicesTheRows) {
+  struct Case {
+    int rows, requested;
+    listPage want;
+  };
+  for (const Case& c : {
+           Case{25, 0, {0, 3, 0, 10}},
+           Case{25, 2, {2, 3, 20, 25}},
+           Case{25, 7, {2, 3, 20, 25}},  // a page past the end shows the last
+           Case{25, -1, {0, 3, 0, 10}},
+           Case{10, 0, {0, 1, 0, 10}},  // exactly one page: no pager
+           Case{11, 1, {1, 2, 10, 11}},
+           Case{0, 3, {0, 1, 0, 0}},
+       }) {
+    const listPage p = pageOf(c.rows, c.requested);
+    EXPECT_EQ(p.page, c.want.page) << c.rows << " " << c.requested;
+    EXPECT_EQ(p.pages, c.want.pages) << c.rows << " " << c.requested;
+    EXPECT_EQ(p.begin, c.want.begin) << c.rows << " " << c.requested;
+    EXPECT_EQ(p.end, c.want.end) << c.rows << " " << c.requested;
+  }
+}
+
+TEST(SettleHeroSort, NewColumnsStartNaturallyAndFlipsStay) {
+  heroSortOrder applied;  // games, most first
+  int page = 2;
+  // The average place, asked for most first, starts least first: a low average is better.
+  applied = settleHeroSort({heroColumn::Avg, true}, applied, &page);
+  EXPECT_EQ(applied, (heroSortOrder{heroColumn::Avg, false}));
+  EXPECT_EQ(page, 0);
+  // A second click on it flips it, and the flip stays.
+  page = 1;
+  applied = settleHeroSort({heroColumn::Avg, true}, applied, &page);
+  EXPECT_EQ(applied, (heroSortOrder{heroColumn::Avg, true}));
+  EXPECT_EQ(page, 0);
+  // First places: most first.
+  applied = settleHeroSort({heroColumn::Wins, false}, applied, &page);
+  EXPECT_EQ(applied, (heroSortOrder{heroColumn::Wins, true}));
+  // The name: A to Z. Nothing asked anew keeps the page.
+  applied = settleHeroSort({heroColumn::Name, true}, applied, &page);
+  EXPECT_EQ(applied, (heroSortOrder{heroColumn::Name, false}));
+  page = 2;
+  EXPECT_EQ(settleHeroSort(applied, applied, &page), applied);
+  EXPECT_EQ(page, 2);
+}
+
+TEST(PlaceColours, ByPlaceAndTheme) {
+  // Place 0 (no place) looks like places 2 to 4.
+  for (int place : {0, 2, 3, 4}) {
+    EXPECT_EQ(placeBadgeColors(place, false).background, 0xd9bd7eu) << place;
+    EXPECT_EQ(placeBadgeColors(place, true).number, 0x241a04u) << place;
+  }
+  EXPECT_EQ(placeBadgeColors(1, false).background, 0xe3c25bu);
+  EXPECT_EQ(placeBadgeColors(1, true).background, 0xd4af37u);
+  EXPECT_EQ(placeBadgeColors(5, true).background, 0x3a3f49u);
+  EXPECT_EQ(placeBadgeColors(8, false).number, 0x33373fu);
+  EXPECT_EQ(placeBarColor(1, false), 0xca9a1eu);
+  EXPECT_EQ(placeBarColor(4, true), 0xc2a55au);
+  EXPECT_EQ(placeBarColor(5, false), 0x9aa1abu);
+}
+
+TEST(PlaceChart, PlacesAndBars) {
+  EXPECT_FLOAT_EQ(placeChartY(1), 0.9375f);
+  EXPECT_FLOAT_EQ(placeChartY(8), 0.0625f);
+  EXPECT_FLOAT_EQ(placeChartY(4.5), 0.5f);
+  // One match in place 3 fills its whole track; a single count is its own scale.
+  const std::array<int, 8> one = {0, 0, 1, 0, 0, 0, 0, 0};
+  EXPECT_FLOAT_EQ(placeBarShare(1, one), 1.0f);
+  EXPECT_FLOAT_EQ(placeBarShare(0, one), 0.0f);
+  const std::array<int, 8> some = {4, 2, 0, 0, 0, 0, 0, 1};
+  EXPECT_FLOAT_EQ(placeBarShare(2, some), 0.5f);
+  EXPECT_FLOAT_EQ(placeBarShare(1, some), 0.25f);
+}
+
+TEST(HexRgb, ReadsOnlyTheSixDigitForm) {
+  EXPECT_EQ(hexRgb("#d4af37"), 0xd4af37u);
+  EXPECT_EQ(hexRgb("#FFFFFF"), 0xffffffu);
+  for (const char* bad : {"", "d4af37", "#d4af3", "#d4af377", "#zzzzzz", "#12 456"}) {
+    EXPECT_EQ(hexRgb(bad), 0u) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace mirkle
