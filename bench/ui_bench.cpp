@@ -1,11 +1,13 @@
-// Start-up, one frame of the settings page and a full font atlas build, each beside a
-// baseline measured in the same run:
+// Start-up, page frames and a full font atlas build, each beside a baseline measured in the same
+// run:
 //   start-up to first frame  vs  a bare window's first frame
 //   settings page frame      vs  an empty frame of the same window
 //   atlas with every catalogue code point (3 languages)  vs  an ASCII-only atlas
 //   compendium frame (whole pool, art loaded, pointer over a cell)  vs  the empty frame
 //   compendium frame after a filter change (lists made again)       vs  the same
 //   data page frame with 5,000 cached art files                      vs  the empty frame
+//   stats page frame over 10,000 matches (and after a sort change)  vs  the empty frame
+// the CPU time of ten idle seconds on the stats page,
 // and the memory of the compendium once every pool card's art has been shown.
 
 #include <sys/resource.h>
@@ -18,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/startup.h"
+#include "app/stats_ops.h"
 #include "bench_package.h"
 #include "images/bitmap_store.h"
 #include "images/image_cache.h"
@@ -28,6 +31,7 @@
 #include "platform/desktop.h"
 #include "platform/font_atlas.h"
 #include "support/card_list.h"
+#include "support/match_year.h"
 #include "ui/fonts.h"
 #include "ui/item_registry.h"
 
@@ -214,6 +218,88 @@ void BM_DataPageFrame5000Art(benchmark::State& state) {
   state.counters["cacheFiles"] = static_cast<double>(a.imageStatusSnap.CacheBytes / 2048);
 }
 BENCHMARK(BM_DataPageFrame5000Art)->Unit(benchmark::kMicrosecond);
+
+// mirkle on the stats page over a made-up archive of `count` matches over 40 heroes (every hero's
+// portrait in the cache), drawn until the portraits on screen are loaded, the hero table sorted
+// by the average place.
+std::unique_ptr<Mirkle> statsWithMatches(benchmark::State& state, int count) {
+  std::unique_ptr<Mirkle> m = startWithPackage(state);
+  if (!m) return nullptr;
+  app& a = m->state();
+  platform::Desktop& d = m->desktop();
+  RgbaImage art{.width = 96, .height = 96, .pixels = std::vector<uint8_t>(96 * 96 * 4, 160)};
+  const std::string png = encodePNG(RgbaView::of(art)).value_or("");
+  fs::create_directories(a.images->dir());
+  for (const Hero& h : a.cards.heroes) (void)writeFileAtomic(a.images->Path(h.ID), png);
+  for (const Minion& mn : a.cards.pool) (void)writeFileAtomic(a.images->Path(mn.ID), png);
+  a.importedMatches = test_support::matchYear(
+      a.cards.heroes, a.cards.pool, absl::Now(),
+      {.count = count, .span = absl::Hours(24 * 30), .accounts = {"Aurora#1234"}});
+  refreshStats(a);
+  a.statsView.statsSort = {heroColumn::Avg, false};
+  a.router.push("/stats");
+  drawFirstFrame(d);
+  for (int i = 0; i < 400; ++i) {
+    d.requestFrame();
+    d.turn(absl::Milliseconds(5));
+    bool all = true;
+    for (const heroStat& h : a.stats->heroes) all = all && a.bitmaps->get(h.id).has_value();
+    if (all) break;
+  }
+  return m;
+}
+
+// One frame of the stats page (every panel is laid out each frame, on screen or not) with
+// 10,000 matches in the window, beside BM_EmptyFrame; and with the hero table's sort changed
+// before each frame.
+void statsLoop(benchmark::State& state, bool changeSort) {
+  std::unique_ptr<Mirkle> m = statsWithMatches(state, 10000);
+  if (!m) return;
+  app& a = m->state();
+  platform::Desktop& d = m->desktop();
+  SDL_WarpMouseInWindow(d.window().sdl(), 600, 500);
+  int i = 0;
+  for (auto _ : state) {
+    if (changeSort) a.statsView.statsSort = {kHeroColumns[static_cast<size_t>(++i % 5)], true};
+    d.requestFrame();
+    d.turn(absl::ZeroDuration());
+  }
+  state.counters["matches"] = static_cast<double>(a.stats->matches.size());
+  state.counters["heroes"] = static_cast<double>(a.stats->heroes.size());
+}
+
+void BM_StatsPageFrame10000(benchmark::State& state) { statsLoop(state, false); }
+BENCHMARK(BM_StatsPageFrame10000)->Unit(benchmark::kMicrosecond);
+
+void BM_StatsPageFrameAfterSortChange(benchmark::State& state) { statsLoop(state, true); }
+BENCHMARK(BM_StatsPageFrameAfterSortChange)->Unit(benchmark::kMicrosecond);
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The stats page left alone for ten seconds: the loop waits for events and draws only what the
+// page asks for. Reports the CPU time used and the frames drawn.
+void BM_StatsPageIdle(benchmark::State& state) {
+  std::unique_ptr<Mirkle> m = statsWithMatches(state, 10000);
+  if (!m) return;
+  platform::Desktop& d = m->desktop();
+  for (int i = 0; i < 50; ++i) d.turn(absl::Milliseconds(20));  // animations end
+  double cpu = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    const double before = cpuSeconds();
+    const absl::Time until = absl::Now() + absl::Seconds(10);
+    while (absl::Now() < until) frames += d.turn(absl::Milliseconds(500)) ? 1 : 0;
+    cpu = cpuSeconds() - before;
+  }
+  state.counters["cpuSecondsPer10s"] = cpu;
+  state.counters["framesPer10s"] = frames;
+}
+BENCHMARK(BM_StatsPageIdle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 double residentMB() {
   long pages = 0, resident = 0;

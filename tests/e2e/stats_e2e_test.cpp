@@ -155,15 +155,23 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
   click("nav:/stats");
   setWidth(1280);
 
-  // The real games were played last: their player is shown first; the select offers the rest.
+  // Every player is offered; a real game's player shows that game.
   ASSERT_GE(a.statsAccounts.size(), 3u);
-  const auto aurora = std::find(a.statsAccounts.begin(), a.statsAccounts.end(), "Aurora#1234");
-  ASSERT_NE(aurora, a.statsAccounts.end());
-  screenshot("stats_real_games_account");
-  click("select:##statsAccount");
-  click("option:##statsAccount:" + std::to_string(aurora - a.statsAccounts.begin()));
-  EXPECT_EQ(a.statsAccount, "Aurora#1234");
-  EXPECT_EQ(a.stats->player.battletag, "Aurora#1234");
+  auto choose = [&](const std::string& account) {
+    const auto it = std::find(a.statsAccounts.begin(), a.statsAccounts.end(), account);
+    ASSERT_NE(it, a.statsAccounts.end()) << account;
+    reveal("select:##statsAccount");
+    click("select:##statsAccount");
+    click("option:##statsAccount:" + std::to_string(it - a.statsAccounts.begin()));
+    EXPECT_EQ(a.statsAccount, account);
+    EXPECT_EQ(a.stats->player.battletag, account);
+  };
+  std::string realAccount;
+  for (const bgMatch& m : realGames()) realAccount = m.account;
+  choose(realAccount);
+  ASSERT_FALSE(a.stats->matches.empty());
+  screenshot("stats_real_game");
+  choose("Aurora#1234");
   ASSERT_GT(a.stats->heroes.size(), 10u);
   ASSERT_GT(a.stats->matches.size(), 20u);
   ASSERT_GE(a.stats->placeTrend.size(), 2u);
