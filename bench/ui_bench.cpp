@@ -7,7 +7,8 @@
 //   compendium frame after a filter change (lists made again)       vs  the same
 //   data page frame with 5,000 cached art files                      vs  the empty frame
 //   stats page frame over 10,000 matches (and after a sort change)  vs  the empty frame
-// the CPU time of ten idle seconds on the stats page,
+//   comps page frame, every thumbnail's art loaded                   vs  the empty frame
+// the CPU time of ten idle seconds on the stats and the comps page,
 // and the memory of the compendium once every pool card's art has been shown.
 
 #include <sys/resource.h>
@@ -31,6 +32,7 @@
 #include "platform/desktop.h"
 #include "platform/font_atlas.h"
 #include "support/card_list.h"
+#include "support/comps_cards.h"
 #include "support/match_year.h"
 #include "ui/fonts.h"
 #include "ui/item_registry.h"
@@ -125,11 +127,12 @@ std::string benchCardList() {
 }
 
 // mirkle started with a package on disk; null (and the benchmark skipped) when it cannot start.
-std::unique_ptr<Mirkle> startWithPackage(benchmark::State& state) {
+std::unique_ptr<Mirkle> startWithPackage(benchmark::State& state,
+                                         const std::string& cardList = benchCardList()) {
   privateDirs();
   const fs::path dataDir = fs::path(std::getenv("XDG_CONFIG_HOME")) / "mirkle" / "data";
   fs::create_directories(dataDir);
-  if (absl::Status st = bench::writePackage(dataDir, "enUS", benchCardList()); !st.ok()) {
+  if (absl::Status st = bench::writePackage(dataDir, "enUS", cardList); !st.ok()) {
     state.SkipWithError(std::string(st.message()).c_str());
     return nullptr;
   }
@@ -274,6 +277,46 @@ BENCHMARK(BM_StatsPageFrame10000)->Unit(benchmark::kMicrosecond);
 void BM_StatsPageFrameAfterSortChange(benchmark::State& state) { statsLoop(state, true); }
 BENCHMARK(BM_StatsPageFrameAfterSortChange)->Unit(benchmark::kMicrosecond);
 
+// The comps page with every thumbnail's art loaded, beside BM_EmptyFrame.
+std::unique_ptr<Mirkle> compsWithArt(benchmark::State& state) {
+  auto real = readFile(fs::path(MIRKLE_SHARED_FIXTURES_DIR) / "cards/cards.bg-real.big.enUS.json",
+                       size_t{64} << 20);
+  std::unique_ptr<Mirkle> m =
+      startWithPackage(state, real.ok() ? *std::move(real) : test_support::compsCardList());
+  if (!m) return nullptr;
+  app& a = m->state();
+  platform::Desktop& d = m->desktop();
+  RgbaImage art{.width = 96, .height = 132, .pixels = std::vector<uint8_t>(96 * 132 * 4, 160)};
+  const std::string png = encodePNG(RgbaView::of(art)).value_or("");
+  fs::create_directories(a.images->dir());
+  for (const Minion& mn : a.cards.pool) (void)writeFileAtomic(a.images->Path(mn.ID), png);
+  a.router.push("/lineups");
+  drawFirstFrame(d);
+  for (int i = 0; i < 2000; ++i) {
+    d.requestFrame();
+    d.turn(absl::Milliseconds(5));
+    bool all = !a.comps.entries.empty();
+    for (const compEntry& e : a.comps.entries) {
+      for (const Minion* mn : e.minions) all = all && a.bitmaps->get(mn->ID).has_value();
+    }
+    if (all) break;
+  }
+  return m;
+}
+
+void BM_CompsPageFrame(benchmark::State& state) {
+  std::unique_ptr<Mirkle> m = compsWithArt(state);
+  if (!m) return;
+  platform::Desktop& d = m->desktop();
+  SDL_WarpMouseInWindow(d.window().sdl(), 600, 300);
+  for (auto _ : state) {
+    d.requestFrame();
+    d.turn(absl::ZeroDuration());
+  }
+  state.counters["comps"] = static_cast<double>(m->state().comps.entries.size());
+}
+BENCHMARK(BM_CompsPageFrame)->Unit(benchmark::kMicrosecond);
+
 double cpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -281,12 +324,10 @@ double cpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The stats page left alone for ten seconds: the loop waits for events and draws only what the
-// page asks for. Reports the CPU time used and the frames drawn.
-void BM_StatsPageIdle(benchmark::State& state) {
-  std::unique_ptr<Mirkle> m = statsWithMatches(state, 10000);
-  if (!m) return;
-  platform::Desktop& d = m->desktop();
+// A page left alone for ten seconds: the loop waits for events and draws only what the page
+// asks for. Reports the CPU time used and the frames drawn.
+void idleLoop(benchmark::State& state, Mirkle& m) {
+  platform::Desktop& d = m.desktop();
   for (int i = 0; i < 50; ++i) d.turn(absl::Milliseconds(20));  // animations end
   double cpu = 0;
   int frames = 0;
@@ -299,7 +340,16 @@ void BM_StatsPageIdle(benchmark::State& state) {
   state.counters["cpuSecondsPer10s"] = cpu;
   state.counters["framesPer10s"] = frames;
 }
+
+void BM_StatsPageIdle(benchmark::State& state) {
+  if (std::unique_ptr<Mirkle> m = statsWithMatches(state, 10000)) idleLoop(state, *m);
+}
 BENCHMARK(BM_StatsPageIdle)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CompsPageIdle(benchmark::State& state) {
+  if (std::unique_ptr<Mirkle> m = compsWithArt(state)) idleLoop(state, *m);
+}
+BENCHMARK(BM_CompsPageIdle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 double residentMB() {
   long pages = 0, resident = 0;

@@ -11,6 +11,7 @@
 #include "absl/time/civil_time.h"
 #include "absl/time/time.h"
 #include "app/compendium_state.h"
+#include "app/comps_state.h"
 #include "app/router.h"
 #include "app/stats_view_state.h"
 #include "compendium/filtering.h"
@@ -91,6 +92,7 @@ struct app {
   filterState filters;
   std::string search;
   compendiumState compendium;
+  compsState comps;
   // The data status as last taken (dataStatus), when, and whether the next read takes a
   // fresh one.
   DataStatus dataStatusSnap;

@@ -25,15 +25,15 @@ constexpr ui::Color kPillIcon = ui::rgb(0xfcd34d);
 constexpr ui::Color kNeutralDot = ui::rgb(0x8a8f98);
 
 // The tier (star) or, for a hero with armour, the armour (shield) at the top-left corner.
-void tierPill(ImDrawList* dl, const cardRef& card, ImVec2 frameMin) {
+void tierPill(ImDrawList* dl, const cardRef& card, ImVec2 frameMin, const CardFrameLook& look) {
   const bool hero = card.hero != nullptr;
   if (hero && card.hero->Armor <= 0) return;
   const std::string number = std::to_string(hero ? card.hero->Armor : card.techLevel);
   ui::FontScope font(ui::FontRole::Tiny);
-  const float iconSize = hero ? 11 : 10;
+  const float iconSize = hero ? look.pillIcon + 1 : look.pillIcon;
   const float textW = ui::textWidth(number);
   const float h = std::max(iconSize, ImGui::GetTextLineHeight()) + 4;
-  const ImVec2 min{frameMin.x + 6, frameMin.y + 6};
+  const ImVec2 min{frameMin.x + look.pillInset, frameMin.y + look.pillInset};
   const ImVec2 max{min.x + 7 + iconSize + 3 + textW + 7, min.y + h};
   dl->AddRectFilled(min, max, kPill, h / 2);
   ui::drawIcon(dl, hero ? ui::Icon::Shield : ui::Icon::Star,
@@ -64,25 +64,25 @@ void liftFrame(const CardHover& hover, ImVec2& min, ImVec2& max) {
 }
 
 void drawCardFrame(ImDrawList* dl, const cardRef& card, BitmapStore* bitmaps, ImVec2 min,
-                   ImVec2 max, const CardHover& hover) {
+                   ImVec2 max, const CardHover& hover, const CardFrameLook& look) {
   if (hover.glow > 0.01f) {
     const ui::Color glow = cardFrameGlow();
     const auto alpha =
         static_cast<uint8_t>(static_cast<float>(glow >> IM_COL32_A_SHIFT) * hover.glow);
-    ui::drawShadow(dl, min, max, kFrameRadius,
+    ui::drawShadow(dl, min, max, look.radius,
                    (glow & ~IM_COL32_A_MASK) | (static_cast<ui::Color>(alpha) << IM_COL32_A_SHIFT),
                    {0, 0}, 10, 2);
   }
-  dl->AddRectFilled(min, max, ui::currentTheme().Surface, kFrameRadius);
+  dl->AddRectFilled(min, max, ui::currentTheme().Surface, look.radius);
   if (bitmaps) {
     if (std::optional<Bitmap> art = bitmaps->get(card.id)) {
       ui::imageCover(dl, art->texture,
                      {static_cast<float>(art->width), static_cast<float>(art->height)}, min, max,
-                     kFrameRadius);
+                     look.radius);
     }
   }
-  dl->AddRect(min, max, ui::mix(kFrameBorder.now(), kFrameHovered.now(), hover.glow), kFrameRadius);
-  tierPill(dl, card, min);
+  dl->AddRect(min, max, ui::mix(kFrameBorder.now(), kFrameHovered.now(), hover.glow), look.radius);
+  tierPill(dl, card, min, look);
 }
 
 std::vector<ui::Color> raceDots(const cardRef& card) {

@@ -41,10 +41,18 @@ ui::Color cardFrameGlow();
 // The frame rectangle min..max lifted and scaled by `hover.lift`.
 void liftFrame(const CardHover& hover, ImVec2& min, ImVec2& max);
 
+// The frame's corner radius and where and how big its pill sits (the grid's frames; the comps'
+// smaller thumbnails pass their own).
+struct CardFrameLook {
+  float radius = kFrameRadius;
+  float pillInset = 6;  // from the top-left corner
+  float pillIcon = 10;  // the star's size (a hero's shield is one larger)
+};
+
 // Draws the frame at min..max: glow, surface, the card's art from `bitmaps` (loaded in the
 // background when missing; the frame stays empty meanwhile), border, and the pill.
 void drawCardFrame(ImDrawList* dl, const cardRef& card, BitmapStore* bitmaps, ImVec2 min,
-                   ImVec2 max, const CardHover& hover);
+                   ImVec2 max, const CardHover& hover, const CardFrameLook& look = {});
 
 // The tribe colours of a card: a minion's tribes (one grey dot without any), a spell's or
 // hero's `Races`.

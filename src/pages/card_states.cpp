@@ -37,6 +37,22 @@ void smallText(const std::string& s, ui::Color color) {
   ui::wrappedText(s, color);
 }
 
+bool packageStateCard(app& a, const DataStatus& status) {
+  constexpr absl::Duration kDownloadPoll = absl::Milliseconds(400);
+  if (status.State == kStateEmpty || status.State == kStateInvalid) {
+    downloadCTA(a, status);
+    return true;
+  }
+  if (status.State == kStateDownloading) {
+    // Keeps the progress moving while the page is open.
+    a.pollData = true;
+    if (a.redrawAfter) a.redrawAfter(kDownloadPoll);
+    downloadingCard(a, status);
+    return true;
+  }
+  return false;
+}
+
 void downloadCTA(app& a, const DataStatus& status) {
   const ui::Theme& th = ui::currentTheme();
   stateFrame("##downloadCTA", msg::CardsDownloadTitle(), [&] {

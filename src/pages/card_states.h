@@ -17,6 +17,11 @@ namespace mirkle {
 // The frame every state card sits in: a scroll area with one titled card at most 640 wide.
 void stateFrame(const char* id, const std::string& title, const std::function<void()>& body);
 
+// For a page of cards: without a usable package, the card that stands in for the page (the call
+// to download, or the download's progress, polled while the page is open). False when the
+// package can be read and the page draws its content.
+bool packageStateCard(app& a, const DataStatus& status);
+
 // No package, or a damaged one: the call to download, with the damage and the last error.
 void downloadCTA(app& a, const DataStatus& status);
 // The download's progress (indeterminate without a known size).

@@ -40,7 +40,6 @@ constexpr float kHeaderHeight = 22;
 constexpr float kHeaderSpaceAbove = 20;
 constexpr float kSearchWidth = 170;
 constexpr float kSearchMinWidth = 120;
-constexpr absl::Duration kDownloadPoll = absl::Milliseconds(400);
 // Cards glide to their new places after a filter change; under a quarter point they are there.
 constexpr ui::SpringMotion kGlideSpring{.duration = 0.38f, .bounce = 0.1f, .precision = 0.25f};
 
@@ -134,12 +133,7 @@ void cardsToolbar(app& a) {
       setFilters(a, viewValues[static_cast<size_t>(sel)], f.mode, f.tier, f.race, f.mechanic);
     }
     row.next(16, 6);
-    {
-      ImGui::Dummy({1, 16});
-      ImGui::GetWindowDrawList()->AddLine(ImGui::GetItemRectMin(),
-                                          {ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y},
-                                          ui::currentTheme().Border);
-    }
+    ui::verticalDivider(16);
     if (showTier) {
       row.next(height, 6);
       int tier = f.tier >= 1 && f.tier <= 7 ? f.tier : 0;
@@ -313,12 +307,7 @@ void compendium(app& a, const DataStatus& status) {
                                     : nullptr;
 
   cardsToolbar(a);
-  {
-    const ImVec2 p = ImGui::GetCursorScreenPos();
-    ImGui::GetWindowDrawList()->AddLine(p, {p.x + ImGui::GetContentRegionAvail().x, p.y},
-                                        ui::currentTheme().Border);
-    ImGui::Dummy({0, 1});
-  }
+  ui::divider();
   if (viewErr) return poolErrorCard(a, *viewErr);
   if (status.UpdateAvailable) updateBanner(a);
   const float windowW = ImGui::GetIO().DisplaySize.x;
@@ -335,13 +324,7 @@ std::string compendiumText() { return cardDetailText(); }
 
 void cardsPage(app& a) {
   const DataStatus status = dataStatus(a);
-  if (status.State == kStateDownloading) {
-    // Keeps the progress moving while the page is open.
-    a.pollData = true;
-    if (a.redrawAfter) a.redrawAfter(kDownloadPoll);
-  }
-  if (status.State == kStateEmpty || status.State == kStateInvalid) return downloadCTA(a, status);
-  if (status.State == kStateDownloading) return downloadingCard(a, status);
+  if (packageStateCard(a, status)) return;
   compendium(a, status);
 }
 

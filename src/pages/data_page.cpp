@@ -8,12 +8,11 @@
 
 #include "app/data_ops.h"
 #include "app/date_text.h"
+#include "app/open_link.h"
 #include "data/byte_format.h"
 #include "locales/catalog_gen.h"
 #include "pages/card_states.h"
 #include "pages/records_card.h"
-#include "platform/log.h"
-#include "platform/open_url.h"
 #include "ui/fonts.h"
 #include "ui/item_registry.h"
 #include "ui/layout.h"
@@ -46,13 +45,6 @@ void infoGrid(const std::vector<std::pair<std::string, std::string>>& rows) {
     dl->AddText({start.x + width - ui::textWidth(value), start.y + 2}, th.Text, value.c_str());
     ImGui::Dummy({width, height});
   }
-}
-
-void divider() {
-  const ImVec2 p = ImGui::GetCursorScreenPos();
-  const float width = ImGui::GetContentRegionAvail().x;
-  ImGui::GetWindowDrawList()->AddLine({p.x, p.y}, {p.x + width, p.y}, ui::currentTheme().Border);
-  ImGui::Dummy({width, 1});
 }
 
 void stateBadge(const std::string& state) {
@@ -106,7 +98,7 @@ void packageCard(app& a, const DataStatus& st) {
     packageBody(st);
     const bool downloading = st.State == kStateDownloading;
     if (!st.LastError.empty() && !downloading) smallText(msg::LastFailed(st.LastError), th.Danger);
-    divider();
+    ui::divider();
     ImGui::BeginGroup();
     const std::string label = st.State != kStateReady ? msg::DownloadPackage()
                               : st.UpdateAvailable    ? msg::DownloadUpdate()
@@ -167,7 +159,7 @@ void imageCard(app& a, bool ready, const ImageStatus& img) {
       });
       if (img.FailedCount > 0) smallText(msg::ImgFailedHint(img.FailedCount), th.Danger);
     }
-    divider();
+    ui::divider();
     if (running) {
       if (ui::plainButton(msg::CancelPrefetch().c_str())) cancelPrefetch(a);
     } else if (ui::primaryButton(msg::CompleteImages().c_str(), ready && !complete)) {
@@ -182,14 +174,7 @@ void sourceCard(app& a) {
     ui::Column column({.padding = {}, .gap = 10});
     ui::wrappedText(msg::SourceBody(), th.TextMuted);
     ui::wrappedText(msg::SourceCopyright(), th.TextMuted);
-    if (ui::plainButton(msg::OpenMirkle().c_str()) && a.runTask) {
-      // xdg-open waits for the browser to take the page: off the UI thread.
-      a.runTask([](const std::stop_token&) {
-        if (absl::Status st = platform::openInBrowser(kCardDatabaseSite); !st.ok()) {
-          logf("打开外部链接失败: {}", st);
-        }
-      });
-    }
+    if (ui::plainButton(msg::OpenMirkle().c_str())) openLink(a, kCardDatabaseSite);
   });
 }
 

@@ -127,7 +127,7 @@ void historyList(app& a, const std::vector<matchRecord>& matches) {
   {
     ui::Column column({.gap = 0});
     for (size_t i = 0; i < matches.size(); ++i) {
-      if (i > 0) statsDivider();
+      if (i > 0) ui::divider();
       matchRow(a, matches[i], /*withHero=*/false, /*compact=*/true);
     }
   }
@@ -179,7 +179,7 @@ void heroHistoryModal(app& a) {
     ui::Column column({.maxWidth = kWidth, .gap = 14});
     header(a, hero, &close);
     chips(hero);
-    statsDivider();
+    ui::divider();
     titleRow(a.stats->windowDays);
     historyList(a, matches);
   }

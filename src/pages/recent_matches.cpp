@@ -8,6 +8,7 @@
 #include "pages/stats_pieces.h"
 #include "stats/stats_view.h"
 #include "ui/layout.h"
+#include "ui/widgets.h"
 
 namespace mirkle {
 
@@ -20,7 +21,7 @@ void recentMatchesPanel(app& a) {
                const listPage page =
                    pageOf(static_cast<int>(s.matches.size()), a.statsView.pos.statsMatchPage);
                for (int i = page.begin; i < page.end; ++i) {
-                 if (i > page.begin) statsDivider();
+                 if (i > page.begin) ui::divider();
                  matchRow(a, s.matches[static_cast<size_t>(i)], /*withHero=*/true,
                           /*compact=*/false);
                }

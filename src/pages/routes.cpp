@@ -2,6 +2,7 @@
 
 #include "locales/catalog_gen.h"
 #include "pages/compendium_page.h"
+#include "pages/comps_page.h"
 #include "pages/data_page.h"
 #include "pages/settings_page.h"
 #include "pages/stats_page.h"
@@ -11,7 +12,7 @@ namespace mirkle {
 const std::array<Route, 5>& routeTable() {
   static const std::array<Route, 5> routes = {{
       {"/home", &msg::NavCards, ui::Icon::Compendium, &cardsPage},
-      {"/lineups", &msg::NavLineups, ui::Icon::Comps, nullptr},
+      {"/lineups", &msg::NavLineups, ui::Icon::Comps, &lineupsPage},
       {"/stats", &msg::NavStats, ui::Icon::Stats, &statsPage},
       {"/data", &msg::NavData, ui::Icon::Data, &dataPage},
       {"/settings", &msg::NavSettings, ui::Icon::Settings, &settingsPage},

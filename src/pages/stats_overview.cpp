@@ -49,13 +49,9 @@ void avatar(const std::string& battletag) {
   ImGui::ShadeVertsLinearColorGradientKeepAlpha(dl, first, dl->VtxBuffer.Size, min,
                                                 {min.x + kAvatar, min.y + kAvatar}, kAvatarFrom,
                                                 kAvatarTo);
-  std::string letter = battletag.empty() ? "?" : battletag.substr(0, 1);
+  const std::string letter = initialOf(battletag);
+  // Letters have a face of their size; a wider character is scaled from the title face.
   const bool ascii = static_cast<unsigned char>(letter[0]) < 0x80;
-  if (!ascii) {
-    // A wider character: its whole UTF-8 sequence, drawn from the bold title face scaled up.
-    const auto lead = static_cast<unsigned char>(battletag[0]);
-    letter = battletag.substr(0, (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : 4);
-  }
   ImFont* font = ui::font(ascii ? ui::FontRole::AvatarLetter : ui::FontRole::Title);
   const float px = 28;
   const ImVec2 ts = font->CalcTextSizeA(px, FLT_MAX, 0, letter.c_str());
@@ -155,13 +151,17 @@ void statsBanner(app& a) {
     const float textX = start.x + kAvatar + 20;
     const float textW = std::max(0.0f, start.x + width - textX);
     const bool choose = a.statsAccounts.size() >= 2;
-    float nameH = 0;
-    {
+    // The text column is centred on the avatar: its height from the fonts it uses.
+    float nameH = ImGui::GetFrameHeight() + 4;  // the select's trigger
+    if (!choose) {
       ui::FontScope font(ui::FontRole::SerifLarge);
-      nameH = choose ? ImGui::GetFrameHeight() : ImGui::GetTextLineHeight();
+      nameH = ImGui::GetTextLineHeight();
     }
-    if (choose) nameH = ImGui::GetFrameHeight() + 4;
-    const float badgeH = ImGui::GetTextLineHeight() + 4;
+    float badgeH = 0;
+    {
+      ui::FontScope font(ui::FontRole::Small);
+      badgeH = ImGui::GetTextLineHeight() + 4;
+    }
     const float columnH = nameH + 7 + badgeH;
     ImGui::SetCursorScreenPos({textX, start.y + std::max(0.0f, (kAvatar - columnH) / 2)});
     ImGui::BeginGroup();

@@ -8,6 +8,7 @@
 
 #include "absl/strings/str_cat.h"
 #include "compendium/domain.h"
+#include "compendium/utf8.h"
 #include "images/bitmap_store.h"
 #include "locales/catalog.h"
 #include "locales/catalog_gen.h"
@@ -42,14 +43,6 @@ void diagonalGradient(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, ui::
   const int first = dl->VtxBuffer.Size;
   dl->AddRectFilled(min, max, from, radius);
   ImGui::ShadeVertsLinearColorGradientKeepAlpha(dl, first, dl->VtxBuffer.Size, min, max, from, to);
-}
-
-// The first character of `s` (one UTF-8 sequence), or "?" for an empty string.
-std::string initialOf(const std::string& s) {
-  if (s.empty()) return "?";
-  const auto lead = static_cast<unsigned char>(s[0]);
-  const size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : 4;
-  return s.substr(0, std::min(len, s.size()));
 }
 
 // Board minions by card id, plain and golden, rebuilt when the package changes.
@@ -114,6 +107,10 @@ void boardThumb(app& a, const std::string& id, ImVec2 min) {
 }  // namespace
 
 ui::Color snapshotColor(const std::string& hex) { return ui::rgb(hexRgb(hex)); }
+
+std::string initialOf(const std::string& name) {
+  return name.empty() ? "?" : name.substr(0, utf8SequenceLength(name, 0));
+}
 
 void statsPanel(const char* id, const std::string& title, const std::string& subtitle,
                 const std::function<void()>& body, float minHeight) {
@@ -261,13 +258,6 @@ std::optional<int> pager(const char* id, int page, int pages) {
   if (ui::plainButton(next.c_str(), page + 1 < pages)) to = page + 1;
   ImGui::EndGroup();
   return to;
-}
-
-void statsDivider() {
-  const ImVec2 p = ImGui::GetCursorScreenPos();
-  const float width = ImGui::GetContentRegionAvail().x;
-  ImGui::GetWindowDrawList()->AddLine({p.x, p.y}, {p.x + width, p.y}, ui::currentTheme().Border);
-  ImGui::Dummy({width, 1});
 }
 
 void finalBoard(app& a, const matchRecord& match) {

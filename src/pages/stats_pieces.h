@@ -21,6 +21,9 @@ inline constexpr ThemedColor kGoldText{ui::rgb(0xb8860b), ui::rgb(0xd4af37)};
 // A colour of the snapshot ("#rrggbb") as the kit draws it.
 ui::Color snapshotColor(const std::string& hex);
 
+// The first character of a name (one UTF-8 sequence), or "?" for an empty one.
+std::string initialOf(const std::string& name);
+
 // The panel frame: surface, border and shadow around a header (section bar, serif title, and
 // the subtitle at the right when there is one) and what `body` draws; at least `minHeight` high.
 void statsPanel(const char* id, const std::string& title, const std::string& subtitle,
@@ -44,9 +47,6 @@ float matchModeColWidth();
 // Previous, "Page x of y", Next at the end of the row; returns the page clicked to. Nothing is
 // drawn with a single page. Buttons register as "button:<label>#<id>".
 std::optional<int> pager(const char* id, int page, int pages);
-
-// A 1-point rule across the region in the border colour.
-void statsDivider();
 
 // A match as a row across the region: place badge, (with `withHero`) the hero's tile and name,
 // tribe chips, mode and time; hovering shades it, and a click or Enter toggles its final board

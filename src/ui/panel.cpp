@@ -101,6 +101,19 @@ void panelBox(const char* id, const PanelLook& look, const std::function<void()>
   ImGui::PopID();
 }
 
+void divider() {
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  ImGui::GetWindowDrawList()->AddLine(p, {p.x + width, p.y}, styled(currentTheme().Border));
+  ImGui::Dummy({width, 1});
+}
+
+void verticalDivider(float height) {
+  ImGui::Dummy({1, height});
+  const ImVec2 min = ImGui::GetItemRectMin();
+  ImGui::GetWindowDrawList()->AddLine(min, {min.x, min.y + height}, styled(currentTheme().Border));
+}
+
 void card(const char* id, std::string_view title, const std::function<void()>& body) {
   panelBox(id, {}, [&] {
     {

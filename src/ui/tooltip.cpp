@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "ui/draw_util.h"
 #include "ui/widgets.h"
 
@@ -26,8 +28,12 @@ void tooltipBelow(std::string_view text) {
 }
 
 void beginTooltipPanel(ImVec2 min, ImVec2 max, const TooltipPanel& look) {
-  ImGui::SetNextWindowPos(ImVec2((min.x + max.x) / 2, max.y + look.gap), ImGuiCond_Always,
-                          ImVec2(0.5f, 0.0f));
+  // Centred under the item, but kept inside the window near its edges.
+  constexpr float kMargin = 8;
+  const float display = ImGui::GetIO().DisplaySize.x;
+  const float x = std::clamp((min.x + max.x - look.width) / 2, kMargin,
+                             std::max(kMargin, display - look.width - kMargin));
+  ImGui::SetNextWindowPos(ImVec2(x, max.y + look.gap), ImGuiCond_Always);
   ImGui::SetNextWindowSize(ImVec2(look.width, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(look.padding, look.padding));
   ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 0);

@@ -58,6 +58,11 @@ struct PanelLook {
 };
 void panelBox(const char* id, const PanelLook& look, const std::function<void()>& body);
 
+// A 1-point Border line across the available width (between rows, under a toolbar).
+void divider();
+// A 1-point Border line `height` high, between the controls of a toolbar.
+void verticalDivider(float height);
+
 // The titled panel: fills the available width, padding 18, gap 12 between the title and
 // whatever `body` draws (one item each), radius 10, Surface background with a 1-point Border
 // and a soft shadow. Its height follows the content. `id` scopes the IDs inside `body`.

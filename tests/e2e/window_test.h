@@ -136,6 +136,16 @@ class WindowTest : public ::testing::Test {
     settle();
   }
 
+  // Text typed into the focused field.
+  void typeText(const std::string& text) {
+    SDL_Event ev{};
+    ev.type = SDL_TEXTINPUT;
+    ev.text.windowID = SDL_GetWindowID(desktop().window().sdl());
+    text.copy(ev.text.text, sizeof(ev.text.text) - 1);
+    SDL_PushEvent(&ev);
+    settle();
+  }
+
   // The mouse wheel turned by `notches` (positive: towards the user, scrolling down) at `at`.
   void wheel(ImVec2 at, int notches) {
     moveTo(at);

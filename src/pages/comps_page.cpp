@@ -1,0 +1,392 @@
+#include "pages/comps_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "absl/strings/str_cat.h"
+#include "app/data_ops.h"
+#include "app/open_link.h"
+#include "locales/catalog.h"
+#include "locales/catalog_gen.h"
+#include "pages/card_detail.h"
+#include "pages/card_frame.h"
+#include "pages/card_states.h"
+#include "stats/stats_view.h"
+#include "ui/animation.h"
+#include "ui/flow.h"
+#include "ui/fonts.h"
+#include "ui/item_registry.h"
+#include "ui/layout.h"
+#include "ui/widgets.h"
+
+namespace mirkle {
+namespace {
+
+// The comps guide the catalogue follows.
+constexpr char kSourceSite[] = "HSReplay.net";
+constexpr char kSourcePage[] = "https://hsreplay.net/battlegrounds/comps/";
+
+constexpr float kSearchWidth = 170;
+constexpr float kSearchMinWidth = 120;
+constexpr float kThumbW = 56, kThumbH = 84, kThumbGap = 8;
+constexpr float kStripW = 376;
+constexpr float kTagColumnW = 64;
+constexpr float kRowGap = 12;
+constexpr ui::Insets kRowPadding{12, 12, 12, 8};
+constexpr float kHoverSeconds = 0.14f;
+constexpr CardFrameLook kThumbLook{.radius = 6, .pillInset = 4, .pillIcon = 9};
+
+// A colour of the comps' style tables ("#rrggbb") in the current theme.
+ui::Color themed(std::string_view light, std::string_view dark) {
+  return ui::rgb(hexRgb(ui::currentTheme().dark ? dark : light));
+}
+
+// The entries and sections for the current pool, language and filter.
+void updateCompsLists(app& a) {
+  compsState& c = a.comps;
+  const std::string language = locales::currentLanguage();
+  if (c.cardsVersion == a.cardsVersion && c.language == language && c.filter == c.lineup) return;
+  c.entries = lineupEntries(a.cards.pool, c.lineup, language);
+  c.sections = lineupSections(c.entries);
+  c.cardsVersion = a.cardsVersion;
+  c.language = language;
+  c.filter = c.lineup;
+}
+
+// The toolbar's texts and widths, made again only for a new language.
+const compsToolbar& toolbarTexts(app& a) {
+  compsToolbar& t = a.comps.toolbar;
+  const std::string language = locales::currentLanguage();
+  if (t.language == language) return t;
+  t = compsToolbar{.language = language};
+  t.tierLabels = {msg::TierSegmentAll()};
+  for (std::string_view tier : compTierOrder) t.tierLabels.emplace_back(tier);
+  for (const colorSelectOption& o : lineupTagOptions(offeredLineupTags(), language)) {
+    t.tagLabels.push_back(o.label);
+    t.tagValues.push_back(o.value);
+    t.tagColors.push_back(colorOf(o.color));
+  }
+  t.difficultyLabels = lineupDifficultyLabels(language);
+  t.tagW = ui::colorSelectWidth(t.tagLabels);
+  t.difficultyW = ui::selectWidth(t.difficultyLabels);
+  return t;
+}
+
+template <typename Range, typename T>
+int positionOf(const Range& values, const T& v, int offset) {
+  const auto it = std::find(std::begin(values), std::end(values), v);
+  return it == std::end(values) ? 0 : offset + static_cast<int>(it - std::begin(values));
+}
+
+void lineupToolbar(app& a) {
+  lineupFilterState& f = a.comps.lineup;
+  const compsToolbar& t = toolbarTexts(a);
+  ui::Column bar({.padding = ui::Insets::symmetric(28, 10), .gap = 6});
+  const float height = ImGui::GetFrameHeight() + 2;
+  const float rowStartX = ImGui::GetCursorScreenPos().x;
+  bool searchOnItsOwnLine = false;
+  {
+    ui::Row row(height);
+    row.next(height);
+    int tier = positionOf(compTierOrder, std::string_view(f.tier), 1);
+    if (ui::segmentedControl("##lineupTier", t.tierLabels, &tier)) {
+      f.tier = tier == 0 ? "" : std::string(compTierOrder[static_cast<size_t>(tier - 1)]);
+    }
+    row.next(16, 6);
+    ui::verticalDivider(16);
+    row.next(ImGui::GetFrameHeight(), 6);
+    int tag = positionOf(t.tagValues, f.tag, 0);
+    if (ui::colorSelect("##lineupTag", t.tagLabels, t.tagColors, &tag, t.tagW)) {
+      f.tag = t.tagValues[static_cast<size_t>(tag)];
+    }
+    row.next(16, 6);
+    ui::verticalDivider(16);
+    row.next(ImGui::GetFrameHeight(), 6);
+    int difficulty = positionOf(compDifficultyOrder, std::string_view(f.difficulty), 1);
+    if (ui::select("##lineupDifficulty", t.difficultyLabels, &difficulty, t.difficultyW)) {
+      f.difficulty = difficulty == 0
+                         ? ""
+                         : std::string(compDifficultyOrder[static_cast<size_t>(difficulty - 1)]);
+    }
+    if (lineupFiltersActive(f)) {
+      row.next(ImGui::GetFrameHeight(), 6);
+      if (ui::linkButton((msg::Reset() + "##lineupReset").c_str())) resetLineupFilters(f);
+    }
+    // The search field keeps at least its narrowest width; where that does not fit beside the
+    // controls it wraps to a line of its own.
+    const float room = row.width() - (ImGui::GetItemRectMax().x - rowStartX) - 6;
+    if (room >= kSearchMinWidth) {
+      const float width = std::min(kSearchWidth, room);
+      row.nextRight({width, ImGui::GetFrameHeight()});
+      ui::searchField("##lineupSearch", msg::LineupSearch().c_str(), &f.search, width);
+    } else {
+      searchOnItsOwnLine = true;
+    }
+  }
+  if (searchOnItsOwnLine) {
+    ui::Row row(ImGui::GetFrameHeight());
+    row.next(ImGui::GetFrameHeight());
+    ui::searchField("##lineupSearch", msg::LineupSearch().c_str(), &f.search, kSearchWidth);
+  }
+}
+
+void lineupEmptyCard(app& a) {
+  stateFrame("##lineupEmpty", msg::LineupEmptyTitle(), [&] {
+    smallText(msg::LineupEmptyHint(), ui::currentTheme().TextMuted);
+    if (lineupFiltersActive(a.comps.lineup) &&
+        ui::linkButton((msg::ResetFilters() + "##lineupEmptyReset").c_str())) {
+      resetLineupFilters(a.comps.lineup);
+    }
+  });
+}
+
+// One core minion (or a comp's icon card): the framed art with its tier pill, lifting and
+// glowing while hovered, with the card's detail below it.
+void lineupThumb(app& a, const Minion& minion, ImVec2 min, std::string_view key) {
+  ImGui::SetCursorScreenPos(min);
+  // The icon may be one of the core cards too: each thumbnail keeps its own hover.
+  ImGui::PushID(key.data(), key.data() + key.size());
+  ImGui::PushID(minion.ID.c_str());
+  ImGui::InvisibleButton("##thumb", {kThumbW, kThumbH});
+  const ImGuiID id = ImGui::GetItemID();
+  ImGui::PopID();
+  ImGui::PopID();
+  const bool hovered = ImGui::IsItemHovered();
+  ui::noteItem(absl::StrCat("thumb:", absl::string_view(key.data(), key.size()), ":", minion.ID),
+               ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  const cardRef card = minionRef(minion);
+  const CardHover hover = cardFrameHover(id, hovered);
+  ImVec2 frameMin = min, frameMax{min.x + kThumbW, min.y + kThumbH};
+  liftFrame(hover, frameMin, frameMax);
+  drawCardFrame(ImGui::GetWindowDrawList(), card, a.bitmaps, frameMin, frameMax, hover, kThumbLook);
+  if (hovered) cardTooltip(card, min, {min.x + kThumbW, min.y + kThumbH});
+}
+
+void tierBadge(std::string_view tier, const std::string& text) {
+  const compTierStyle* style = compTierStyleFor(tier);
+  if (style == nullptr) return ui::badge(text, ui::currentTheme().TextMuted);
+  ui::badge(text, themed(style->textLight, style->textDark), colorOf(style->bg),
+            colorOf(style->border));
+}
+
+// The info column's height at `width`: the name row and the wrapped description.
+float infoHeight(const comp& c, float width) {
+  float nameH = 0;
+  {
+    ui::FontScope font(ui::FontRole::BodyBold);
+    nameH = ImGui::GetTextLineHeight() + 4;  // a badge's height
+  }
+  ui::FontScope font(ui::FontRole::Small);
+  const std::string desc = c.desc();
+  return nameH + 5 + ImGui::CalcTextSize(desc.c_str(), nullptr, false, std::max(width, 1.0f)).y;
+}
+
+void infoColumn(const comp& c, float width) {
+  const ui::Theme& th = ui::currentTheme();
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  ImGui::BeginGroup();
+  tierBadge(c.tier, c.tier);
+  const float badgeH = ImGui::GetItemRectSize().y;
+  float x = ImGui::GetItemRectMax().x + 6;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const std::string name = c.name();
+  {
+    ui::FontScope font(ui::FontRole::BodyBold);
+    dl->AddText({x, start.y + (badgeH - ImGui::GetTextLineHeight()) / 2}, th.Text, name.c_str());
+    x += ui::textWidth(name) + 6;
+  }
+  {
+    ui::FontScope font(ui::FontRole::Caption);
+    const float right = start.x + width;
+    if (x < right) {
+      const float y = start.y + (badgeH - ImGui::GetTextLineHeight()) / 2;
+      ImGui::PushStyleColor(ImGuiCol_Text, th.TextMuted);
+      ImGui::RenderTextEllipsis(dl, {x, y}, {right, y + ImGui::GetTextLineHeight()}, right, right,
+                                c.nameEn.data(), c.nameEn.data() + c.nameEn.size(), nullptr);
+      ImGui::PopStyleColor();
+    }
+  }
+  ImGui::SetCursorScreenPos({start.x, start.y + badgeH + 5});
+  {
+    ui::FontScope font(ui::FontRole::Small);
+    const std::string desc = c.desc();
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);  // window-local, as ImGui wants it
+    ImGui::PushStyleColor(ImGuiCol_Text, th.TextMuted);
+    ImGui::TextUnformatted(desc.c_str());
+    ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
+  }
+  ImGui::EndGroup();
+}
+
+void difficultyAndTag(const comp& c) {
+  const ui::Theme& th = ui::currentTheme();
+  const std::string language = locales::currentLanguage();
+  ImGui::BeginGroup();
+  const std::string label = compDifficultyLabel(c.difficulty, language);
+  if (const compDifficultyStyle* style = compDifficultyStyleFor(c.difficulty)) {
+    ui::badge(label, themed(style->textLight, style->textDark), th.Surface, colorOf(style->border));
+  } else {
+    ui::badge(label, th.TextMuted, th.Surface, th.Border);
+  }
+  const raceMeta tag = compTagDescriptor(c.tag);
+  ui::FontScope font(ui::FontRole::Caption);
+  const float h = ImGui::GetTextLineHeight();
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  ImGui::Dummy({kTagColumnW, h});
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->AddCircleFilled({p.x + 2.5f, p.y + h / 2}, 2.5f, colorOf(tag.color));
+  const std::string tagLabel = tag.label(language);
+  const float right = p.x + kTagColumnW;
+  ImGui::PushStyleColor(ImGuiCol_Text, th.TextMuted);
+  ImGui::RenderTextEllipsis(dl, {p.x + 9, p.y}, {right, p.y + h}, right, right, tagLabel.data(),
+                            tagLabel.data() + tagLabel.size(), nullptr);
+  ImGui::PopStyleColor();
+  ImGui::EndGroup();
+}
+
+// `corners`: the rounded corners of the panel the row touches, for its hover fill.
+void lineupRow(app& a, const compEntry& e, ImDrawFlags corners) {
+  const ui::Theme& th = ui::currentTheme();
+  const comp& c = *e.comp;
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  const float inner = width - kRowPadding.left - kRowPadding.right;
+  const float infoW = std::max(0.0f, inner - kThumbW - kTagColumnW - kStripW - 3 * kRowGap);
+  const float contentH = std::max(kThumbH, infoHeight(c, infoW));
+  const float rowH = contentH + kRowPadding.top + kRowPadding.bottom;
+  const ImVec2 end{start.x + width, start.y + rowH};
+
+  ImGui::PushID(c.id.c_str());
+  const bool hovered = ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(start, end);
+  const float shade = ui::animateTo(ImGui::GetID("##hover"), hovered ? 1.0f : 0.0f, kHoverSeconds);
+  if (shade > 0) {
+    ImGui::GetWindowDrawList()->AddRectFilled(start, end, ui::scaleAlpha(th.SurfaceHover, shade),
+                                              corners != 0 ? ui::kCardRadius : 0, corners);
+  }
+  ui::noteItem(absl::StrCat("comp:", c.id), start, end);
+  const float top = start.y + kRowPadding.top;
+  float x = start.x + kRowPadding.left;
+  if (e.icon) lineupThumb(a, *e.icon, {x, top + (contentH - kThumbH) / 2}, c.id + ":icon");
+  x += kThumbW + kRowGap;
+  ImGui::SetCursorScreenPos({x, top});
+  if (infoW > 0) infoColumn(c, infoW);
+  x += infoW + kRowGap;
+  ImGui::SetCursorScreenPos({x, top + (contentH - kThumbH) / 2 + 4});
+  difficultyAndTag(c);
+  // The core minions end at the strip's right end, however many were found.
+  float tx = start.x + width - kRowPadding.right - static_cast<float>(e.minions.size()) * kThumbW -
+             static_cast<float>(std::max<size_t>(e.minions.size(), 1) - 1) * kThumbGap;
+  for (const Minion* m : e.minions) {
+    lineupThumb(a, *m, {tx, top + (contentH - kThumbH) / 2}, c.id);
+    tx += kThumbW + kThumbGap;
+  }
+  ImGui::PopID();
+  ImGui::SetCursorScreenPos(start);
+  ImGui::Dummy({width, rowH});
+}
+
+void sectionHeader(const lineupSection& s) {
+  const ui::Theme& th = ui::currentTheme();
+  const std::string label = msg::TierGroupLabel(s.tier);
+  const std::string count = msg::CompCountUnit(static_cast<int64_t>(s.entries.size()));
+  const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+  const float h = ImGui::GetTextLineHeight() + 4;
+  ui::Row row(h);
+  row.next(ui::kSectionBarHeight);
+  ui::sectionBar();
+  row.next(h, 10);
+  tierBadge(s.tier, label);
+  ui::FontScope font(ui::FontRole::Small);
+  row.next(ImGui::GetTextLineHeight(), 10);
+  ui::text(count, th.TextMuted);
+  // A rule through the rest of the row.
+  const float x = ImGui::GetItemRectMax().x + 10;
+  const float y = std::floor(ImGui::GetItemRectMin().y + ImGui::GetItemRectSize().y / 2);
+  if (x < right) ImGui::GetWindowDrawList()->AddLine({x, y}, {right, y}, th.Border);
+}
+
+void lineupSections(app& a) {
+  for (const lineupSection& s : a.comps.sections) {
+    ImGui::PushID(s.tier.data(), s.tier.data() + s.tier.size());
+    ui::Column section({.gap = 10});
+    sectionHeader(s);
+    ui::panelBox("##section", {.padding = {}, .gap = 0}, [&] {
+      for (size_t i = 0; i < s.entries.size(); ++i) {
+        if (i > 0) ui::divider();
+        ImDrawFlags corners = 0;
+        if (i == 0) corners |= ImDrawFlags_RoundCornersTop;
+        if (i + 1 == s.entries.size()) corners |= ImDrawFlags_RoundCornersBottom;
+        lineupRow(a, *s.entries[i], corners);
+      }
+    });
+    ImGui::PopID();
+  }
+}
+
+void lineupSourceNote(app& a) {
+  const ui::Theme& th = ui::currentTheme();
+  const std::string pre = msg::SourceNotePre();
+  const std::string post = msg::SourceNotePost();
+  const std::string link = absl::StrCat(kSourceSite, " · Battlegrounds Comps##lineupSource");
+  ui::Column note({.maxWidth = 720, .align = ui::Align::Center, .gap = 4});
+  float linkH = 0;
+  {
+    ui::FontScope linkFont(ui::FontRole::Body);
+    linkH = ImGui::GetTextLineHeight() + 10;  // a link keeps a button's height
+  }
+  ui::FontScope font(ui::FontRole::Small);
+  const float width = ImGui::GetContentRegionAvail().x;
+  ui::Flow flow(4, 4);
+  // A text that fits a line sits on the link's middle; a longer one wraps on lines of its own.
+  auto textItem = [&](const std::string& s) {
+    const ImVec2 size = ImGui::CalcTextSize(s.c_str(), nullptr, false, width);
+    const bool oneLine = size.y <= ImGui::GetTextLineHeight() + 1;
+    flow.next({size.x, oneLine ? linkH : size.y});
+    if (oneLine) ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (linkH - size.y) / 2);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);  // window-local, as ImGui wants it
+    ImGui::PushStyleColor(ImGuiCol_Text, th.TextMuted);
+    ImGui::TextUnformatted(s.c_str());
+    ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
+  };
+  textItem(pre);
+  {
+    ui::FontScope linkFont(ui::FontRole::Body);
+    flow.next({ImGui::CalcTextSize(link.c_str(), nullptr, true).x, linkH});
+  }
+  if (ui::linkButton(link.c_str())) openLink(a, kSourcePage);
+  textItem(post);
+}
+
+void lineupBrowser(app& a, const DataStatus& status) {
+  if (!a.cards.poolErr.ok()) return poolErrorCard(a, a.cards.poolErr);
+  lineupToolbar(a);
+  ui::divider();
+  if (status.UpdateAvailable) updateBanner(a);
+  updateCompsLists(a);
+  if (a.comps.entries.empty()) return lineupEmptyCard(a);
+  ImGui::BeginChild("##lineupScroll", {0, 0}, false, ImGuiWindowFlags_NoBackground);
+  {
+    ui::Column column(
+        {.maxWidth = 1000, .align = ui::Align::Center, .padding = {16, 28, 20, 28}, .gap = 24});
+    lineupSections(a);
+    lineupSourceNote(a);
+  }
+  ImGui::EndChild();
+}
+
+}  // namespace
+
+void lineupsPage(app& a) {
+  const DataStatus status = dataStatus(a);
+  if (packageStateCard(a, status)) return;
+  lineupBrowser(a, status);
+}
+
+}  // namespace mirkle

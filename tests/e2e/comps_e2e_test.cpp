@@ -1,0 +1,179 @@
+// The comps page on the real window: its tier sections resolved against the installed card list,
+// the toolbar's filters alone and combined, the reset link, the card detail of a thumbnail, and
+// a filter that lasts only as long as the run.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/settings_ops.h"
+#include "comps/comps.h"
+#include "hosts.h"
+#include "locales/catalog.h"
+#include "locales/catalog_gen.h"
+#include "support/comps_cards.h"
+#include "support/fixtures.h"
+#include "window_test.h"
+
+namespace mirkle {
+namespace {
+
+using test_support::Hosts;
+
+// The real card list when the shared fixtures are there, else one made with the comps' cards.
+std::shared_ptr<const std::string> compsCards() {
+  if (test_support::haveSharedFixture("cards/cards.bg-real.big.enUS.json")) {
+    return test_support::servedCards();
+  }
+  return std::make_shared<const std::string>(test_support::compsCardList());
+}
+
+class CompsE2ETest : public test_support::WindowTest {
+ protected:
+  void startWithCards(Hosts& hosts) {
+    start(hosts.base());
+    click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
+    ASSERT_TRUE(turnUntil(
+        [&] { return !state().cards.pool.empty() && state().dataStatusSnap.State == "ready"; }));
+    SDL_SetWindowPosition(desktop().window().sdl(), 0, 0);
+    click("nav:/lineups");
+  }
+
+  // Each language has its own package, downloaded from the same host on the first visit.
+  void languageWithCards(const char* language) {
+    const uint64_t before = state().cardsVersion;
+    const bool same = locales::currentLanguage() == language;
+    setLanguage(state(), language);
+    if (same) return settle();
+    ASSERT_TRUE(turnUntil([&] {
+      return state().cardsVersion > before && !state().cards.pool.empty() &&
+             state().dataStatusSnap.State == "ready";
+    })) << language;
+    settle();
+  }
+
+  // The comps the model lists for `filter`, and whether the page shows exactly those rows.
+  void expectRows(const lineupFilterState& filter) {
+    settle();
+    const std::vector<compEntry> want =
+        lineupEntries(state().cards.pool, filter, locales::currentLanguage());
+    for (const comp& c : compTable()) {
+      const bool listed = std::any_of(want.begin(), want.end(),
+                                      [&](const compEntry& e) { return e.comp->id == c.id; });
+      EXPECT_EQ(ui::findItem("comp:" + c.id).has_value(), listed) << c.id;
+    }
+  }
+};
+
+TEST_F(CompsE2ETest, TiersFiltersResetAndDetail) {
+  Hosts hosts(true, compsCards());
+  startWithCards(hosts);
+  app& a = state();
+  expectRows({});
+  for (const char* theme : {"light", "dark"}) {
+    setTheme(a, theme);
+    for (const char* language : {"en", "zh-Hans", "ja"}) {
+      languageWithCards(language);
+      expectRows({});
+      screenshot(std::string("comps_") + theme + "_" + language);
+    }
+  }
+  setTheme(a, "light");
+  languageWithCards("en");
+  // The entries point into the pool, read again with each language.
+  const std::vector<compEntry> all = lineupEntries(a.cards.pool, {}, "en");
+  ASSERT_GT(all.size(), 3u);
+
+  // A comp with some core cards missing from the package shows those found, ending at the
+  // strip's right end like a full one.
+  const auto partial = std::find_if(all.begin(), all.end(), [](const compEntry& e) {
+    return e.minions.size() < e.comp->core.size();
+  });
+  ASSERT_NE(partial, all.end());
+  const ui::ItemRect row = *ui::findItem("comp:" + partial->comp->id);
+  const std::optional<ui::ItemRect> last =
+      ui::findItem("thumb:" + partial->comp->id + ":" + partial->minions.back()->ID);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_NEAR(last->max.x, row.max.x - 12, 1);
+  for (const std::string& id : partial->comp->core) {
+    const bool found = std::any_of(partial->minions.begin(), partial->minions.end(),
+                                   [&](const Minion* m) { return m->ID == id; });
+    EXPECT_EQ(ui::findItem("thumb:" + partial->comp->id + ":" + id).has_value(), found) << id;
+  }
+
+  // The tag select offers exactly the catalogue's tags after "Tribe".
+  click("select:##lineupTag");
+  const size_t tags = offeredLineupTags().size();
+  EXPECT_TRUE(ui::findItem("option:##lineupTag:" + std::to_string(tags)).has_value());
+  EXPECT_FALSE(ui::findItem("option:##lineupTag:" + std::to_string(tags + 1)).has_value());
+  pressKey(SDL_SCANCODE_ESCAPE);
+
+  // Tier B, then All again.
+  click("segment:##lineupTier:3");
+  EXPECT_EQ(a.comps.lineup.tier, "B");
+  expectRows({.tier = "B"});
+  click("segment:##lineupTier:0");
+  EXPECT_EQ(a.comps.lineup.tier, "");
+  expectRows({});
+
+  // Tier, tag, difficulty and a core minion's name, combined: one comp's own values.
+  const compEntry& pick = all.back();
+  const comp& c = *pick.comp;
+  const int tier =
+      1 + static_cast<int>(std::find(compTierOrder.begin(), compTierOrder.end(), c.tier) -
+                           compTierOrder.begin());
+  click("segment:##lineupTier:" + std::to_string(tier));
+  const std::vector<std::string>& tagValues = a.comps.toolbar.tagValues;
+  const int tag =
+      static_cast<int>(std::find(tagValues.begin(), tagValues.end(), c.tag) - tagValues.begin());
+  click("select:##lineupTag");
+  click("option:##lineupTag:" + std::to_string(tag));
+  const int difficulty = 1 + static_cast<int>(std::find(compDifficultyOrder.begin(),
+                                                        compDifficultyOrder.end(), c.difficulty) -
+                                              compDifficultyOrder.begin());
+  click("select:##lineupDifficulty");
+  click("option:##lineupDifficulty:" + std::to_string(difficulty));
+  const std::string minion = pick.minions.front()->Name;
+  click("field:##lineupSearch");
+  typeText(minion);
+  const lineupFilterState combined{
+      .tier = c.tier, .tag = c.tag, .difficulty = c.difficulty, .search = minion};
+  EXPECT_EQ(a.comps.lineup, combined);
+  expectRows(combined);
+  EXPECT_TRUE(ui::findItem("comp:" + c.id).has_value());
+  screenshot("comps_filtered");
+
+  // Hovering a core minion shows its card detail.
+  const std::string thumb = "thumb:" + c.id + ":" + pick.minions.front()->ID;
+  ASSERT_TRUE(ui::findItem(thumb).has_value());
+  moveTo(ui::findItem(thumb)->center());
+  screenshot("comps_detail");
+
+  // The reset link clears all four.
+  click("button:" + msg::Reset() + "##lineupReset");
+  EXPECT_EQ(a.comps.lineup, lineupFilterState{});
+  expectRows({});
+  EXPECT_FALSE(ui::findItem("button:" + msg::Reset() + "##lineupReset").has_value());
+}
+
+TEST_F(CompsE2ETest, OnlyTheCompendiumFilterOutlivesARestart) {
+  Hosts hosts(true, compsCards());
+  startWithCards(hosts);
+  click("segment:##lineupTier:1");
+  ASSERT_EQ(state().comps.lineup.tier, "S");
+  click("nav:/home");
+  click("select:##tier");
+  click("option:##tier:3");
+  ASSERT_EQ(state().filters.tier, 3);
+
+  m_.reset();
+  start(hosts.base());
+  EXPECT_EQ(state().filters.tier, 3);
+  EXPECT_EQ(state().comps.lineup, lineupFilterState{});
+}
+
+}  // namespace
+}  // namespace mirkle
