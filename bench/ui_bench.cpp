@@ -222,6 +222,16 @@ void BM_DataPageFrame5000Art(benchmark::State& state) {
 }
 BENCHMARK(BM_DataPageFrame5000Art)->Unit(benchmark::kMicrosecond);
 
+// Art in the cache for every pool minion and, with `heroes`, every hero.
+void cacheArt(app& a, bool heroes) {
+  RgbaImage art{.width = 96, .height = 132, .pixels = std::vector<uint8_t>(96 * 132 * 4, 160)};
+  const std::string png = encodePNG(RgbaView::of(art)).value_or("");
+  fs::create_directories(a.images->dir());
+  for (const Minion& mn : a.cards.pool) (void)writeFileAtomic(a.images->Path(mn.ID), png);
+  if (!heroes) return;
+  for (const Hero& h : a.cards.heroes) (void)writeFileAtomic(a.images->Path(h.ID), png);
+}
+
 // mirkle on the stats page over a made-up archive of `count` matches over 40 heroes (every hero's
 // portrait in the cache), drawn until the portraits on screen are loaded, the hero table sorted
 // by the average place.
@@ -230,11 +240,7 @@ std::unique_ptr<Mirkle> statsWithMatches(benchmark::State& state, int count) {
   if (!m) return nullptr;
   app& a = m->state();
   platform::Desktop& d = m->desktop();
-  RgbaImage art{.width = 96, .height = 96, .pixels = std::vector<uint8_t>(96 * 96 * 4, 160)};
-  const std::string png = encodePNG(RgbaView::of(art)).value_or("");
-  fs::create_directories(a.images->dir());
-  for (const Hero& h : a.cards.heroes) (void)writeFileAtomic(a.images->Path(h.ID), png);
-  for (const Minion& mn : a.cards.pool) (void)writeFileAtomic(a.images->Path(mn.ID), png);
+  cacheArt(a, true);
   a.importedMatches = test_support::matchYear(
       a.cards.heroes, a.cards.pool, absl::Now(),
       {.count = count, .span = absl::Hours(24 * 30), .accounts = {"Aurora#1234"}});
@@ -286,10 +292,7 @@ std::unique_ptr<Mirkle> compsWithArt(benchmark::State& state) {
   if (!m) return nullptr;
   app& a = m->state();
   platform::Desktop& d = m->desktop();
-  RgbaImage art{.width = 96, .height = 132, .pixels = std::vector<uint8_t>(96 * 132 * 4, 160)};
-  const std::string png = encodePNG(RgbaView::of(art)).value_or("");
-  fs::create_directories(a.images->dir());
-  for (const Minion& mn : a.cards.pool) (void)writeFileAtomic(a.images->Path(mn.ID), png);
+  cacheArt(a, false);
   a.router.push("/lineups");
   drawFirstFrame(d);
   for (int i = 0; i < 2000; ++i) {

@@ -77,9 +77,7 @@ TEST_P(FirstRun, DownloadFromThePageShowsTheGridWithArt) {
 TEST_F(CompendiumE2ETest, FiltersViewsLanguagesAndThemes) {
   Hosts hosts(true);
   start(hosts.base());
-  click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
-  ASSERT_TRUE(turnUntil(
-      [&] { return !state().cards.pool.empty() && state().dataStatusSnap.State == "ready"; }));
+  downloadPackage();
   settle();
 
   // Tier 3, then a tribe: the grid lists what the model gives, all of tier 3.
@@ -161,9 +159,7 @@ TEST_F(CompendiumE2ETest, QuitDoesNotWaitForASilentServer) {
 TEST_F(CompendiumE2ETest, NarrowingWindowDropsToolbarControlsInOrder) {
   Hosts hosts(true);
   start(hosts.base());
-  click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
-  ASSERT_TRUE(turnUntil(
-      [&] { return !state().cards.pool.empty() && state().dataStatusSnap.State == "ready"; }));
+  downloadPackage();
   state().search = " ";  // any character makes the filter active, so the reset link applies
   settle();
   auto shown = [](const std::string& item) { return ui::findItem(item).has_value(); };
@@ -204,9 +200,7 @@ TEST_F(CompendiumE2ETest, BadArtAndAwkwardNamesKeepTheGridWhole) {
   Hosts hosts(true, list);
   hosts.badArt(pool[0].ID, pool[1].ID, pool[2].ID);
   start(hosts.base());
-  click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
-  ASSERT_TRUE(turnUntil(
-      [&] { return !state().cards.pool.empty() && state().dataStatusSnap.State == "ready"; }));
+  downloadPackage();
   // The good art of the same row arrives; the bad ones never become pictures.
   ASSERT_TRUE(turnUntil([&] { return state().bitmaps->get(pool[3].ID).has_value(); }));
   settle();
@@ -256,9 +250,7 @@ TEST_F(CompendiumE2ETest, DamagedPackageAndFailedDownloadShowBothErrors) {
 TEST_F(CompendiumE2ETest, ReadErrorsBlockTheirViewsOnly) {
   Hosts hosts(true);
   start(hosts.base());
-  click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
-  ASSERT_TRUE(turnUntil(
-      [&] { return !state().cards.pool.empty() && state().dataStatusSnap.State == "ready"; }));
+  downloadPackage();
   // No fresh copy to heal the damage with.
   hosts.failCardsWith(500);
   const fs::path dataDir = root_ / "config/mirkle/data";

@@ -35,9 +35,7 @@ class CompsE2ETest : public test_support::WindowTest {
  protected:
   void startWithCards(Hosts& hosts) {
     start(hosts.base());
-    click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
-    ASSERT_TRUE(turnUntil(
-        [&] { return !state().cards.pool.empty() && state().dataStatusSnap.State == "ready"; }));
+    downloadPackage();
     SDL_SetWindowPosition(desktop().window().sdl(), 0, 0);
     click("nav:/lineups");
   }

@@ -138,9 +138,7 @@ TEST_F(StatsE2ETest, ConsentThenAChosenFolderBringsTheFirstMatch) {
 TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
   Hosts hosts(true);
   start(hosts.base());
-  click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
-  ASSERT_TRUE(turnUntil(
-      [&] { return !state().cards.pool.empty() && state().dataStatusSnap.State == "ready"; }));
+  downloadPackage();
   app& a = state();
   std::vector<bgMatch> matches = realGames();
   ASSERT_EQ(matches.size(), 3u);

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/startup.h"
+#include "locales/catalog_gen.h"
 #include "pages/views.h"
 #include "platform/frame_capture.h"
 #include "ui/item_registry.h"
@@ -72,6 +73,13 @@ class WindowTest : public ::testing::Test {
   }
 
   app& state() { return m_->state(); }
+
+  // Downloads the card package from the start page's call and waits until the pool is read.
+  void downloadPackage() {
+    click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
+    ASSERT_TRUE(turnUntil(
+        [&] { return !state().cards.pool.empty() && state().dataStatusSnap.State == "ready"; }));
+  }
   platform::Desktop& desktop() { return m_->desktop(); }
 
   // Runs the loop until it has drawn every frame it wanted (animations included).
