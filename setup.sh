@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The whole set-up of mirkle on Debian 12, as root:
+# The whole set-up of mirkle on Debian 12, as root or as a user with sudo rights (only the
+# package installation asks for root, and only when something is missing):
 #   ./setup.sh run    install what is missing, build, start mirkle
 #   ./setup.sh test   install what is missing, build, run every test
 set -euo pipefail
@@ -15,6 +16,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   fonts-noto-cjk fonts-noto-core fonts-dejavu-core fontconfig
   xvfb xauth dbus-daemon
+  dpkg-dev librsvg2-bin appstream desktop-file-utils
 )
 
 install_packages() {
@@ -24,8 +26,10 @@ install_packages() {
   done
   if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
-    apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+    local as_root=()
+    if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
+    "${as_root[@]}" apt-get update
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
   fi
 }
 

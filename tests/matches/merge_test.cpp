@@ -100,8 +100,10 @@ TEST(EnrichMatch, FillsEachEmptyFieldOnly) {
   full.friendly = true;
   full.tribes = {"BEAST"};
   full.boardIDs = {"X"};
-  full.playerName = "P";
-  full.account = "A";
+  // Assigned from strings rather than literals: GCC 12 at -O3 warns of an impossible overlap
+  // in the inlined literal assignment (a known false -Wrestrict).
+  full.playerName = std::string("P");
+  full.account = std::string("A");
 
   bgMatch empty;
   empty.start = kBase;
@@ -114,8 +116,8 @@ TEST(EnrichMatch, FillsEachEmptyFieldOnly) {
   other.heroDbf = 1;
   other.tribes = {"MURLOC"};
   other.boardIDs = {"Y"};
-  other.playerName = "Q";
-  other.account = "B";
+  other.playerName = std::string("Q");
+  other.account = std::string("B");
   // `full` has every field set, so nothing may change, whatever `other` holds.
   EXPECT_EQ(enrichMatch(full, other), full);
 }

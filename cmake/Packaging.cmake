@@ -1,0 +1,72 @@
+# Installation under the prefix (program, tools, desktop entry, icons, metadata, man pages) and
+# the packages CPack makes of it: a .deb for the system and a tarball for a user's own tree.
+include(GNUInstallDirs)
+
+set(MIRKLE_APP_ID io.github.mirkle.Mirkle)
+set(packaging ${PROJECT_SOURCE_DIR}/packaging)
+set(generated ${PROJECT_BINARY_DIR}/packaging)
+
+if(MIRKLE_BUILD_GUI)
+  install(TARGETS mirkle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(TARGETS mirkle-logscan mirkle-trim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(FILES ${packaging}/${MIRKLE_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(${packaging}/${MIRKLE_APP_ID}.metainfo.xml
+               ${generated}/${MIRKLE_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${generated}/${MIRKLE_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The icon: the drawing itself, and pictures of the usual sizes made from it when rsvg-convert
+# is there (the set-up installs it).
+set(icon ${packaging}/icons/mirkle.svg)
+install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${MIRKLE_APP_ID}.svg)
+find_program(MIRKLE_RSVG_CONVERT rsvg-convert)
+set(outputs "")
+if(MIRKLE_RSVG_CONVERT)
+  foreach(size 16 32 48 64 128 256 512)
+    set(png ${generated}/icons/${size}x${size}/${MIRKLE_APP_ID}.png)
+    add_custom_command(OUTPUT ${png}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${generated}/icons/${size}x${size}
+                       COMMAND ${MIRKLE_RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${icon}
+                       DEPENDS ${icon} VERBATIM)
+    list(APPEND outputs ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+else()
+  message(STATUS "rsvg-convert not found: only the scalable icon is installed")
+endif()
+
+# Man pages, compressed as Debian keeps them.
+foreach(page mirkle-logscan mirkle-trim)
+  configure_file(${packaging}/man/${page}.1 ${generated}/man/${page}.1 @ONLY)
+  add_custom_command(OUTPUT ${generated}/man/${page}.1.gz
+                     COMMAND gzip -9nf -k ${generated}/man/${page}.1
+                     DEPENDS ${packaging}/man/${page}.1 VERBATIM)
+  list(APPEND outputs ${generated}/man/${page}.1.gz)
+  install(FILES ${generated}/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+add_custom_target(mirkle_packaging_files ALL DEPENDS ${outputs})
+
+set(CPACK_PACKAGE_NAME mirkle)
+set(CPACK_PACKAGE_VENDOR "The mirkle developers")
+set(CPACK_PACKAGE_CONTACT "The mirkle developers <mirkle@users.noreply.github.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop companion for Hearthstone Battlegrounds")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Lists every current Battlegrounds minion, tavern spell and hero with art, filters and\n"
+    "search, shows a catalogue of recommended comps, and turns the user's own matches, read\n"
+    "from the game's log files, into statistics. Everything stays on the computer.")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Beside the libraries the binaries link: the faces mirkle draws with, found through fontconfig.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, fonts-noto-cjk, fonts-noto-core, fonts-dejavu-core")
+# Links open in the browser through xdg-open; the folder chooser falls back to zenity.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, zenity | kdialog")
+set(CPACK_ARCHIVE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-amd64)
+include(CPack)

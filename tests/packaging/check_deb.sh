@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Makes the .deb from a finished build and checks it: control fields, the files it installs,
+# and the desktop entry and AppStream metadata as the validators see them.
+# Usage: check_deb.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1
+version=$2
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >/dev/null
+deb=$(ls "$out"/mirkle_*.deb)
+fail() { echo "check_deb: $*" >&2; exit 1; }
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = mirkle ] || fail "Package is $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version is $(field Version), not $version"
+[ "$(field Architecture)" = amd64 ] || fail "Architecture is $(field Architecture)"
+[ "$(field Section)" = games ] || fail "Section is $(field Section)"
+depends=$(field Depends)
+# Libraries found by shlibdeps, and the fonts named by hand.
+for want in libc6 libsdl2 libcurl4 libfreetype6 libfontconfig1 fonts-noto-cjk fonts-dejavu-core; do
+  grep -q "$want" <<<"$depends" || fail "Depends lacks $want: $depends"
+done
+
+files=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for want in \
+  ./usr/bin/mirkle ./usr/bin/mirkle-logscan ./usr/bin/mirkle-trim \
+  ./usr/share/applications/io.github.mirkle.Mirkle.desktop \
+  ./usr/share/metainfo/io.github.mirkle.Mirkle.metainfo.xml \
+  ./usr/share/icons/hicolor/scalable/apps/io.github.mirkle.Mirkle.svg \
+  ./usr/share/icons/hicolor/48x48/apps/io.github.mirkle.Mirkle.png \
+  ./usr/share/icons/hicolor/256x256/apps/io.github.mirkle.Mirkle.png \
+  ./usr/share/man/man1/mirkle-logscan.1.gz ./usr/share/man/man1/mirkle-trim.1.gz; do
+  grep -qx -- "$want" <<<"$files" || fail "missing $want"
+done
+# Nothing of the build's own: no tests, benchmarks, headers or static libraries.
+if grep -E '(_tests|bench|\.a$|\.h$)' <<<"$files"; then fail "build files in the package"; fi
+
+dpkg-deb -x "$deb" "$out/root"
+desktop-file-validate "$out/root/usr/share/applications/io.github.mirkle.Mirkle.desktop"
+appstreamcli validate --no-net "$out/root/usr/share/metainfo/io.github.mirkle.Mirkle.metainfo.xml"
+grep -q "release version=\"$version\"" \
+  "$out/root/usr/share/metainfo/io.github.mirkle.Mirkle.metainfo.xml" || fail "metainfo version"
+zcat "$out/root/usr/share/man/man1/mirkle-trim.1.gz" | grep -q "^.TH MIRKLE-TRIM 1" || fail "man page"
+echo "check_deb: $(basename "$deb") ok"
