@@ -7,7 +7,7 @@ secs=${1:-60}
 bin="$(dirname "$0")/../build/mirkle"
 tmp=$(mktemp -d)
 mkdir -m 700 "$tmp/run"
-export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run"
+export XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache" XDG_RUNTIME_DIR="$tmp/run"
 if [ -n "${2:-}" ]; then
   "$(dirname "$0")/../build/tools/mirkle-trim" "$2" "$tmp/config/mirkle/data" enUS >/dev/null
 fi

@@ -49,6 +49,7 @@ void privateDirs() {
     fs::create_directories(p / "run");
     fs::permissions(p / "run", fs::perms::owner_all);
     setenv("XDG_CONFIG_HOME", (p / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (p / "cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (p / "run").c_str(), 1);
     return p;
   }();

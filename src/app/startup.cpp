@@ -11,6 +11,7 @@
 #include "comps/comps.h"
 #include "data/package_files.h"
 #include "gamelog/logdir.h"
+#include "images/cache_move.h"
 #include "locales/catalog.h"
 #include "matches/archive.h"
 #include "platform/file_dialogs.h"
@@ -124,9 +125,15 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   std::filesystem::path packageDir = *dataDir / "data";
   migrateLegacyDataDir(packageDir);
   m->http_ = std::make_unique<CurlHttpClient>(kUserAgent);
-  // The art cache first: its one-time clean-up of untrimmed art reads the game locale.
-  m->images_ = std::make_unique<ImageCache>(*dataDir / "cache" / "img", packageDir, *m->http_,
-                                            endpoints.art);
+  // The art cache first: its one-time clean-up of untrimmed art reads the game locale. It lives
+  // in the user's cache directory; older versions kept it with the data.
+  std::filesystem::path artDir = *dataDir / "cache" / "img";
+  if (absl::StatusOr<std::filesystem::path> cacheDir = userCacheDir(); cacheDir.ok()) {
+    artDir = moveArtCache(artDir, *cacheDir / "img");
+  } else {
+    logf("cache directory: {}", cacheDir.status());
+  }
+  m->images_ = std::make_unique<ImageCache>(artDir, packageDir, *m->http_, endpoints.art);
   m->images_->SetHsLocale(&HsLocale);
   m->data_ =
       std::make_unique<DataService>(packageDir, &HsLocale, *m->http_, endpoints.cardDatabase);

@@ -32,21 +32,26 @@ absl::Status createDirs(const fs::path& dir) {
   return absl::OkStatus();
 }
 
-}  // namespace
-
-absl::StatusOr<fs::path> userDataDir() {
+// `$variable`/mirkle when the variable holds an absolute path, else ~/`fallback`/mirkle; created.
+absl::StatusOr<fs::path> xdgDir(const char* variable, const char* fallback) {
   fs::path base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+  if (const char* xdg = std::getenv(variable); xdg && xdg[0] == '/') {
     base = xdg;
   } else {
     absl::StatusOr<fs::path> home = homeDir();
     if (!home.ok()) return home.status();
-    base = *home / ".config";
+    base = *home / fallback;
   }
   fs::path dir = base / "mirkle";
   if (absl::Status st = createDirs(dir); !st.ok()) return st;
   return dir;
 }
+
+}  // namespace
+
+absl::StatusOr<fs::path> userDataDir() { return xdgDir("XDG_CONFIG_HOME", ".config"); }
+
+absl::StatusOr<fs::path> userCacheDir() { return xdgDir("XDG_CACHE_HOME", ".cache"); }
 
 absl::StatusOr<fs::path> userRuntimeDir() {
   if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && xdg[0] == '/') return fs::path(xdg);

@@ -10,6 +10,10 @@ namespace mirkle {
 // unset or not absolute. Created with its parents (0755) when missing.
 absl::StatusOr<std::filesystem::path> userDataDir();
 
+// The per-user cache directory: $XDG_CACHE_HOME/mirkle, or ~/.cache/mirkle when that is
+// unset or not absolute. Created with its parents (0755) when missing.
+absl::StatusOr<std::filesystem::path> userCacheDir();
+
 // A private per-user directory for sockets: $XDG_RUNTIME_DIR, else /tmp/mirkle-<uid>
 // (created 0700 and checked to be ours).
 absl::StatusOr<std::filesystem::path> userRuntimeDir();

@@ -42,6 +42,7 @@ class WindowTest : public ::testing::Test {
     fs::create_directories(root_ / "run");
     fs::permissions(root_ / "run", fs::perms::owner_all);
     setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
     // Pin the system languages so the "follow the system" case is predictable.
     setenv("LANGUAGE", "en_US", 1);
