@@ -13,6 +13,8 @@ pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
 # D-Bus for the file chooser portal (logic tests use it too) and the session-bus queries.
 pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
+# Ed25519 signatures of mirkle's own release archives.
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 
 if(MIRKLE_BUILD_GUI)
   find_package(benchmark REQUIRED)

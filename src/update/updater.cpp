@@ -1,0 +1,184 @@
+#include "update/updater.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+#include "absl/strings/match.h"
+#include "absl/strings/str_cat.h"
+#include "platform/atomic_file.h"
+#include "platform/run_program.h"
+#include "update/archive_signature.h"
+
+namespace mirkle {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr absl::Duration kManifestLimit = absl::Seconds(30);
+constexpr absl::Duration kArchiveLimit = absl::Minutes(15);
+
+absl::Status httpError(const std::string& what, const HttpResponse& r) {
+  return absl::UnavailableError(absl::StrCat(what, ": HTTP ", r.status));
+}
+
+// The single folder a release tarball holds (mirkle-<version>-linux-amd64), or the staging
+// folder itself when the archive's files are at its top.
+fs::path treeIn(const fs::path& staging) {
+  std::error_code ec;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
+    entries.push_back(it->path());
+  }
+  if (entries.size() == 1 && fs::is_directory(entries[0], ec)) return entries[0];
+  return staging;
+}
+
+absl::Status unpack(const fs::path& archive, const fs::path& into) {
+  const char* path = std::getenv("PATH");
+  const std::optional<fs::path> tar =
+      platform::findProgram("tar", path != nullptr ? path : "/usr/bin:/bin");
+  if (!tar) return absl::FailedPreconditionError("tar is not installed");
+  // GNU tar keeps members inside the target: it drops leading "/" and refuses "..".
+  absl::StatusOr<platform::ProgramResult> r = platform::runProgram(
+      *tar, {"-xzf", archive.string(), "-C", into.string(), "--no-same-owner"});
+  if (!r.ok()) return r.status();
+  if (r->exitCode != 0) {
+    return absl::DataLossError(absl::StrCat("the update archive could not be unpacked: ", r->err));
+  }
+  return absl::OkStatus();
+}
+
+}  // namespace
+
+installation installationOf(const fs::path& executable) {
+  std::error_code ec;
+  const fs::path exe = fs::weakly_canonical(executable, ec);
+  installation out;
+  out.root = exe.parent_path().parent_path();  // <root>/bin/mirkle
+  const std::string root = out.root.string();
+  const bool system =
+      root == "/" || absl::StartsWith(root, "/usr") || absl::StartsWith(root, "/opt");
+  out.userTree = !system && ::access(out.root.c_str(), W_OK) == 0 &&
+                 ::access(out.root.parent_path().c_str(), W_OK) == 0;
+  return out;
+}
+
+absl::StatusOr<updateCheck> checkForUpdate(HttpClient& http, const updaterConfig& config,
+                                           std::stop_token stop) {
+  if (config.server.empty() || config.publicKey.empty()) {
+    return absl::FailedPreconditionError("updates are not configured in this build");
+  }
+  std::error_code ec;
+  fs::create_directories(config.workDir, ec);
+  const fs::path file = config.workDir / "update-manifest.json";
+  // A manifest over the limit is cut off as soon as it is known to be one.
+  std::stop_source cut;
+  std::stop_callback follow(stop, [&] { cut.request_stop(); });
+  bool tooLarge = false;
+  absl::StatusOr<HttpResponse> r = http.getToFile(
+      config.server + kManifestPath, file, kManifestLimit,
+      [&](int64_t received, int64_t total) {
+        if (received > kMaxManifestBytes || total > kMaxManifestBytes) {
+          tooLarge = true;
+          cut.request_stop();
+        }
+      },
+      cut.get_token());
+  absl::StatusOr<std::string> body = r.ok() && !tooLarge
+                                         ? readFile(file, kMaxManifestBytes + 1)
+                                         : absl::StatusOr<std::string>(absl::CancelledError());
+  fs::remove(file, ec);
+  if (tooLarge) return absl::InvalidArgumentError("release manifest larger than 1 MiB");
+  if (!r.ok()) return r.status();
+  if (r->status < 200 || r->status > 299) return httpError("release manifest", *r);
+  if (!body.ok()) return body.status();
+  absl::StatusOr<releaseManifest> m = decodeReleaseManifest(*body);
+  if (!m.ok()) return m.status();
+  absl::StatusOr<bool> newer = isNewerVersion(m->version, config.runningVersion);
+  if (!newer.ok()) return newer.status();
+  return updateCheck{.newer = *newer, .manifest = *std::move(m)};
+}
+
+absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
+                           const releaseManifest& manifest, const HttpProgress& progress,
+                           std::stop_token stop) {
+  if (!config.userTree) {
+    return absl::FailedPreconditionError(
+        absl::StrCat("mirkle was installed for the whole system: install version ",
+                     manifest.version, " the way this one was installed (", manifest.url, ")"));
+  }
+  absl::StatusOr<bool> newer = isNewerVersion(manifest.version, config.runningVersion);
+  if (!newer.ok()) return newer.status();
+  if (!*newer) {
+    return absl::FailedPreconditionError(
+        absl::StrCat("version ", manifest.version, " is not newer than ", config.runningVersion));
+  }
+  std::error_code ec;
+  fs::create_directories(config.workDir, ec);
+  const fs::path archive = config.workDir / "update.tar.gz";
+  const fs::path staging = fs::path(config.installRoot).concat(".update-new");
+  const fs::path old = fs::path(config.installRoot).concat(".update-old");
+  auto cleanUp = [&] {
+    std::error_code ignored;
+    fs::remove(archive, ignored);
+    fs::remove_all(staging, ignored);
+  };
+
+  absl::StatusOr<HttpResponse> r =
+      http.getToFile(manifest.url, archive, kArchiveLimit, progress, stop);
+  if (!r.ok() || r->status < 200 || r->status > 299) {
+    cleanUp();
+    return r.ok() ? httpError("update archive", *r) : r.status();
+  }
+  const auto size = static_cast<int64_t>(fs::file_size(archive, ec));
+  if (ec || (manifest.size >= 0 && size != manifest.size)) {
+    cleanUp();
+    return absl::DataLossError(absl::StrCat("the update archive is ", size, " bytes, not ",
+                                            manifest.size, " (cut short?)"));
+  }
+  if (absl::Status st = verifyArchiveSignature(archive, manifest.signature, config.publicKey);
+      !st.ok()) {
+    cleanUp();
+    return st;
+  }
+
+  fs::remove_all(staging, ec);
+  fs::remove_all(old, ec);
+  fs::create_directories(staging, ec);
+  if (ec) {
+    cleanUp();
+    return absl::UnavailableError(
+        absl::StrCat("cannot create ", staging.string(), ": ", ec.message()));
+  }
+  if (absl::Status st = unpack(archive, staging); !st.ok()) {
+    cleanUp();
+    return st;
+  }
+  const fs::path tree = treeIn(staging);
+  if (!fs::is_regular_file(tree / "bin" / "mirkle", ec)) {
+    cleanUp();
+    return absl::DataLossError("the update archive holds no bin/mirkle");
+  }
+  // The swap: two renames in one folder; the first failing leaves the old tree where it was.
+  fs::rename(config.installRoot, old, ec);
+  if (ec) {
+    cleanUp();
+    return absl::UnavailableError(
+        absl::StrCat("cannot move the installed tree aside: ", ec.message()));
+  }
+  fs::rename(tree, config.installRoot, ec);
+  if (ec) {
+    std::error_code back;
+    fs::rename(old, config.installRoot, back);
+    cleanUp();
+    return absl::UnavailableError(absl::StrCat("cannot put the new tree in place: ", ec.message()));
+  }
+  cleanUp();
+  fs::remove_all(old, ec);
+  return absl::OkStatus();
+}
+
+}  // namespace mirkle
