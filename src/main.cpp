@@ -1,5 +1,11 @@
 // mirkle: a desktop companion for Hearthstone Battlegrounds.
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "app/startup.h"
 #include "pages/views.h"
 #include "platform/log.h"
@@ -15,5 +21,13 @@ int main() {
     return 1;
   }
   (*m)->run();
+  const bool restart = (*m)->state().update.restart;
+  const std::filesystem::path next = (*m)->state().update.config.installRoot / "bin" / "mirkle";
+  m->reset();  // every service stopped and the instance lock released before the new one starts
+  if (restart) {
+    ::execl(next.c_str(), next.c_str(), static_cast<char*>(nullptr));
+    mirkle::logf("restart into {}: {}", next.string(), std::strerror(errno));
+    return 1;
+  }
   return 0;
 }

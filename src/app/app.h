@@ -14,6 +14,7 @@
 #include "app/comps_state.h"
 #include "app/router.h"
 #include "app/stats_view_state.h"
+#include "app/update_state.h"
 #include "compendium/filtering.h"
 #include "data/data_status.h"
 #include "gamelog/parser.h"
@@ -31,6 +32,7 @@ class DataService;
 class LogScanService;
 class ImageCache;
 class BitmapStore;
+class HttpClient;
 
 // The theme the framework applies: the chosen source and, for "system", what the desktop
 // prefers (light when it says nothing).
@@ -57,6 +59,7 @@ struct app {
   DataService* data = nullptr;
   LogScanService* logScan = nullptr;
   ImageCache* images = nullptr;
+  HttpClient* http = nullptr;      // the services' client, for mirkle's own updates
   BitmapStore* bitmaps = nullptr;  // set once the window exists
   // Every known match, oldest first, and where the list is archived (empty: not saved).
   std::vector<bgMatch> importedMatches;
@@ -107,6 +110,8 @@ struct app {
   bool takingImageStatus = false;
   // An update check started from the data page is running.
   bool checking = false;
+  // Updates of mirkle itself.
+  appUpdate update;
   float sidebarW = 220;
   bool notifySupported = false;
   Appearance appearance;

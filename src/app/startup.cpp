@@ -8,6 +8,7 @@
 #include "app/match_ops.h"
 #include "app/pool_ops.h"
 #include "app/stats_ops.h"
+#include "app/update_ops.h"
 #include "comps/comps.h"
 #include "data/package_files.h"
 #include "gamelog/logdir.h"
@@ -58,6 +59,8 @@ class Activation {
 };
 
 }  // namespace
+
+const char kReleaseServer[] = MIRKLE_UPDATE_SERVER;
 
 std::vector<platform::FontEntrySpec> mirkleFontEntries() {
   using platform::FontStyle;
@@ -146,6 +149,17 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   a = newApp(settings);
   a.data = m->data_.get();
   a.images = m->images_.get();
+  a.http = m->http_.get();
+  {
+    std::error_code ec;
+    const installation here = installationOf(std::filesystem::read_symlink("/proc/self/exe", ec));
+    a.update.config = {.server = endpoints.releases,
+                       .publicKey = endpoints.releases.empty() ? "" : MIRKLE_UPDATE_PUBLIC_KEY,
+                       .runningVersion = kAppVersion,
+                       .installRoot = here.root,
+                       .userTree = here.userTree && !ec,
+                       .workDir = artDir.parent_path() / "update"};
+  }
   a.logScan = m->logScan_.get();
   a.settingsPath = settingsPath;
   a.importedPath = *dataDir / "importedMatches.json";
@@ -260,6 +274,7 @@ void Mirkle::connectServices(const Endpoints& endpoints) {
     if (self->images_->PrefetchPool().ok())
       self->app_.post([self] { refreshImageStatus(self->app_); });
   });
+  scheduleUpdateChecks(app_);
   // A quiet look for a newer card list, a few seconds after start.
   tasks_.start([data = data_.get(), post = app_.post,
                 after = endpoints.updateCheckAfter](const std::stop_token& stop) {

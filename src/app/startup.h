@@ -35,11 +35,15 @@ struct Views {
 // Where the services reach out to, and how long after start they first do so unasked. The
 // defaults are the public hosts; tests point them at a server of their own and put the
 // unasked work out of their way.
+// The release server this build checks for new versions of mirkle (a build setting).
+extern const char kReleaseServer[];
+
 struct Endpoints {
   std::string cardDatabase = kCardDatabaseEndpoint;
   std::string art = kArtEndpoint;
   absl::Duration updateCheckAfter = absl::Seconds(3);
   absl::Duration prefetchAfter = absl::Seconds(6);
+  std::string releases = kReleaseServer;  // mirkle's own updates; empty: none
 };
 
 // The atlas entries of the kit's font roles, in role order.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/update_ops.h"
 #include "locales/catalog.h"
 #include "pages/shell_metrics.h"
 
@@ -12,16 +13,19 @@ namespace {
 // the system names them; they are not part of the message catalogue.
 struct MenuLabels {
   const char* about;
+  const char* checkUpdates;
   const char* hide;
   const char* minimize;
   const char* zoom;
   const char* quit;
 };
 
-constexpr MenuLabels kEnglish{"About mirkle", "Hide mirkle", "Minimize", "Zoom", "Quit mirkle"};
-constexpr MenuLabels kChinese{"关于 mirkle", "隐藏 mirkle", "最小化", "缩放", "退出 mirkle"};
-constexpr MenuLabels kJapanese{"mirkleについて", "mirkleを隠す", "しまう", "拡大/縮小",
-                               "mirkleを終了"};
+constexpr MenuLabels kEnglish{"About mirkle", "Check for Updates…", "Hide mirkle", "Minimize",
+                              "Zoom",         "Quit mirkle"};
+constexpr MenuLabels kChinese{"关于 mirkle", "检查更新…", "隐藏 mirkle",
+                              "最小化",      "缩放",      "退出 mirkle"};
+constexpr MenuLabels kJapanese{"mirkleについて", "アップデートを確認…", "mirkleを隠す",
+                               "しまう",         "拡大/縮小",           "mirkleを終了"};
 
 const MenuLabels& labels() {
   std::string lang = locales::currentLanguage();
@@ -35,7 +39,9 @@ const MenuLabels& labels() {
 std::string appMenuText() {
   std::string all;
   for (const MenuLabels* l : {&kEnglish, &kChinese, &kJapanese}) {
-    for (const char* s : {l->about, l->hide, l->minimize, l->zoom, l->quit}) all += s;
+    for (const char* s : {l->about, l->checkUpdates, l->hide, l->minimize, l->zoom, l->quit}) {
+      all += s;
+    }
   }
   return all;
 }
@@ -48,6 +54,7 @@ void appMenu(app& a, ImVec2 origin, float width) {
   if (!ImGui::BeginPopup("##appMenu")) return;
   const MenuLabels& l = labels();
   if (ImGui::MenuItem(l.about)) a.router.push("/settings");
+  if (ImGui::MenuItem(l.checkUpdates)) startUpdateCheck(a, true);
   ImGui::Separator();
   if (ImGui::MenuItem(l.hide, "Ctrl+H") && a.hideWindow) a.hideWindow();
   if (ImGui::MenuItem(l.minimize, "Ctrl+M") && a.minimizeWindow) a.minimizeWindow();

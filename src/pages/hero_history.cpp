@@ -10,6 +10,7 @@
 #include "absl/strings/str_format.h"
 #include "locales/catalog.h"
 #include "locales/catalog_gen.h"
+#include "pages/modal_frame.h"
 #include "pages/stats_pieces.h"
 #include "ui/flow.h"
 #include "ui/fonts.h"
@@ -144,57 +145,23 @@ void historyList(app& a, const std::vector<matchRecord>& matches) {
 void heroHistoryModal(app& a) {
   statsViewState& v = a.statsView;
   if (!a.stats) v.heroHistoryOpen = false;
-  const bool shown = ImGui::IsPopupOpen(kPopup);
-  if (!v.heroHistoryOpen) {
-    if (shown && ImGui::BeginPopupModal(kPopup)) {
-      ImGui::CloseCurrentPopup();
-      ImGui::EndPopup();
-    }
-    return;
-  }
-  if (!shown) ImGui::OpenPopup(kPopup);
-
   const std::string language = locales::currentLanguage();
-  const heroStat hero = statHeroByID(&*a.stats, v.heroHistoryID, language);
-  const std::vector<matchRecord> matches = heroHistoryMatches(&*a.stats, v.heroHistoryID, language);
-
-  const ImVec2 display = ImGui::GetIO().DisplaySize;
-  ImGui::SetNextWindowPos({display.x / 2, display.y / 2}, ImGuiCond_Always, {0.5f, 0.5f});
-  ImGui::SetNextWindowSize({kWidth + 2 * kPadding, 0});
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {kPadding, kPadding});
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12);
-  ImGui::PushStyleColor(ImGuiCol_PopupBg, ui::currentTheme().Background);
-  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                                      ImGuiWindowFlags_AlwaysAutoResize;
-  const bool began = ImGui::BeginPopupModal(kPopup, nullptr, kFlags);
-  ImGui::PopStyleColor();
-  ImGui::PopStyleVar(2);
-  if (!began) return;
+  const heroStat hero = a.stats ? statHeroByID(&*a.stats, v.heroHistoryID, language) : heroStat{};
+  const std::vector<matchRecord> matches =
+      a.stats ? heroHistoryMatches(&*a.stats, v.heroHistoryID, language)
+              : std::vector<matchRecord>{};
   // Escape closes an open board first, the dialog after.
   bool rowOpen = false;
   for (const matchRecord& m : matches) rowOpen = rowOpen || v.expandedMatch == m.start;
-  bool close = false;
-  {
-    ui::Column column({.maxWidth = kWidth, .gap = 14});
-    header(a, hero, &close);
-    chips(hero);
-    ui::divider();
-    titleRow(a.stats->windowDays);
-    historyList(a, matches);
-  }
-  // A click outside the dialog closes it too.
-  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)) && !rowOpen) close = true;
-  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
-      !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows |
-                              ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) {
-    close = true;
-  }
-  if (close) {
-    v.heroHistoryOpen = false;
-    ImGui::CloseCurrentPopup();
-  }
-  ImGui::EndPopup();
+  modalFrame(a, kPopup, &v.heroHistoryOpen,
+             {.width = kWidth, .padding = kPadding, .gap = 14, .escapeCloses = !rowOpen},
+             [&](bool* close) {
+               header(a, hero, close);
+               chips(hero);
+               ui::divider();
+               titleRow(a.stats->windowDays);
+               historyList(a, matches);
+             });
 }
 
 }  // namespace mirkle

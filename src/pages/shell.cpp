@@ -12,6 +12,7 @@
 #include "pages/hero_history.h"
 #include "pages/routes.h"
 #include "pages/shell_metrics.h"
+#include "pages/update_dialog.h"
 #include "pages/window_buttons.h"
 #include "platform/window.h"
 #include "ui/animation.h"
@@ -142,6 +143,7 @@ void view(app& a) {
   windowButtons(a, origin);
   appMenu(a, origin, size.x);
   heroHistoryModal(a);
+  updateDialog(a);
 
   if (a.win) {
     // Empty parts of the sidebar's top band and of the title row drag the window.

@@ -1,0 +1,88 @@
+#include "app/update_ops.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+#include "platform/log.h"
+
+namespace mirkle {
+namespace {
+
+constexpr auto kCheckEvery = std::chrono::hours(24);
+
+bool busy(const appUpdate& u) {
+  return u.phase == updatePhase::Checking || u.phase == updatePhase::Installing;
+}
+
+}  // namespace
+
+void startUpdateCheck(app& a, bool userAsked) {
+  appUpdate& u = a.update;
+  if (userAsked) u.dialogOpen = true;
+  if (busy(u) || a.http == nullptr || !a.runTask || !a.post) return;
+  u.phase = updatePhase::Checking;
+  a.runTask([&a, userAsked, http = a.http, config = u.config](std::stop_token stop) {
+    absl::StatusOr<updateCheck> r = checkForUpdate(*http, config, stop);
+    if (stop.stop_requested()) return;
+    if (!r.ok()) logf("版本检查失败: {}", r.status());
+    a.post([&a, userAsked, r = std::move(r)]() mutable {
+      appUpdate& now = a.update;
+      if (!r.ok()) {
+        now.phase = updatePhase::Failed;
+        now.message = std::string(r.status().message());
+        return;
+      }
+      now.offered = r->manifest;
+      now.phase = r->newer ? updatePhase::Available : updatePhase::UpToDate;
+      // An automatic check speaks only of news.
+      if (r->newer && !userAsked) now.dialogOpen = true;
+    });
+  });
+}
+
+void startUpdateInstall(app& a) {
+  appUpdate& u = a.update;
+  if (u.phase != updatePhase::Available || a.http == nullptr || !a.runTask || !a.post) return;
+  u.phase = updatePhase::Installing;
+  u.received = 0;
+  u.total = -1;
+  a.runTask([&a, http = a.http, config = u.config, offered = u.offered](std::stop_token stop) {
+    const absl::Status st = installUpdate(
+        *http, config, offered,
+        [&a](int64_t received, int64_t total) {
+          a.post([&a, received, total] {
+            a.update.received = received;
+            a.update.total = total;
+          });
+        },
+        stop);
+    if (stop.stop_requested()) return;
+    if (!st.ok()) logf("更新安装失败: {}", st);
+    a.post([&a, st] {
+      a.update.phase = st.ok() ? updatePhase::Installed : updatePhase::Failed;
+      a.update.message = std::string(st.message());
+    });
+  });
+}
+
+void scheduleUpdateChecks(app& a) {
+  if (a.update.config.publicKey.empty() || !a.runTask || !a.post) return;
+  a.runTask([&a](std::stop_token stop) {
+    std::mutex mu;
+    std::condition_variable_any cv;
+    while (!stop.stop_requested()) {
+      a.post([&a] { startUpdateCheck(a, false); });
+      std::unique_lock lock(mu);
+      cv.wait_for(lock, stop, kCheckEvery, [] { return false; });
+    }
+  });
+}
+
+void restartIntoUpdate(app& a) {
+  a.update.restart = true;
+  if (a.quit) a.quit();
+}
+
+}  // namespace mirkle

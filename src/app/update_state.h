@@ -1,0 +1,32 @@
+#pragma once
+
+// Where a check for a new version of mirkle stands, for the update dialog.
+
+#include <cstdint>
+#include <string>
+
+#include "update/updater.h"
+
+namespace mirkle {
+
+enum class updatePhase {
+  Idle,        // nothing asked yet
+  Checking,    // reading the manifest
+  UpToDate,    // the running version is the newest
+  Available,   // a newer version is offered
+  Installing,  // downloading, verifying and unpacking it
+  Installed,   // in place: a restart runs it
+  Failed,      // the check or the installation failed (`message` says why)
+};
+
+struct appUpdate {
+  updaterConfig config;  // set at start; no key: updates are off in this build
+  updatePhase phase = updatePhase::Idle;
+  releaseManifest offered;
+  std::string message;  // the failure
+  int64_t received = 0, total = -1;
+  bool dialogOpen = false;
+  bool restart = false;  // quit, then start the installed version
+};
+
+}  // namespace mirkle

@@ -1,0 +1,62 @@
+#include "pages/modal_frame.h"
+
+#include <cmath>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "ui/layout.h"
+#include "ui/theme.h"
+
+namespace mirkle {
+
+void modalFrame(app& a, const char* id, bool* open, const ModalLook& look,
+                const std::function<void(bool* close)>& body) {
+  const bool shown = ImGui::IsPopupOpen(id);
+  if (!*open) {
+    if (shown && ImGui::BeginPopupModal(id)) {
+      ImGui::CloseCurrentPopup();
+      ImGui::EndPopup();
+    }
+    return;
+  }
+  if (!shown) ImGui::OpenPopup(id);
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos({display.x / 2, display.y / 2}, ImGuiCond_Always, {0.5f, 0.5f});
+  ImGui::SetNextWindowSize({look.width + 2 * look.padding, 0});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {look.padding, look.padding});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12);
+  ImGui::PushStyleColor(ImGuiCol_PopupBg, ui::currentTheme().Background);
+  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                      ImGuiWindowFlags_AlwaysAutoResize;
+  const bool began = ImGui::BeginPopupModal(id, nullptr, kFlags);
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar(2);
+  if (!began) return;
+  bool close = false;
+  {
+    ui::Column column({.maxWidth = look.width, .gap = look.gap});
+    body(&close);
+  }
+  // ImGui sizes such a window from the previous frame's content and hides it on its first:
+  // until its height matches what was laid out, one more frame.
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const float wanted = ImGui::GetItemRectMax().y + look.padding - w->Pos.y;
+  if ((ImGui::IsWindowAppearing() || std::abs(wanted - w->Size.y) > 0.5f) && a.redrawAfter) {
+    a.redrawAfter(absl::ZeroDuration());
+  }
+  if (look.escapeCloses && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) close = true;
+  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+      !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows |
+                              ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) {
+    close = close || look.escapeCloses;
+  }
+  if (close) {
+    *open = false;
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndPopup();
+}
+
+}  // namespace mirkle

@@ -1,0 +1,26 @@
+#pragma once
+
+// The frame of the app's dialogs: a modal centred on the window, `width` wide inside its
+// padding, as tall as its content, in the theme's background with rounded corners. It stays
+// open while `*open`; closing it (by the dialog, Escape, a click outside) clears the flag.
+
+#include <functional>
+
+#include "app/app.h"
+
+namespace mirkle {
+
+struct ModalLook {
+  float width = 420;
+  float padding = 20;
+  float gap = 14;
+  bool escapeCloses = true;  // off while the dialog must not be left (work under way)
+};
+
+// Draws the dialog `id` while `*open`. `body` lays out the content and sets its argument to
+// close the dialog. The window asks for another frame while the dialog settles: a new or resized
+// dialog is laid out a frame before it is drawn at its size.
+void modalFrame(app& a, const char* id, bool* open, const ModalLook& look,
+                const std::function<void(bool* close)>& body);
+
+}  // namespace mirkle

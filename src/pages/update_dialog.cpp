@@ -1,0 +1,89 @@
+#include "pages/update_dialog.h"
+
+#include <imgui.h>
+
+#include "app/app_info.h"
+#include "app/open_link.h"
+#include "app/update_ops.h"
+#include "locales/catalog_gen.h"
+#include "pages/modal_frame.h"
+#include "ui/fonts.h"
+#include "ui/layout.h"
+#include "ui/widgets.h"
+
+namespace mirkle {
+namespace {
+
+constexpr char kPopup[] = "##update";
+constexpr float kWidth = 380;
+constexpr float kButtonGap = 8;
+
+// A version as people write it: without the manifest's optional "v".
+std::string shownVersion(const std::string& version) {
+  return version.starts_with('v') ? version.substr(1) : version;
+}
+
+void body(app& a, bool* close) {
+  appUpdate& u = a.update;
+  const ui::Theme& th = ui::currentTheme();
+  {
+    ui::FontScope font(ui::FontRole::SerifDialog);
+    ui::text(msg::UpdateTitle(), th.Text);
+  }
+  ui::FontScope font(ui::FontRole::Body);
+  switch (u.phase) {
+    case updatePhase::Idle:
+    case updatePhase::Checking:
+      ui::wrappedText(msg::UpdateChecking(), th.TextMuted);
+      ui::progressBar("##updateCheck", -1);
+      break;
+    case updatePhase::UpToDate:
+      ui::wrappedText(msg::UpdateUpToDate(kAppVersion), th.Text);
+      if (ui::plainButton(msg::UpdateClose().c_str())) *close = true;
+      break;
+    case updatePhase::Available:
+      ui::wrappedText(msg::UpdateAvailable(shownVersion(u.offered.version), kAppVersion), th.Text);
+      if (!u.offered.notes.empty()) ui::wrappedText(u.offered.notes, th.TextMuted);
+      if (!u.config.userTree) ui::wrappedText(msg::UpdateSystemInstall(), th.TextMuted);
+      ImGui::BeginGroup();
+      if (u.config.userTree) {
+        if (ui::primaryButton(msg::UpdateInstall().c_str())) startUpdateInstall(a);
+      } else if (ui::primaryButton(msg::UpdateOpenPage().c_str())) {
+        openLink(a, u.offered.url);
+      }
+      ImGui::SameLine(0, kButtonGap);
+      if (ui::plainButton(msg::UpdateLater().c_str())) *close = true;
+      ImGui::EndGroup();
+      break;
+    case updatePhase::Installing:
+      ui::wrappedText(msg::UpdateInstalling(), th.TextMuted);
+      ui::progressBar(
+          "##updateDownload",
+          u.total > 0 ? static_cast<float>(u.received) / static_cast<float>(u.total) : -1.0f);
+      break;
+    case updatePhase::Installed:
+      ui::wrappedText(msg::UpdateInstalled(shownVersion(u.offered.version)), th.Text);
+      ImGui::BeginGroup();
+      if (ui::primaryButton(msg::UpdateRestart().c_str())) restartIntoUpdate(a);
+      ImGui::SameLine(0, kButtonGap);
+      if (ui::plainButton(msg::UpdateLater().c_str())) *close = true;
+      ImGui::EndGroup();
+      break;
+    case updatePhase::Failed:
+      ui::wrappedText(msg::UpdateFailed(u.message), th.Danger);
+      if (ui::plainButton(msg::UpdateClose().c_str())) *close = true;
+      break;
+  }
+}
+
+}  // namespace
+
+void updateDialog(app& a) {
+  appUpdate& u = a.update;
+  // An installation under way is not left; it ends in a state the dialog shows.
+  modalFrame(a, kPopup, &u.dialogOpen,
+             {.width = kWidth, .gap = 12, .escapeCloses = u.phase != updatePhase::Installing},
+             [&](bool* close) { body(a, close); });
+}
+
+}  // namespace mirkle
