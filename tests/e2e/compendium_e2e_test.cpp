@@ -253,6 +253,10 @@ TEST_F(CompendiumE2ETest, ReadErrorsBlockTheirViewsOnly) {
   downloadPackage();
   // No fresh copy to heal the damage with.
   hosts.failCardsWith(500);
+  // This case is about the read errors of the package's files as the pages meet them: the
+  // package's status keeps its snapshot, which once retaken (every few seconds) calls the whole
+  // damaged package for a download instead.
+  state().dataStatusAt = absl::InfiniteFuture();
   const fs::path dataDir = root_ / "config/mirkle/data";
   auto damage = [&](std::string_view stem) {
     std::ofstream(dataDir / packageFileName(stem, "enUS"), std::ios::trunc) << "{\"cut off";
