@@ -67,20 +67,6 @@ class StatsE2ETest : public test_support::WindowTest {
     FAIL() << item << " never came into view";
   }
 
-  void shots(const std::string& name) {
-    for (const char* theme : {"light", "dark"}) {
-      setTheme(state(), theme);
-      for (const char* language : {"en", "zh-Hans", "ja"}) {
-        setLanguage(state(), language);
-        settle();
-        screenshot(name + "_" + theme + "_" + language);
-      }
-    }
-    setTheme(state(), "light");
-    setLanguage(state(), "en");
-    settle();
-  }
-
   // The whole window on the screen, so the pointer reaches every part of it.
   void setWidth(int width) {
     SDL_SetWindowSize(desktop().window().sdl(), width, 760);
@@ -94,16 +80,7 @@ TEST_F(StatsE2ETest, ConsentThenAChosenFolderBringsTheFirstMatch) {
   auto dialogs = std::make_shared<platform::FakeFileDialogs>();
   state().dialogs = dialogs;
   click("nav:/stats");
-  for (const char* theme : {"light", "dark"}) {
-    setTheme(state(), theme);
-    for (const char* language : {"en", "zh-Hans", "ja"}) {
-      setLanguage(state(), language);
-      settle();
-      screenshot(std::string("stats_consent_") + theme + "_" + language);
-    }
-  }
-  setTheme(state(), "light");
-  setLanguage(state(), "en");
+  screenshotsInEveryLook("stats_consent");
 
   // Not now is remembered as a refusal, and the card stays.
   click("button:" + msg::LogConsentNotNow());
@@ -177,11 +154,11 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
   for (int width : {1280, 970}) {
     setWidth(width);
     const std::string layout = width > 1000 ? "wide" : "narrow";
-    shots("stats_" + layout + "_top");
+    screenshotsInEveryLook("stats_" + layout + "_top");
     reveal("header:heroTable:0");
-    shots("stats_" + layout + "_heroes");
+    screenshotsInEveryLook("stats_" + layout + "_heroes");
     reveal("button:" + msg::NextPage() + "##matches");
-    shots("stats_" + layout + "_matches");
+    screenshotsInEveryLook("stats_" + layout + "_matches");
     wheel({400, 400}, -60);
   }
   setWidth(1280);
@@ -238,7 +215,7 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
   click("hero-history-" + favourite.id);
   ASSERT_TRUE(a.statsView.heroHistoryOpen);
   EXPECT_EQ(a.statsView.heroHistoryID, favourite.id);
-  shots("stats_history");
+  screenshotsInEveryLook("stats_history");
   const std::vector<matchRecord> history = heroHistoryMatches(&*a.stats, favourite.id, "en");
   ASSERT_FALSE(history.empty());
   const std::string firstRow = "match:" + history[0].time + ":" + history[0].heroID;
@@ -263,7 +240,7 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
   ASSERT_FALSE(row.boardIDs.empty());
   reveal("board:" + row.boardIDs[0]);
   moveTo(ui::findItem("board:" + row.boardIDs[0])->center());
-  shots("stats_board");
+  screenshotsInEveryLook("stats_board");
   // Enter on the focused row closes it again.
   pressKey(SDL_SCANCODE_RETURN);
   EXPECT_EQ(a.statsView.expandedMatch, absl::InfinitePast());

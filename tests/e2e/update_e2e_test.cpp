@@ -95,16 +95,7 @@ TEST_F(UpdateE2ETest, ANewerVersionIsInstalledAndTheRestartOffered) {
   start();
   configure(/*userTree=*/true);
   checkUntilAvailable();
-  for (const char* theme : {"light", "dark"}) {
-    setTheme(state(), theme);
-    for (const char* language : {"en", "zh-Hans", "ja"}) {
-      setLanguage(state(), language);
-      settle();
-      screenshot(std::string("update_available_") + theme + "_" + language);
-    }
-  }
-  setTheme(state(), "light");
-  setLanguage(state(), "en");
+  screenshotsInEveryLook("update_available");
   click("button:" + msg::UpdateInstall());
   ASSERT_TRUE(turnUntil([&] { return state().update.phase == updatePhase::Installed; }))
       << state().update.message;

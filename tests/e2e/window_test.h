@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/settings_ops.h"
 #include "app/startup.h"
 #include "locales/catalog_gen.h"
 #include "pages/views.h"
@@ -174,6 +175,22 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(
         platform::writePng(fs::path(MIRKLE_SCREENSHOT_DIR) / (name + ".png"), desktop().lastFrame())
             .ok());
+  }
+
+  // A screenshot of the window as it is now in each theme and interface language, named
+  // `name`_<theme>_<language>; light and English again after.
+  void screenshotsInEveryLook(const std::string& name) {
+    for (const char* theme : {"light", "dark"}) {
+      setTheme(state(), theme);
+      for (const char* language : {"en", "zh-Hans", "ja"}) {
+        setLanguage(state(), language);
+        settle();
+        screenshot(name + "_" + theme + "_" + language);
+      }
+    }
+    setTheme(state(), "light");
+    setLanguage(state(), "en");
+    settle();
   }
 
   // A pixel of the sidebar below its entries: the panel background.
