@@ -1,16 +1,14 @@
 #include "app/update_ops.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <utility>
 
+#include "app/background_tasks.h"
 #include "platform/log.h"
 
 namespace mirkle {
 namespace {
 
-constexpr auto kCheckEvery = std::chrono::hours(24);
+constexpr absl::Duration kCheckEvery = absl::Hours(24);
 
 bool busy(const appUpdate& u) {
   return u.phase == updatePhase::Checking || u.phase == updatePhase::Installing;
@@ -70,13 +68,9 @@ void startUpdateInstall(app& a) {
 void scheduleUpdateChecks(app& a) {
   if (a.update.config.publicKey.empty() || !a.runTask || !a.post) return;
   a.runTask([&a](std::stop_token stop) {
-    std::mutex mu;
-    std::condition_variable_any cv;
-    while (!stop.stop_requested()) {
+    do {
       a.post([&a] { startUpdateCheck(a, false); });
-      std::unique_lock lock(mu);
-      cv.wait_for(lock, stop, kCheckEvery, [] { return false; });
-    }
+    } while (BackgroundTasks::sleepFor(stop, kCheckEvery));
   });
 }
 

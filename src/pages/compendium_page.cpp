@@ -229,10 +229,7 @@ void cardCell(app& a, const cardRef& card, ImVec2 origin, ImVec2 place, float wi
     ui::FontScope font(ui::FontRole::Small);
     const float y = nameY + (kNameRowHeight - ImGui::GetTextLineHeight()) / 2;
     const float right = min.x + width - (statsW > 0 ? statsW + 6 : 0);
-    ImGui::PushStyleColor(ImGuiCol_Text, th.Text);
-    ImGui::RenderTextEllipsis(dl, {min.x, y}, {right, y + ImGui::GetTextLineHeight()}, right, right,
-                              card.name.data(), card.name.data() + card.name.size(), nullptr);
-    ImGui::PopStyleColor();
+    ui::textEllipsis({min.x, y}, right, card.name, th.Text);
   }
   float x = min.x;
   const float dotsY = nameY + kNameRowHeight + kCellInnerGap;

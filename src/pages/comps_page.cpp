@@ -203,13 +203,8 @@ void infoColumn(const comp& c, float width) {
   {
     ui::FontScope font(ui::FontRole::Caption);
     const float right = start.x + width;
-    if (x < right) {
-      const float y = start.y + (badgeH - ImGui::GetTextLineHeight()) / 2;
-      ImGui::PushStyleColor(ImGuiCol_Text, th.TextMuted);
-      ImGui::RenderTextEllipsis(dl, {x, y}, {right, y + ImGui::GetTextLineHeight()}, right, right,
-                                c.nameEn.data(), c.nameEn.data() + c.nameEn.size(), nullptr);
-      ImGui::PopStyleColor();
-    }
+    ui::textEllipsis({x, start.y + (badgeH - ImGui::GetTextLineHeight()) / 2}, right, c.nameEn,
+                     th.TextMuted);
   }
   ImGui::SetCursorScreenPos({start.x, start.y + badgeH + 5});
   {
@@ -241,12 +236,7 @@ void difficultyAndTag(const comp& c) {
   ImGui::Dummy({kTagColumnW, h});
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->AddCircleFilled({p.x + 2.5f, p.y + h / 2}, 2.5f, colorOf(tag.color));
-  const std::string tagLabel = tag.label(language);
-  const float right = p.x + kTagColumnW;
-  ImGui::PushStyleColor(ImGuiCol_Text, th.TextMuted);
-  ImGui::RenderTextEllipsis(dl, {p.x + 9, p.y}, {right, p.y + h}, right, right, tagLabel.data(),
-                            tagLabel.data() + tagLabel.size(), nullptr);
-  ImGui::PopStyleColor();
+  ui::textEllipsis({p.x + 9, p.y}, p.x + kTagColumnW, tag.label(language), th.TextMuted);
   ImGui::EndGroup();
 }
 

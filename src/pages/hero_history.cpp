@@ -76,11 +76,7 @@ void header(app& a, const heroStat& hero, bool* close) {
   const float h = ImGui::GetTextLineHeight();
   const float x = start.x + 48 + 12;
   const float right = start.x + width - 28 - 8;
-  const ImVec2 p{x, start.y + (48 - h) / 2};
-  ImGui::PushStyleColor(ImGuiCol_Text, th.Text);
-  ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), p, {right, p.y + h}, right, right,
-                            hero.name.data(), hero.name.data() + hero.name.size(), nullptr);
-  ImGui::PopStyleColor();
+  ui::textEllipsis({x, start.y + (48 - h) / 2}, right, hero.name, th.Text);
   ImGui::SetCursorScreenPos({start.x + width - 28, start.y + 10});
   if (ui::iconButton("##closeHistory", ui::Icon::Close, {28, 28}, 14, 6)) *close = true;
   ui::noteItem("heroHistoryClose", ImGui::GetItemRectMin(), ImGui::GetItemRectMax());

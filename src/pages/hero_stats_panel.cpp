@@ -82,12 +82,8 @@ void nameCell(app& a, const heroStat& hero) {
   ui::FontScope font(ui::FontRole::Body);
   const float x = cell.x + kTile + 10;
   const float h = ImGui::GetTextLineHeight();
-  const ImVec2 p{x, cell.y + (kRowHeight - h) / 2};
-  ImGui::PushStyleColor(ImGuiCol_Text, hovered ? kGoldText.now() : th.Text);
-  ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), p, {cell.x + width, p.y + h},
-                            cell.x + width, cell.x + width, hero.name.data(),
-                            hero.name.data() + hero.name.size(), nullptr);
-  ImGui::PopStyleColor();
+  ui::textEllipsis({x, cell.y + (kRowHeight - h) / 2}, cell.x + width, hero.name,
+                   hovered ? kGoldText.now() : th.Text);
   ImGui::SetCursorScreenPos(cell);
   ImGui::Dummy({width, kRowHeight});
 }

@@ -26,14 +26,8 @@ constexpr float kHeroCell = 190, kHeroTile = 30, kHeroGap = 10;
 constexpr float kHoverSeconds = 0.14f;
 
 // A line of text at `x` centred on `midY`, cut with an ellipsis at `right`.
-void textAt(ImDrawList* dl, const std::string& s, float x, float midY, float right,
-            ui::Color color) {
-  const float h = ImGui::GetTextLineHeight();
-  const ImVec2 p{x, midY - h / 2};
-  ImGui::PushStyleColor(ImGuiCol_Text, color);
-  ImGui::RenderTextEllipsis(dl, p, {right, p.y + h}, right, right, s.data(), s.data() + s.size(),
-                            nullptr);
-  ImGui::PopStyleColor();
+void textAt(const std::string& s, float x, float midY, float right, ui::Color color) {
+  ui::textEllipsis({x, midY - ImGui::GetTextLineHeight() / 2}, right, s, color);
 }
 
 }  // namespace
@@ -80,7 +74,7 @@ void matchRow(app& a, const matchRecord& match, bool withHero, bool compact) {
     ImGui::SetCursorScreenPos({x, midY - kHeroTile / 2});
     statHeroFace(a, kHeroTile, hero);
     ui::FontScope font(ui::FontRole::Body);
-    textAt(dl, hero.name, x + kHeroTile + kHeroGap, midY, x + kHeroCell, th.Text);
+    textAt(hero.name, x + kHeroTile + kHeroGap, midY, x + kHeroCell, th.Text);
     x += kHeroCell + g.gap;
   }
   ImGui::SetCursorScreenPos({x, midY - chipsH / 2});
@@ -91,12 +85,12 @@ void matchRow(app& a, const matchRecord& match, bool withHero, bool compact) {
   x += tribesW + g.gap;
   {
     ui::FontScope font(ui::FontRole::Caption);
-    textAt(dl, match.mode, x, midY, x + modeW, th.TextMuted);
+    textAt(match.mode, x, midY, x + modeW, th.TextMuted);
   }
   x += modeW + g.gap;
   {
     ui::FontScope font(ui::FontRole::MonoCaption);
-    textAt(dl, match.time, x, midY, x + g.time, th.TextMuted);
+    textAt(match.time, x, midY, x + g.time, th.TextMuted);
   }
   if (open) {
     ImGui::SetCursorScreenPos({start.x + g.padX + g.badge + g.gap, start.y + rowH});

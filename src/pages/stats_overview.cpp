@@ -31,12 +31,8 @@ constexpr float kCardMinWidth = 140;
 // A line of text cut with an ellipsis at `width`.
 void textClipped(const std::string& s, ui::Color color, float width) {
   const ImVec2 p = ImGui::GetCursorScreenPos();
-  const float h = ImGui::GetTextLineHeight();
-  ImGui::PushStyleColor(ImGuiCol_Text, color);
-  ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), p, {p.x + width, p.y + h}, p.x + width,
-                            p.x + width, s.data(), s.data() + s.size(), nullptr);
-  ImGui::PopStyleColor();
-  ImGui::Dummy({width, h});
+  ui::textEllipsis(p, p.x + width, s, color);
+  ImGui::Dummy({width, ImGui::GetTextLineHeight()});
 }
 
 void avatar(const std::string& battletag) {

@@ -140,11 +140,7 @@ void statsPanel(const char* id, const std::string& title, const std::string& sub
         const float w = std::clamp(ui::textWidth(subtitle), 0.0f, std::max(0.0f, room));
         header.nextRight({w, ImGui::GetTextLineHeight()});
         const ImVec2 p = ImGui::GetCursorScreenPos();
-        ImGui::PushStyleColor(ImGuiCol_Text, th.TextMuted);
-        ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), p,
-                                  {p.x + w, p.y + ImGui::GetTextLineHeight()}, p.x + w, p.x + w,
-                                  subtitle.data(), subtitle.data() + subtitle.size(), nullptr);
-        ImGui::PopStyleColor();
+        ui::textEllipsis(p, p.x + w, subtitle, th.TextMuted);
         ImGui::Dummy({w, ImGui::GetTextLineHeight()});
       }
     }

@@ -52,6 +52,15 @@ Column::~Column() {
   ImGui::EndGroup();
 }
 
+void textEllipsis(ImVec2 pos, float right, std::string_view s, Color color) {
+  if (right <= pos.x) return;
+  ImGui::PushStyleColor(ImGuiCol_Text, color);
+  ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), pos,
+                            {right, pos.y + ImGui::GetTextLineHeight()}, right, right, s.data(),
+                            s.data() + s.size(), nullptr);
+  ImGui::PopStyleColor();
+}
+
 Row::Row(float height) : height_(height) {
   start_ = ImGui::GetCursorScreenPos();
   width_ = std::max(0.0f, ImGui::GetContentRegionAvail().x);

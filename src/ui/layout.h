@@ -88,6 +88,10 @@ float textWidth(std::string_view s);
 // A single line of text in a colour, without ImGui's formatting (so "%" is safe).
 void text(std::string_view s, Color color);
 
+// One line of text drawn at `pos` in the window's draw list, cut with an ellipsis at `right`
+// (nothing when there is no room). No item is added.
+void textEllipsis(ImVec2 pos, float right, std::string_view s, Color color);
+
 // Text wrapped at the right edge of the current region (a Column narrows it).
 void wrappedText(std::string_view s, Color color);
 

@@ -14,7 +14,7 @@
 
 namespace mirkle::test_support {
 
-struct matchYearSpec {
+struct matchYearShape {
   int count = 1500;
   absl::Duration span = absl::Hours(24 * 365);
   int heroes = 40;  // the first this many heroes of the package
@@ -24,17 +24,17 @@ struct matchYearSpec {
 
 inline std::vector<bgMatch> matchYear(const std::vector<Hero>& heroes,
                                       const std::vector<Minion>& pool, absl::Time now,
-                                      const matchYearSpec& spec = {}) {
+                                      const matchYearShape& shape = {}) {
   static const char* const kTribes[] = {"BEAST",     "MECHANICAL", "DEMON", "MURLOC", "DRAGON",
                                         "ELEMENTAL", "PIRATE",     "NAGA",  "UNDEAD", "KOBOLD"};
-  std::mt19937 rng(spec.seed);
+  std::mt19937 rng(shape.seed);
   std::vector<bgMatch> out;
-  out.reserve(static_cast<size_t>(spec.count));
-  const int heroCount = std::min<int>(spec.heroes, static_cast<int>(heroes.size()));
-  const double step = absl::ToDoubleSeconds(spec.span) / spec.count;
-  for (int i = 0; i < spec.count; ++i) {
+  out.reserve(static_cast<size_t>(shape.count));
+  const int heroCount = std::min<int>(shape.heroes, static_cast<int>(heroes.size()));
+  const double step = absl::ToDoubleSeconds(shape.span) / shape.count;
+  for (int i = 0; i < shape.count; ++i) {
     bgMatch m;
-    m.start = now - spec.span + absl::Seconds(step * (i + 1)) - absl::Minutes(1);
+    m.start = now - shape.span + absl::Seconds(step * (i + 1)) - absl::Minutes(1);
     // Favourites: a few heroes are played far more often than the rest.
     const int pick = static_cast<int>(rng() % 100);
     const int hero = pick < 40 ? pick % 5 : static_cast<int>(rng() % std::max(1, heroCount));
@@ -43,8 +43,8 @@ inline std::vector<bgMatch> matchYear(const std::vector<Hero>& heroes,
     m.friendly = rng() % 20 == 0;
     m.place = rng() % 33 == 0 ? 0 : 1 + static_cast<int>(rng() % (m.duos ? 4 : 8));
     const size_t account =
-        rng() % 10 < 8 ? 0 : 1 + rng() % std::max<size_t>(1, spec.accounts.size() - 1);
-    m.account = spec.accounts[std::min(account, spec.accounts.size() - 1)];
+        rng() % 10 < 8 ? 0 : 1 + rng() % std::max<size_t>(1, shape.accounts.size() - 1);
+    m.account = shape.accounts[std::min(account, shape.accounts.size() - 1)];
     m.playerName = m.account;
     const int size = 3 + static_cast<int>(rng() % 5);
     for (int k = 0; k < size && !pool.empty(); ++k) {
