@@ -29,7 +29,7 @@ void startUpdateCheck(app& a, bool userAsked) {
       appUpdate& now = a.update;
       if (!r.ok()) {
         now.phase = updatePhase::Failed;
-        now.message = std::string(r.status().message());
+        now.failure = r.status();
         return;
       }
       now.offered = r->manifest;
@@ -60,7 +60,7 @@ void startUpdateInstall(app& a) {
     if (!st.ok()) logf("更新安装失败: {}", st);
     a.post([&a, st] {
       a.update.phase = st.ok() ? updatePhase::Installed : updatePhase::Failed;
-      a.update.message = std::string(st.message());
+      a.update.failure = st;
     });
   });
 }

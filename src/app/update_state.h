@@ -3,8 +3,8 @@
 // Where a check for a new version of mirkle stands, for the update dialog.
 
 #include <cstdint>
-#include <string>
 
+#include "absl/status/status.h"
 #include "update/updater.h"
 
 namespace mirkle {
@@ -16,14 +16,14 @@ enum class updatePhase {
   Available,   // a newer version is offered
   Installing,  // downloading, verifying and unpacking it
   Installed,   // in place: a restart runs it
-  Failed,      // the check or the installation failed (`message` says why)
+  Failed,      // the check or the installation failed (`failure` says why)
 };
 
 struct appUpdate {
   updaterConfig config;  // set at start; no key: updates are off in this build
   updatePhase phase = updatePhase::Idle;
   releaseManifest offered;
-  std::string message;  // the failure
+  absl::Status failure;  // shown in the interface language of the moment
   int64_t received = 0, total = -1;
   bool dialogOpen = false;
   bool restart = false;  // quit, then start the installed version

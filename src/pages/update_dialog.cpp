@@ -5,6 +5,7 @@
 #include "app/app_info.h"
 #include "app/open_link.h"
 #include "app/update_ops.h"
+#include "locales/apperr.h"
 #include "locales/catalog_gen.h"
 #include "pages/modal_frame.h"
 #include "ui/fonts.h"
@@ -70,7 +71,7 @@ void body(app& a, bool* close) {
       ImGui::EndGroup();
       break;
     case updatePhase::Failed:
-      ui::wrappedText(msg::UpdateFailed(u.message), th.Danger);
+      ui::wrappedText(msg::UpdateFailed(locales::errText(u.failure)), th.Danger);
       if (ui::plainButton(msg::UpdateClose().c_str())) *close = true;
       break;
   }

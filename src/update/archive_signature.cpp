@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "locales/apperr.h"
 #include "platform/atomic_file.h"
 
 namespace mirkle {
@@ -27,11 +28,11 @@ absl::Status verifyArchiveSignature(const std::filesystem::path& archive,
   if (sodium_init() < 0) return absl::InternalError("libsodium could not start");
   std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> key{};
   if (!decodeExactly(publicKeyBase64, key)) {
-    return absl::FailedPreconditionError("the update key of this build is not a 32-byte key");
+    return locales::localizedError("errUpdateBadKey", {}, absl::StatusCode::kFailedPrecondition);
   }
   std::array<unsigned char, crypto_sign_BYTES> signature{};
   if (!decodeExactly(signatureBase64, signature)) {
-    return absl::InvalidArgumentError("the update's signature is not a 64-byte signature");
+    return locales::localizedError("errUpdateBadSignature", {}, absl::StatusCode::kInvalidArgument);
   }
   // Release archives are a few megabytes: read whole, within a generous cap.
   absl::StatusOr<std::string> body = readFile(archive, size_t{512} << 20);
@@ -39,7 +40,8 @@ absl::Status verifyArchiveSignature(const std::filesystem::path& archive,
   if (crypto_sign_verify_detached(signature.data(),
                                   reinterpret_cast<const unsigned char*>(body->data()),
                                   body->size(), key.data()) != 0) {
-    return absl::PermissionDeniedError("the update's signature does not verify");
+    return locales::localizedError("errUpdateSignatureFails", {},
+                                   absl::StatusCode::kPermissionDenied);
   }
   return absl::OkStatus();
 }

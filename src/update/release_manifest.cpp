@@ -5,17 +5,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include "absl/strings/str_cat.h"
 #include "absl/strings/str_split.h"
+#include "locales/apperr.h"
 
 namespace mirkle {
 
 absl::StatusOr<releaseManifest> decodeReleaseManifest(std::string_view json) {
   if (static_cast<int64_t>(json.size()) > kMaxManifestBytes) {
-    return absl::InvalidArgumentError("release manifest larger than 1 MiB");
+    return locales::localizedError("errUpdateManifestTooLarge", {},
+                                   absl::StatusCode::kInvalidArgument);
   }
   const nlohmann::json doc = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_object()) return absl::InvalidArgumentError("release manifest is not a JSON object");
+  if (!doc.is_object()) {
+    return locales::localizedError("errUpdateManifestNotJson", {},
+                                   absl::StatusCode::kInvalidArgument);
+  }
   auto text = [&](const char* key) -> std::string {
     const auto it = doc.find(key);
     return it != doc.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -26,12 +30,13 @@ absl::StatusOr<releaseManifest> decodeReleaseManifest(std::string_view json) {
                     .url = text("url"),
                     .signature = text("signature")};
   if (m.version.empty() || m.url.empty() || m.signature.empty()) {
-    return absl::InvalidArgumentError(
-        "incomplete manifest: \"version\", \"url\" and \"signature\" are required");
+    return locales::localizedError("errUpdateManifestIncomplete", {},
+                                   absl::StatusCode::kInvalidArgument);
   }
   if (const auto it = doc.find("size"); it != doc.end()) {
     if (!it->is_number_integer() || it->get<int64_t>() < 0) {
-      return absl::InvalidArgumentError("release manifest \"size\" is not a byte count");
+      return locales::localizedError("errUpdateManifestSize", {},
+                                     absl::StatusCode::kInvalidArgument);
     }
     m.size = it->get<int64_t>();
   }
@@ -56,8 +61,12 @@ std::optional<std::vector<uint64_t>> versionFields(std::string_view version) {
 absl::StatusOr<bool> isNewerVersion(std::string_view offered, std::string_view running) {
   const auto a = versionFields(offered);
   const auto b = versionFields(running);
-  if (!a) return absl::InvalidArgumentError(absl::StrCat("not a version: ", std::string(offered)));
-  if (!b) return absl::InvalidArgumentError(absl::StrCat("not a version: ", std::string(running)));
+  auto notVersion = [](std::string_view text) {
+    return locales::localizedError("errUpdateNotVersion", {{"version", std::string(text)}},
+                                   absl::StatusCode::kInvalidArgument);
+  };
+  if (!a) return notVersion(offered);
+  if (!b) return notVersion(running);
   const size_t n = std::max(a->size(), b->size());
   for (size_t i = 0; i < n; ++i) {
     const uint64_t x = i < a->size() ? (*a)[i] : 0;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "absl/strings/match.h"
-#include "absl/strings/str_cat.h"
+#include "locales/apperr.h"
 #include "platform/atomic_file.h"
 #include "platform/run_program.h"
 #include "update/archive_signature.h"
@@ -20,8 +20,16 @@ namespace fs = std::filesystem;
 constexpr absl::Duration kManifestLimit = absl::Seconds(30);
 constexpr absl::Duration kArchiveLimit = absl::Minutes(15);
 
-absl::Status httpError(const std::string& what, const HttpResponse& r) {
-  return absl::UnavailableError(absl::StrCat(what, ": HTTP ", r.status));
+absl::Status httpError(std::string_view key, const HttpResponse& r) {
+  return locales::localizedError(key, {{"code", int64_t{r.status}}},
+                                 absl::StatusCode::kUnavailable);
+}
+
+// A file system step that failed, with the system's reason.
+absl::Status fsError(std::string_view key, const std::error_code& ec,
+                     locales::MessageArgs args = {}) {
+  args.emplace("err", ec.message());
+  return locales::localizedError(key, std::move(args), absl::StatusCode::kUnavailable);
 }
 
 // The single folder a release tarball holds (mirkle-<version>-linux-amd64), or the staging
@@ -40,13 +48,16 @@ absl::Status unpack(const fs::path& archive, const fs::path& into) {
   const char* path = std::getenv("PATH");
   const std::optional<fs::path> tar =
       platform::findProgram("tar", path != nullptr ? path : "/usr/bin:/bin");
-  if (!tar) return absl::FailedPreconditionError("tar is not installed");
+  if (!tar) {
+    return locales::localizedError("errUpdateNoTar", {}, absl::StatusCode::kFailedPrecondition);
+  }
   // GNU tar keeps members inside the target: it drops leading "/" and refuses "..".
   absl::StatusOr<platform::ProgramResult> r = platform::runProgram(
       *tar, {"-xzf", archive.string(), "-C", into.string(), "--no-same-owner"});
   if (!r.ok()) return r.status();
   if (r->exitCode != 0) {
-    return absl::DataLossError(absl::StrCat("the update archive could not be unpacked: ", r->err));
+    return locales::localizedError("errUpdateUnpack", {{"err", r->err}},
+                                   absl::StatusCode::kDataLoss);
   }
   return absl::OkStatus();
 }
@@ -69,7 +80,8 @@ installation installationOf(const fs::path& executable) {
 absl::StatusOr<updateCheck> checkForUpdate(HttpClient& http, const updaterConfig& config,
                                            std::stop_token stop) {
   if (config.server.empty() || config.publicKey.empty()) {
-    return absl::FailedPreconditionError("updates are not configured in this build");
+    return locales::localizedError("errUpdateNotConfigured", {},
+                                   absl::StatusCode::kFailedPrecondition);
   }
   std::error_code ec;
   fs::create_directories(config.workDir, ec);
@@ -91,9 +103,12 @@ absl::StatusOr<updateCheck> checkForUpdate(HttpClient& http, const updaterConfig
                                          ? readFile(file, kMaxManifestBytes + 1)
                                          : absl::StatusOr<std::string>(absl::CancelledError());
   fs::remove(file, ec);
-  if (tooLarge) return absl::InvalidArgumentError("release manifest larger than 1 MiB");
+  if (tooLarge) {
+    return locales::localizedError("errUpdateManifestTooLarge", {},
+                                   absl::StatusCode::kInvalidArgument);
+  }
   if (!r.ok()) return r.status();
-  if (r->status < 200 || r->status > 299) return httpError("release manifest", *r);
+  if (r->status < 200 || r->status > 299) return httpError("errUpdateManifestHttp", *r);
   if (!body.ok()) return body.status();
   absl::StatusOr<releaseManifest> m = decodeReleaseManifest(*body);
   if (!m.ok()) return m.status();
@@ -106,15 +121,16 @@ absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
                            const releaseManifest& manifest, const HttpProgress& progress,
                            std::stop_token stop) {
   if (!config.userTree) {
-    return absl::FailedPreconditionError(
-        absl::StrCat("mirkle was installed for the whole system: install version ",
-                     manifest.version, " the way this one was installed (", manifest.url, ")"));
+    return locales::localizedError("errUpdateSystemInstall",
+                                   {{"version", manifest.version}, {"url", manifest.url}},
+                                   absl::StatusCode::kFailedPrecondition);
   }
   absl::StatusOr<bool> newer = isNewerVersion(manifest.version, config.runningVersion);
   if (!newer.ok()) return newer.status();
   if (!*newer) {
-    return absl::FailedPreconditionError(
-        absl::StrCat("version ", manifest.version, " is not newer than ", config.runningVersion));
+    return locales::localizedError(
+        "errUpdateNotNewer", {{"version", manifest.version}, {"current", config.runningVersion}},
+        absl::StatusCode::kFailedPrecondition);
   }
   std::error_code ec;
   fs::create_directories(config.workDir, ec);
@@ -131,13 +147,13 @@ absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
       http.getToFile(manifest.url, archive, kArchiveLimit, progress, stop);
   if (!r.ok() || r->status < 200 || r->status > 299) {
     cleanUp();
-    return r.ok() ? httpError("update archive", *r) : r.status();
+    return r.ok() ? httpError("errUpdateArchiveHttp", *r) : r.status();
   }
   const auto size = static_cast<int64_t>(fs::file_size(archive, ec));
   if (ec || (manifest.size >= 0 && size != manifest.size)) {
     cleanUp();
-    return absl::DataLossError(absl::StrCat("the update archive is ", size, " bytes, not ",
-                                            manifest.size, " (cut short?)"));
+    return locales::localizedError("errUpdateArchiveSize", {{"got", size}, {"want", manifest.size}},
+                                   absl::StatusCode::kDataLoss);
   }
   if (absl::Status st = verifyArchiveSignature(archive, manifest.signature, config.publicKey);
       !st.ok()) {
@@ -150,8 +166,7 @@ absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
   fs::create_directories(staging, ec);
   if (ec) {
     cleanUp();
-    return absl::UnavailableError(
-        absl::StrCat("cannot create ", staging.string(), ": ", ec.message()));
+    return fsError("errUpdateCreateFolder", ec, {{"path", staging.string()}});
   }
   if (absl::Status st = unpack(archive, staging); !st.ok()) {
     cleanUp();
@@ -160,21 +175,20 @@ absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
   const fs::path tree = treeIn(staging);
   if (!fs::is_regular_file(tree / "bin" / "mirkle", ec)) {
     cleanUp();
-    return absl::DataLossError("the update archive holds no bin/mirkle");
+    return locales::localizedError("errUpdateNoProgram", {}, absl::StatusCode::kDataLoss);
   }
   // The swap: two renames in one folder; the first failing leaves the old tree where it was.
   fs::rename(config.installRoot, old, ec);
   if (ec) {
     cleanUp();
-    return absl::UnavailableError(
-        absl::StrCat("cannot move the installed tree aside: ", ec.message()));
+    return fsError("errUpdateMoveAside", ec);
   }
   fs::rename(tree, config.installRoot, ec);
   if (ec) {
     std::error_code back;
     fs::rename(old, config.installRoot, back);
     cleanUp();
-    return absl::UnavailableError(absl::StrCat("cannot put the new tree in place: ", ec.message()));
+    return fsError("errUpdatePutInPlace", ec);
   }
   cleanUp();
   fs::remove_all(old, ec);

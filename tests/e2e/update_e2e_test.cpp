@@ -14,6 +14,7 @@
 #include "app/settings_ops.h"
 #include "app/update_ops.h"
 #include "data/local_http_server.h"
+#include "locales/apperr.h"
 #include "locales/catalog_gen.h"
 #include "platform/atomic_file.h"
 #include "platform/run_program.h"
@@ -81,7 +82,7 @@ class UpdateE2ETest : public test_support::WindowTest {
   void checkUntilAvailable() {
     startUpdateCheck(state(), /*userAsked=*/true);
     ASSERT_TRUE(turnUntil([&] { return state().update.phase == updatePhase::Available; }))
-        << state().update.message;
+        << state().update.failure;
     settle();
   }
 
@@ -98,15 +99,32 @@ TEST_F(UpdateE2ETest, ANewerVersionIsInstalledAndTheRestartOffered) {
   screenshotsInEveryLook("update_available");
   click("button:" + msg::UpdateInstall());
   ASSERT_TRUE(turnUntil([&] { return state().update.phase == updatePhase::Installed; }))
-      << state().update.message;
+      << state().update.failure;
   settle();
   screenshot("update_installed");
-  std::ifstream in(install_ / "bin/mirkle");
-  std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(body, "new");
+  EXPECT_EQ(*readFile(install_ / "bin/mirkle", 64), "new");
   click("button:" + msg::UpdateLater());
   EXPECT_FALSE(state().update.dialogOpen);
   EXPECT_FALSE(state().update.restart);
+}
+
+TEST_F(UpdateE2ETest, ARefusedUpdateSaysWhyAndKeepsTheInstalledCopy) {
+  start();
+  configure(/*userTree=*/true);
+  // The build holds another key than the one that signed the release.
+  unsigned char unusedSecret[crypto_sign_SECRETKEYBYTES];
+  crypto_sign_keypair(publicKey_, unusedSecret);
+  state().update.config.publicKey = base64(publicKey_, sizeof publicKey_);
+  checkUntilAvailable();
+  click("button:" + msg::UpdateInstall());
+  ASSERT_TRUE(turnUntil([&] { return state().update.phase == updatePhase::Failed; }));
+  settle();
+  // The reason follows the interface language (screenshots in each).
+  screenshotsInEveryLook("update_refused");
+  EXPECT_EQ(locales::localizedErrorInfo(state().update.failure)->key, "errUpdateSignatureFails");
+  EXPECT_EQ(*readFile(install_ / "bin/mirkle", 64), "old");
+  click("button:" + msg::UpdateClose());
+  EXPECT_FALSE(state().update.dialogOpen);
 }
 
 TEST_F(UpdateE2ETest, ASystemInstallationIsOnlyToldWhereToGetIt) {
@@ -118,9 +136,7 @@ TEST_F(UpdateE2ETest, ASystemInstallationIsOnlyToldWhereToGetIt) {
   EXPECT_FALSE(ui::findItem("button:" + msg::UpdateInstall()).has_value());
   pressKey(SDL_SCANCODE_ESCAPE);
   EXPECT_FALSE(state().update.dialogOpen);
-  std::ifstream in(install_ / "bin/mirkle");
-  std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(body, "old");
+  EXPECT_EQ(*readFile(install_ / "bin/mirkle", 64), "old");
 }
 
 }  // namespace

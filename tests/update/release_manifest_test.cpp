@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "locales/apperr.h"
+
 namespace mirkle {
 namespace {
 
@@ -24,7 +26,7 @@ TEST(ReleaseManifest, RequiredKeysAndSize) {
        }) {
     const auto r = decodeReleaseManifest(bad);
     ASSERT_FALSE(r.ok()) << bad;
-    EXPECT_NE(r.status().message().find("incomplete manifest"), std::string::npos) << bad;
+    EXPECT_EQ(locales::localizedErrorInfo(r.status())->key, "errUpdateManifestIncomplete") << bad;
   }
   EXPECT_FALSE(decodeReleaseManifest("[1]").ok());
   EXPECT_FALSE(decodeReleaseManifest("{").ok());

@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <variant>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "locales/apperr.h"
 #include "platform/atomic_file.h"
 #include "platform/run_program.h"
 
@@ -198,12 +201,12 @@ TEST_F(UpdaterTest, BadArchivesAndManifestsAreRefusedAndTheTreeStaysWhole) {
   struct Case {
     const char* name;
     std::function<void()> arrange;
-    const char* says;  // part of the message
+    const char* says;  // the message the user is shown
   };
   const std::vector<Case> cases = {
       {"a signature of other bytes",
        [&] { serveManifest("0.4.0", [&](auto& m) { m["signature"] = sign("other bytes"); }); },
-       "does not verify"},
+       "errUpdateSignatureFails"},
       {"another key",
        [&] {
          serveManifest("0.4.0");
@@ -211,13 +214,13 @@ TEST_F(UpdaterTest, BadArchivesAndManifestsAreRefusedAndTheTreeStaysWhole) {
          crypto_sign_keypair(pk, sk);
          config_.publicKey = base64(pk, sizeof pk);
        },
-       "does not verify"},
+       "errUpdateSignatureFails"},
       {"a truncated archive",
        [&] {
          serveManifest("0.4.0");
          http_.bodies[kArchiveUrl] = archive_.substr(0, archive_.size() / 2);
        },
-       "cut short"},
+       "errUpdateArchiveSize"},
       {"a truncated archive signed as it is, without a size",
        [&] {
          const std::string cut = archive_.substr(0, archive_.size() / 2);
@@ -227,21 +230,21 @@ TEST_F(UpdaterTest, BadArchivesAndManifestsAreRefusedAndTheTreeStaysWhole) {
            m["signature"] = sign(cut);
          });
        },
-       "could not be unpacked"},
+       "errUpdateUnpack"},
       {"no signature", [&] { serveManifest("0.4.0", [](auto& m) { m.erase("signature"); }); },
-       "incomplete manifest"},
+       "errUpdateManifestIncomplete"},
       {"a 2 MiB manifest",
        [&] { serveManifest("0.4.0", [](auto& m) { m["notes"] = std::string(2 << 20, 'x'); }); },
-       "1 MiB"},
+       "errUpdateManifestTooLarge"},
       {"no archive on the server",
        [&] {
          http_.bodies.erase(kArchiveUrl);
          serveManifest("0.4.0");
        },
-       "HTTP 404"},
-      {"no manifest on the server", [&] {}, "HTTP 404"},
+       "errUpdateArchiveHttp"},
+      {"no manifest on the server", [&] {}, "errUpdateManifestHttp"},
       {"not a signature", [&] { serveManifest("0.4.0", [](auto& m) { m["signature"] = "!!"; }); },
-       "64-byte"},
+       "errUpdateBadSignature"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,7 +254,9 @@ TEST_F(UpdaterTest, BadArchivesAndManifestsAreRefusedAndTheTreeStaysWhole) {
     c.arrange();
     const absl::Status st = checkAndInstall();
     EXPECT_FALSE(st.ok());
-    EXPECT_NE(st.message().find(c.says), std::string::npos) << st;
+    const std::optional<locales::LocalizedErrorInfo> shown = locales::localizedErrorInfo(st);
+    ASSERT_TRUE(shown.has_value()) << st;
+    EXPECT_EQ(shown->key, c.says) << st;
     expectOldTreeWhole();
     EXPECT_FALSE(fs::exists(config_.workDir / "update.tar.gz"));
   }
@@ -265,7 +270,10 @@ TEST_F(UpdaterTest, ASystemInstallationIsToldAndNothingIsWritten) {
   EXPECT_TRUE(check->newer);
   const absl::Status st = installUpdate(http_, config_, check->manifest, nullptr);
   EXPECT_EQ(st.code(), absl::StatusCode::kFailedPrecondition);
-  EXPECT_NE(st.message().find("0.4.0"), std::string::npos);
+  const std::optional<locales::LocalizedErrorInfo> shown = locales::localizedErrorInfo(st);
+  ASSERT_TRUE(shown.has_value()) << st;
+  EXPECT_EQ(shown->key, "errUpdateSystemInstall");
+  EXPECT_EQ(std::get<std::string>(shown->args.at("version")), "0.4.0");
   EXPECT_EQ(http_.asked.count(kArchiveUrl), 0u);
   expectOldTreeWhole();
 }
