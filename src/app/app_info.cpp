@@ -5,6 +5,8 @@
 
 namespace mirkle {
 
+const char kAppVersion[] = MIRKLE_VERSION;
+
 appInfo currentAppInfo() {
   return {kAppName, kAppVersion, platform::runtimeVersion(), platform::frameworkVersion(),
           platform::platformName()};

@@ -5,7 +5,8 @@
 namespace mirkle {
 
 inline constexpr char kAppName[] = "mirkle";
-inline constexpr char kAppVersion[] = "0.3.6";
+// The project version of this build (the packages and the updater use the same).
+extern const char kAppVersion[];
 
 struct appInfo {
   std::string name;

@@ -2,7 +2,6 @@
 
 #include <imgui.h>
 
-#include "app/app_info.h"
 #include "app/open_link.h"
 #include "app/update_ops.h"
 #include "locales/apperr.h"
@@ -39,11 +38,12 @@ void body(app& a, bool* close) {
       ui::progressBar("##updateCheck", -1);
       break;
     case updatePhase::UpToDate:
-      ui::wrappedText(msg::UpdateUpToDate(kAppVersion), th.Text);
+      ui::wrappedText(msg::UpdateUpToDate(u.config.runningVersion), th.Text);
       if (ui::plainButton(msg::UpdateClose().c_str())) *close = true;
       break;
     case updatePhase::Available:
-      ui::wrappedText(msg::UpdateAvailable(shownVersion(u.offered.version), kAppVersion), th.Text);
+      ui::wrappedText(
+          msg::UpdateAvailable(shownVersion(u.offered.version), u.config.runningVersion), th.Text);
       if (!u.offered.notes.empty()) ui::wrappedText(u.offered.notes, th.TextMuted);
       if (!u.config.userTree) ui::wrappedText(msg::UpdateSystemInstall(), th.TextMuted);
       ImGui::BeginGroup();

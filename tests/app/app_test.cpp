@@ -120,7 +120,7 @@ TEST(AppInfoTest, GameLocaleFollowsTheShownLanguage) {
     EXPECT_EQ(HsLocale(), want) << lang;
   }
   appInfo info = currentAppInfo();
-  EXPECT_EQ(info.name + " " + info.version, "mirkle 0.3.6");
+  EXPECT_EQ(info.name + " " + info.version, "mirkle " MIRKLE_PROJECT_VERSION);
   EXPECT_EQ(info.platform.find('/') != std::string::npos, true) << info.platform;
 }
 
