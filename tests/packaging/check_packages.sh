@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Makes the .deb from a finished build and checks it: control fields, the files it installs,
-# and the desktop entry and AppStream metadata as the validators see them.
-# Usage: check_deb.sh BUILD_DIR VERSION
+# Makes the packages from a finished build and checks them: the .deb's control fields, the files
+# it installs, the desktop entry and AppStream metadata as the validators see them; and the
+# tarball a user unpacks in their home (and the updater replaces), one top folder holding the tree.
+# Usage: check_packages.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
 version=$2
@@ -10,7 +11,7 @@ trap 'rm -rf "$out"' EXIT
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >/dev/null
 deb=$(ls "$out"/mirkle_*.deb)
-fail() { echo "check_deb: $*" >&2; exit 1; }
+fail() { echo "check_packages: $*" >&2; exit 1; }
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = mirkle ] || fail "Package is $(field Package)"
@@ -43,4 +44,16 @@ appstreamcli validate --no-net "$out/root/usr/share/metainfo/io.github.mirkle.Mi
 grep -q "release version=\"$version\"" \
   "$out/root/usr/share/metainfo/io.github.mirkle.Mirkle.metainfo.xml" || fail "metainfo version"
 zcat "$out/root/usr/share/man/man1/mirkle-trim.1.gz" | grep -q "^.TH MIRKLE-TRIM 1" || fail "man page"
-echo "check_deb: $(basename "$deb") ok"
+echo "check_packages: $(basename "$deb") ok"
+
+cpack --config "$build/CPackConfig.cmake" -G TGZ -B "$out" >/dev/null
+tarball="$out/mirkle-$version-linux-amd64.tar.gz"
+[ -f "$tarball" ] || fail "no $(basename "$tarball"): $(ls "$out")"
+listed=$(tar tzf "$tarball")
+top=$(cut -d/ -f1 <<<"$listed" | sort -u)
+[ "$top" = "mirkle-$version-linux-amd64" ] || fail "tarball top folders: $top"
+for want in bin/mirkle bin/mirkle-logscan bin/mirkle-trim \
+  share/applications/io.github.mirkle.Mirkle.desktop; do
+  grep -qx -- "$top/$want" <<<"$listed" || fail "tarball lacks $want"
+done
+echo "check_packages: $(basename "$tarball") ok"
