@@ -274,7 +274,7 @@ void Mirkle::connectServices(const Endpoints& endpoints) {
     if (self->images_->PrefetchPool().ok())
       self->app_.post([self] { refreshImageStatus(self->app_); });
   });
-  scheduleUpdateChecks(app_);
+  useAutoUpdate(app_);
   // A quiet look for a newer card list, a few seconds after start.
   tasks_.start([data = data_.get(), post = app_.post,
                 after = endpoints.updateCheckAfter](const std::stop_token& stop) {

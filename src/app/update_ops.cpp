@@ -65,7 +65,7 @@ void startUpdateInstall(app& a) {
   });
 }
 
-void scheduleUpdateChecks(app& a) {
+void useAutoUpdate(app& a) {
   if (a.update.config.publicKey.empty() || !a.runTask || !a.post) return;
   a.runTask([&a](std::stop_token stop) {
     do {

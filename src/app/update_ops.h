@@ -14,8 +14,9 @@ void startUpdateCheck(app& a, bool userAsked);
 // Installs the offered version into the user's tree, with progress in the dialog.
 void startUpdateInstall(app& a);
 
-// Checks now and then every 24 hours while the program runs.
-void scheduleUpdateChecks(app& a);
+// Automatic updates: checks now and then every 24 hours while the program runs; nothing in a
+// build without a release key.
+void useAutoUpdate(app& a);
 
 // Quits so that the installed version starts (the entry starts it once the loop has ended).
 void restartIntoUpdate(app& a);
