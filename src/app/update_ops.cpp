@@ -19,7 +19,9 @@ bool busy(const appUpdate& u) {
 void startUpdateCheck(app& a, bool userAsked) {
   appUpdate& u = a.update;
   if (userAsked) u.dialogOpen = true;
-  if (busy(u) || a.http == nullptr || !a.runTask || !a.post) return;
+  // Once a new version is in place, the only news is the restart it waits for.
+  if (busy(u) || u.phase == updatePhase::Installed) return;
+  if (a.http == nullptr || !a.runTask || !a.post) return;
   u.phase = updatePhase::Checking;
   a.runTask([&a, userAsked, http = a.http, config = u.config](std::stop_token stop) {
     absl::StatusOr<updateCheck> r = checkForUpdate(*http, config, stop);

@@ -106,6 +106,12 @@ TEST_F(UpdateE2ETest, ANewerVersionIsInstalledAndTheRestartOffered) {
   click("button:" + msg::UpdateLater());
   EXPECT_FALSE(state().update.dialogOpen);
   EXPECT_FALSE(state().update.restart);
+  // A later check, asked or not, offers the restart again rather than the same version.
+  startUpdateCheck(state(), /*userAsked=*/true);
+  moveTo({500, 500});  // any event brings the next frame
+  settle();
+  EXPECT_EQ(state().update.phase, updatePhase::Installed);
+  EXPECT_TRUE(ui::findItem("button:" + msg::UpdateRestart()).has_value());
 }
 
 TEST_F(UpdateE2ETest, ARefusedUpdateSaysWhyAndKeepsTheInstalledCopy) {
