@@ -99,15 +99,20 @@ class UpdaterTest : public ::testing::Test {
                .userTree = true,
                .workDir = root_ / "work"};
     // The release: a tarball with one top folder, as CPack makes it.
-    const fs::path src = root_ / "release/mirkle-0.4.0-linux-amd64";
-    writeTree(src, {"bin/mirkle", "bin/mirkle-logscan", "share/new-only.txt"}, "new");
+    archive_ = tarballOf({"bin/mirkle", "bin/mirkle-logscan", "share/new-only.txt"});
+    http_.bodies[kArchiveUrl] = archive_;
+  }
+
+  // A release tarball with one top folder, as CPack makes it, holding `files`.
+  std::string tarballOf(const std::vector<std::string>& files) {
+    const fs::path release = root_ / "release";
+    fs::remove_all(release);
+    writeTree(release / "mirkle-0.4.0-linux-amd64", files, "new");
     const fs::path tarball = root_ / "release.tar.gz";
     auto tar = platform::runProgram(
-        "/bin/tar",
-        {"-czf", tarball.string(), "-C", (root_ / "release").string(), "mirkle-0.4.0-linux-amd64"});
-    ASSERT_TRUE(tar.ok() && tar->exitCode == 0);
-    archive_ = *readFile(tarball, size_t{64} << 20);
-    http_.bodies[kArchiveUrl] = archive_;
+        "/bin/tar", {"-czf", tarball.string(), "-C", release.string(), "mirkle-0.4.0-linux-amd64"});
+    EXPECT_TRUE(tar.ok() && tar->exitCode == 0);
+    return *readFile(tarball, size_t{64} << 20);
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -231,6 +236,16 @@ TEST_F(UpdaterTest, BadArchivesAndManifestsAreRefusedAndTheTreeStaysWhole) {
          });
        },
        "errUpdateUnpack"},
+      {"an archive without the program",
+       [&] {
+         const std::string other = tarballOf({"share/readme.txt"});
+         http_.bodies[kArchiveUrl] = other;
+         serveManifest("0.4.0", [&](auto& m) {
+           m["size"] = other.size();
+           m["signature"] = sign(other);
+         });
+       },
+       "errUpdateNoProgram"},
       {"no signature", [&] { serveManifest("0.4.0", [](auto& m) { m.erase("signature"); }); },
        "errUpdateManifestIncomplete"},
       {"a 2 MiB manifest",
