@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include "absl/strings/str_cat.h"
 #include "absl/strings/str_format.h"
 #include "locales/catalog_gen.h"
 #include "pages/card_states.h"
@@ -79,7 +80,7 @@ void placeDistPanel(app& a, float minHeight) {
           {
             ui::FontScope font(ui::FontRole::Mono);
             row.next(ImGui::GetTextLineHeight());
-            ui::text("#" + std::to_string(p), th.TextMuted);
+            ui::text(absl::StrCat("#", p), th.TextMuted);
           }
           const float trackX = row.width() > 0 ? 26 + 10 : 0;
           const float trackW = std::max(0.0f, row.width() - trackX - 10 - countW);

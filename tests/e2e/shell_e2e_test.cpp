@@ -51,7 +51,7 @@ TEST_F(ShellE2ETest, OpensOnTheCompendiumAndVisitsEveryPage) {
     click(std::string("nav:") + path);
     EXPECT_EQ(state().router.current(), path);
     EXPECT_EQ(state().router.history().back().path, path);
-    screenshot(absl::StrCat("0", step++, "-nav", std::string(path).replace(0, 1, "-")));
+    screenshot(absl::StrCat("0", step++, "-nav-", path + 1));
   }
 }
 

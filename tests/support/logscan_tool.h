@@ -39,7 +39,10 @@ inline toolRun runLogscanTool(const std::vector<std::string>& args, const std::s
       std::filesystem::temp_directory_path() /
       ("mirkle_logscan_err_" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
   std::string cmd = "TZ=" + shellQuoted(tz) + " " + shellQuoted(MIRKLE_LOGSCAN_TOOL);
-  for (const std::string& a : args) cmd += " " + shellQuoted(a);
+  for (const std::string& a : args) {
+    cmd += ' ';
+    cmd += shellQuoted(a);
+  }
   cmd += " 2>" + shellQuoted(errFile.string());
   toolRun run;
   FILE* pipe = ::popen(cmd.c_str(), "r");
