@@ -51,7 +51,12 @@ void startUpdateInstall(app& a) {
   a.runTask([&a, http = a.http, config = u.config, offered = u.offered](std::stop_token stop) {
     const absl::Status st = installUpdate(
         *http, config, offered,
-        [&a](int64_t received, int64_t total) {
+        // The bar moves in hundredths (or every 256 KiB of an archive of unknown size): one
+        // post, and so one frame, per step rather than per block received.
+        [&a, shown = int64_t{-1}](int64_t received, int64_t total) mutable {
+          const int64_t step = total > 0 ? received * 100 / total : received >> 18;
+          if (step == shown) return;
+          shown = step;
           a.post([&a, received, total] {
             a.update.received = received;
             a.update.total = total;

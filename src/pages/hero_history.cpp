@@ -141,14 +141,16 @@ void historyList(app& a, const std::vector<matchRecord>& matches) {
 void heroHistoryModal(app& a) {
   statsViewState& v = a.statsView;
   if (!a.stats) v.heroHistoryOpen = false;
-  const std::string language = locales::currentLanguage();
-  const heroStat hero = a.stats ? statHeroByID(&*a.stats, v.heroHistoryID, language) : heroStat{};
-  const std::vector<matchRecord> matches =
-      a.stats ? heroHistoryMatches(&*a.stats, v.heroHistoryID, language)
-              : std::vector<matchRecord>{};
-  // Escape closes an open board first, the dialog after.
-  bool rowOpen = false;
-  for (const matchRecord& m : matches) rowOpen = rowOpen || v.expandedMatch == m.start;
+  // Every frame passes here: the hero's matches are looked up only while the dialog is open.
+  heroStat hero;
+  std::vector<matchRecord> matches;
+  bool rowOpen = false;  // Escape closes an open board first, the dialog after
+  if (v.heroHistoryOpen) {
+    const std::string language = locales::currentLanguage();
+    hero = statHeroByID(&*a.stats, v.heroHistoryID, language);
+    matches = heroHistoryMatches(&*a.stats, v.heroHistoryID, language);
+    for (const matchRecord& m : matches) rowOpen = rowOpen || v.expandedMatch == m.start;
+  }
   modalFrame(a, kPopup, &v.heroHistoryOpen,
              {.width = kWidth, .padding = kPadding, .gap = 14, .escapeCloses = !rowOpen},
              [&](bool* close) {

@@ -1,10 +1,10 @@
 #include "platform/file_dialogs.h"
 
-#include <cstdlib>
 #include <mutex>
 
 #include "absl/status/status.h"
 #include "platform/log.h"
+#include "platform/run_program.h"
 
 namespace mirkle::platform {
 namespace {
@@ -69,8 +69,7 @@ std::unique_ptr<FileDialogs> systemFileDialogs(std::string busAddress, std::stri
 }
 
 std::unique_ptr<FileDialogs> systemFileDialogs() {
-  const char* path = std::getenv("PATH");
-  return systemFileDialogs("", path ? path : "/usr/local/bin:/usr/bin:/bin");
+  return systemFileDialogs("", processSearchPath());
 }
 
 }  // namespace mirkle::platform

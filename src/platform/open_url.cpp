@@ -1,6 +1,5 @@
 #include "platform/open_url.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -27,8 +26,7 @@ absl::Status openInBrowser(const std::string& url, const std::string& searchPath
 }
 
 absl::Status openInBrowser(const std::string& url) {
-  const char* path = std::getenv("PATH");
-  return openInBrowser(url, path ? path : "/usr/local/bin:/usr/bin:/bin");
+  return openInBrowser(url, processSearchPath());
 }
 
 }  // namespace mirkle::platform

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include "absl/status/status.h"
 #include "absl/strings/str_cat.h"
@@ -63,6 +64,11 @@ std::optional<std::filesystem::path> findProgram(std::string_view name,
     if (candidate.is_absolute() && isExecutableFile(candidate)) return candidate;
   }
   return std::nullopt;
+}
+
+std::string processSearchPath() {
+  const char* path = std::getenv("PATH");
+  return path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
 }
 
 absl::StatusOr<ProgramResult> runProgram(const std::filesystem::path& executable,

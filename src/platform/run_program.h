@@ -24,6 +24,9 @@ struct ProgramResult {
 std::optional<std::filesystem::path> findProgram(std::string_view name,
                                                  const std::string& searchPath);
 
+// This process's program search path: $PATH, or the usual folders when it is unset.
+std::string processSearchPath();
+
 // Starts `executable` with `args` (argv[1..], each passed as it stands), stdin from /dev/null,
 // the process environment inherited, and waits for it to end. An error when it could not be
 // started or was killed by a signal; any exit code is a result.

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <system_error>
 #include <vector>
 
@@ -45,9 +44,7 @@ fs::path treeIn(const fs::path& staging) {
 }
 
 absl::Status unpack(const fs::path& archive, const fs::path& into) {
-  const char* path = std::getenv("PATH");
-  const std::optional<fs::path> tar =
-      platform::findProgram("tar", path != nullptr ? path : "/usr/bin:/bin");
+  const std::optional<fs::path> tar = platform::findProgram("tar", platform::processSearchPath());
   if (!tar) {
     return locales::localizedError("errUpdateNoTar", {}, absl::StatusCode::kFailedPrecondition);
   }
