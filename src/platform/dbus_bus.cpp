@@ -46,13 +46,51 @@ absl::StatusOr<PrivateConnection> openPrivateBus(const std::string& address) {
   return conn;
 }
 
-MessagePtr callBlocking(DBusConnection* conn, MessagePtr msg, int timeoutMs) {
-  if (!conn || !msg) return nullptr;
+absl::StatusOr<MessagePtr> call(DBusConnection* conn, MessagePtr msg, int timeoutMs) {
+  if (!conn) return absl::UnavailableError("D-Bus: no connection");
+  if (!msg) return absl::ResourceExhaustedError("D-Bus: out of memory");
   DBusError err;
   dbus_error_init(&err);
   DBusMessage* reply = dbus_connection_send_with_reply_and_block(conn, msg.get(), timeoutMs, &err);
-  dbus_error_free(&err);
+  if (!reply) {
+    absl::Status st = absl::UnavailableError(
+        absl::StrCat(dbus_message_get_member(msg.get()), ": ",
+                     err.message ? err.message : (err.name ? err.name : "no answer")));
+    dbus_error_free(&err);
+    return st;
+  }
   return MessagePtr(reply);
+}
+
+MessagePtr callBlocking(DBusConnection* conn, MessagePtr msg, int timeoutMs) {
+  absl::StatusOr<MessagePtr> reply = call(conn, std::move(msg), timeoutMs);
+  return reply.ok() ? *std::move(reply) : nullptr;
+}
+
+absl::Status addMatch(DBusConnection* conn, const std::string& rule) {
+  DBusError err;
+  dbus_error_init(&err);
+  dbus_bus_add_match(conn, rule.c_str(), &err);
+  if (!dbus_error_is_set(&err)) return absl::OkStatus();
+  absl::Status st = absl::UnavailableError(
+      absl::StrCat("D-Bus: cannot add the match rule ", rule, ": ", err.message));
+  dbus_error_free(&err);
+  return st;
+}
+
+bool nameHasOwner(DBusConnection* conn, const char* name, int timeoutMs) {
+  MessagePtr msg(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                              DBUS_INTERFACE_DBUS, "NameHasOwner"));
+  if (!msg || !dbus_message_append_args(msg.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)) {
+    return false;
+  }
+  MessagePtr reply = callBlocking(conn, std::move(msg), timeoutMs);
+  dbus_bool_t owned = false;
+  if (!reply ||
+      !dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID)) {
+    return false;
+  }
+  return owned;
 }
 
 }  // namespace mirkle::platform::dbus

@@ -37,8 +37,18 @@ SharedConnection sharedSessionBus();
 // for a caller that waits for signals and must not take messages meant for others.
 absl::StatusOr<PrivateConnection> openPrivateBus(const std::string& address);
 
-// Sends `msg` and waits up to `timeoutMs` for the reply. Null when `conn` is null, the call
-// failed or timed out, or the callee answered with an error.
+// Sends `msg` and waits up to `timeoutMs` for the reply. An error names the bus's or the
+// callee's reason ("no such name", a timeout, the callee's own error).
+absl::StatusOr<MessagePtr> call(DBusConnection* conn, MessagePtr msg, int timeoutMs);
+
+// As call(), for callers that only need to know whether an answer came: null when `conn` is
+// null, the call failed or timed out, or the callee answered with an error.
 MessagePtr callBlocking(DBusConnection* conn, MessagePtr msg, int timeoutMs);
+
+// Asks the bus to pass on the signals that match `rule`; blocks for the bus's answer.
+absl::Status addMatch(DBusConnection* conn, const std::string& rule);
+
+// Whether some connection owns the bus name `name` now. False when it cannot be asked.
+bool nameHasOwner(DBusConnection* conn, const char* name, int timeoutMs);
 
 }  // namespace mirkle::platform::dbus

@@ -1,16 +1,10 @@
 // The portal backend against a fake portal on a private bus, and the protocol's pure pieces.
 
 #include <dbus/dbus.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
@@ -21,10 +15,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/dbus_render.h"
 #include "platform/file_dialogs.h"
 #include "platform/portal_file_chooser.h"
-
-extern char** environ;
+#include "platform/private_bus.h"
 
 namespace mirkle::platform {
 namespace {
@@ -32,6 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using Answer = absl::StatusOr<std::optional<fs::path>>;
+using test_support::PrivateBus;
+using test_support::render;
+using test_support::renderDict;
 
 TEST(PortalRequestPathTest, SenderLosesItsColonAndDotsBecomeUnderscores) {
   EXPECT_EQ(portalRequestPath(":1.42", "mirkle7"),
@@ -67,88 +64,6 @@ TEST(FileUriToPathTest, DecodesLocalFileUris) {
   }
 }
 
-std::optional<fs::path> findOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return std::nullopt;
-}
-
-// A message bus of our own, so the test neither needs nor disturbs the user's session bus.
-class PrivateBus {
- public:
-  static std::unique_ptr<PrivateBus> start() {
-    auto daemon = findOnPath("dbus-daemon");
-    if (!daemon) return nullptr;
-    auto bus = std::unique_ptr<PrivateBus>(new PrivateBus);
-    static int n = 0;
-    bus->dir_ = fs::path(::testing::TempDir()) /
-                ("portal_" + std::to_string(getpid()) + "_" + std::to_string(++n));
-    fs::remove_all(bus->dir_);
-    fs::create_directories(bus->dir_);
-    fs::path conf = bus->dir_ / "bus.conf";
-    std::ofstream(conf) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
-                           "Configuration 1.0//EN\"\n"
-                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                           "<busconfig><type>session</type><listen>unix:path="
-                        << (bus->dir_ / "bus").string()
-                        << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                           "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return nullptr;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    // It complains that it may not raise its descriptor limit; nothing the test needs.
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string confArg = "--config-file=" + conf.string();
-    std::vector<std::string> args = {"dbus-daemon", confArg, "--nofork", "--print-address=1"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = ::posix_spawn(&bus->pid_, daemon->c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (rc != 0) {
-      ::close(fds[0]);
-      return nullptr;
-    }
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') bus->address_ += c;
-    ::close(fds[0]);
-    if (bus->address_.empty()) return nullptr;
-    return bus;
-  }
-
-  ~PrivateBus() {
-    stop();
-    fs::remove_all(dir_);
-  }
-
-  void stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
-  const std::string& address() const { return address_; }
-
- private:
-  PrivateBus() = default;
-  pid_t pid_ = -1;
-  fs::path dir_;
-  std::string address_;
-};
-
 // What the fake portal saw of one FileChooser call.
 struct SeenCall {
   std::string method;
@@ -156,50 +71,6 @@ struct SeenCall {
   std::string title;
   std::map<std::string, std::string> options;  // each value rendered as text
 };
-
-// Renders a variant's content: strings and byte strings as they are (a closing NUL dropped),
-// booleans as true/false, filters as "name:type:pattern,...;".
-std::string render(DBusMessageIter* v) {
-  int type = dbus_message_iter_get_arg_type(v);
-  if (type == DBUS_TYPE_STRING) {
-    const char* s;
-    dbus_message_iter_get_basic(v, &s);
-    return s;
-  }
-  if (type == DBUS_TYPE_BOOLEAN) {
-    dbus_bool_t b;
-    dbus_message_iter_get_basic(v, &b);
-    return b ? "true" : "false";
-  }
-  if (type == DBUS_TYPE_UINT32) {
-    dbus_uint32_t u;
-    dbus_message_iter_get_basic(v, &u);
-    return std::to_string(u);
-  }
-  if (type == DBUS_TYPE_ARRAY && dbus_message_iter_get_element_type(v) == DBUS_TYPE_BYTE) {
-    DBusMessageIter arr;
-    dbus_message_iter_recurse(v, &arr);
-    const char* data;
-    int n = 0;
-    dbus_message_iter_get_fixed_array(&arr, &data, &n);
-    std::string s(data, n);
-    if (!s.empty() && s.back() == '\0') s.pop_back();
-    return s;
-  }
-  if (type == DBUS_TYPE_ARRAY || type == DBUS_TYPE_STRUCT) {
-    std::string out;
-    DBusMessageIter inner;
-    dbus_message_iter_recurse(v, &inner);
-    const char* sep = type == DBUS_TYPE_ARRAY ? ";" : ":";
-    for (; dbus_message_iter_get_arg_type(&inner) != DBUS_TYPE_INVALID;
-         dbus_message_iter_next(&inner)) {
-      out += render(&inner);
-      out += sep;
-    }
-    return out;
-  }
-  return "?";
-}
 
 // Owns org.freedesktop.portal.Desktop on the private bus and answers FileChooser calls from a
 // thread of its own: the Response signal is sent before the method's reply, the order that
@@ -281,17 +152,7 @@ class FakePortal {
     dbus_message_iter_next(&it);
     seen.title = render(&it);
     dbus_message_iter_next(&it);
-    DBusMessageIter dict;
-    dbus_message_iter_recurse(&it, &dict);
-    for (; dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY;
-         dbus_message_iter_next(&dict)) {
-      DBusMessageIter entry, var;
-      dbus_message_iter_recurse(&dict, &entry);
-      std::string key = render(&entry);
-      dbus_message_iter_next(&entry);
-      dbus_message_iter_recurse(&entry, &var);
-      seen.options[key] = render(&var);
-    }
+    seen.options = renderDict(&it);
 
     uint32_t response;
     std::vector<std::string> uris;
