@@ -15,7 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk fonts-noto-core fonts-dejavu-core fontconfig
-  xvfb xauth dbus-daemon
+  xvfb xauth dbus-daemon openbox libxtst-dev
   dpkg-dev librsvg2-bin appstream desktop-file-utils
 )
 

@@ -5,6 +5,7 @@
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cfloat>
 
 #include "absl/strings/str_cat.h"
 #include "platform/log.h"
@@ -15,6 +16,24 @@ namespace {
 // ImGui needs a frame or two after an input to settle hover and release states.
 constexpr int kFramesAfterInput = 3;
 constexpr absl::Duration kRememberFrameDelay = absl::Seconds(1);
+
+// ImGui's SDL backend, while the window has focus on X11, takes the pointer from the global
+// pointer position less the window's position as SDL believes it. That belief is stale once a
+// window manager reparents, places or moves the window (and, without one, after the first
+// click), so every hover would land off by the window's offset. The window's own pointer events
+// carry positions relative to the window whatever it believes: the pointer is taken from them,
+// and outside the window it is nowhere unless a drag holds it.
+void pointerFromWindowEvents(SDL_Window* window) {
+  ImGuiIO& io = ImGui::GetIO();
+  int x = 0;
+  int y = 0;
+  SDL_GetMouseState(&x, &y);
+  if (SDL_GetMouseFocus() == window || ImGui::IsAnyMouseDown()) {
+    io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+  } else {
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+  }
+}
 
 }  // namespace
 
@@ -161,6 +180,7 @@ void Desktop::drawFrame() {
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  pointerFromWindowEvents(window_->sdl());
   ImGui::NewFrame();
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(vp->Pos);

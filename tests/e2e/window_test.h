@@ -99,11 +99,10 @@ class WindowTest : public ::testing::Test {
     return done();
   }
 
+  // The pointer warped to `p` in the window (its own coordinates, whatever the window believes
+  // its position on the screen to be).
   void moveTo(ImVec2 p) {
-    int wx = 0;
-    int wy = 0;
-    SDL_GetWindowPosition(desktop().window().sdl(), &wx, &wy);
-    SDL_WarpMouseGlobal(wx + static_cast<int>(p.x), wy + static_cast<int>(p.y));
+    SDL_WarpMouseInWindow(desktop().window().sdl(), static_cast<int>(p.x), static_cast<int>(p.y));
     settle();
   }
 
@@ -169,6 +168,24 @@ class WindowTest : public ::testing::Test {
       desktop().turn(absl::Milliseconds(5));
     }
     settle();
+  }
+
+  // The pointer over the item `cell` (a card's cell or thumbnail): the detail of card `id` shows
+  // whole inside the window and clear of the cell.
+  void expectWholeTooltip(const std::string& cell, const std::string& id) {
+    const std::optional<ui::ItemRect> c = ui::findItem(cell);
+    ASSERT_TRUE(c.has_value()) << cell;
+    moveTo(c->center());
+    const std::optional<ui::ItemRect> t = ui::findItem("tooltip:" + id);
+    ASSERT_TRUE(t.has_value()) << "no detail over " << cell;
+    const float w = static_cast<float>(desktop().window().width());
+    const float h = static_cast<float>(desktop().window().height());
+    EXPECT_TRUE(t->min.x >= 0 && t->min.y >= 0 && t->max.x <= w && t->max.y <= h)
+        << cell << ": detail at " << t->min.x << "," << t->min.y << " to " << t->max.x << ","
+        << t->max.y << " in a window of " << w << "×" << h;
+    const bool overlaps =
+        t->min.x < c->max.x && t->max.x > c->min.x && t->min.y < c->max.y && t->max.y > c->min.y;
+    EXPECT_FALSE(overlaps) << cell << ": the detail covers its cell";
   }
 
   void screenshot(const std::string& name) {
