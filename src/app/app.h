@@ -83,6 +83,8 @@ struct app {
   absl::CivilDay statsDay;
   statsViewState statsView;
   bool quitting = false;
+  // The keyboard asked for the application menu (F10 or the menu key) since the last frame.
+  bool appMenuRequested = false;
   bool sidebarCollapsed = false;  // not persisted
   // Hand a theme source ("system", "light", "dark") or a language tag to the framework.
   std::function<void(const std::string&)> applyTheme;
@@ -112,6 +114,9 @@ struct app {
   bool checking = false;
   // Updates of mirkle itself.
   appUpdate update;
+  // The dialog on screen (its popup id; empty: none). One at a time: another that wants to open
+  // waits until this one has closed.
+  std::string shownDialog;
   float sidebarW = 220;
   bool notifySupported = false;
   Appearance appearance;

@@ -276,13 +276,13 @@ void Mirkle::connectServices(const Endpoints& endpoints) {
   });
   useAutoUpdate(app_);
   // A quiet look for a newer card list, a few seconds after start.
-  tasks_.start([data = data_.get(), post = app_.post,
-                after = endpoints.updateCheckAfter](const std::stop_token& stop) {
+  // Its outcome reaches the pages at once: the badge and banner must not wait for an input.
+  tasks_.start([self = this, after = endpoints.updateCheckAfter](const std::stop_token& stop) {
     if (!BackgroundTasks::sleepFor(stop, after)) return;
-    absl::StatusOr<DataStatus> st = data->CheckUpdate(stop);
+    absl::StatusOr<DataStatus> st = self->data_->CheckUpdate(stop);
     if (stop.stop_requested()) return;
     if (!st.ok()) logf("数据更新检查失败: {}", st.status());
-    post([] {});
+    self->app_.post([self] { refreshDataStatus(self->app_); });
   });
 }
 
@@ -316,6 +316,12 @@ void Mirkle::applyLocale(const std::string& tag) {
 bool Mirkle::handleShortcut(const SDL_Event& ev) {
   if (ev.type == SDL_QUIT) {
     beginQuit();
+    return true;
+  }
+  if (ev.type == SDL_KEYDOWN && !ev.key.repeat &&
+      (ev.key.keysym.sym == SDLK_F10 || ev.key.keysym.sym == SDLK_APPLICATION ||
+       ev.key.keysym.sym == SDLK_MENU)) {
+    app_.appMenuRequested = true;
     return true;
   }
   if (ev.type != SDL_KEYDOWN || !(ev.key.keysym.mod & KMOD_CTRL)) return false;

@@ -1,10 +1,16 @@
 #include "pages/app_menu.h"
 
 #include <string>
+#include <utility>
+
+#include <imgui_internal.h>
 
 #include "app/update_ops.h"
 #include "locales/catalog.h"
 #include "pages/shell_metrics.h"
+#include "ui/icons.h"
+#include "ui/item_registry.h"
+#include "ui/widgets.h"
 
 namespace mirkle {
 namespace {
@@ -12,6 +18,7 @@ namespace {
 // The menu's items are the desktop's standard commands, named in the interface language as
 // the system names them; they are not part of the message catalogue.
 struct MenuLabels {
+  const char* menu;
   const char* about;
   const char* checkUpdates;
   const char* hide;
@@ -20,12 +27,12 @@ struct MenuLabels {
   const char* quit;
 };
 
-constexpr MenuLabels kEnglish{"About mirkle", "Check for Updates…", "Hide mirkle", "Minimize",
-                              "Zoom",         "Quit mirkle"};
-constexpr MenuLabels kChinese{"关于 mirkle", "检查更新…", "隐藏 mirkle",
-                              "最小化",      "缩放",      "退出 mirkle"};
-constexpr MenuLabels kJapanese{"mirkleについて", "アップデートを確認…", "mirkleを隠す",
-                               "しまう",         "拡大/縮小",           "mirkleを終了"};
+constexpr MenuLabels kEnglish{"Menu",     "About mirkle", "Check for Updates…", "Hide mirkle",
+                              "Minimize", "Zoom",         "Quit mirkle"};
+constexpr MenuLabels kChinese{"菜单",   "关于 mirkle", "检查更新…",  "隐藏 mirkle",
+                              "最小化", "缩放",        "退出 mirkle"};
+constexpr MenuLabels kJapanese{"メニュー", "mirkleについて", "アップデートを確認…", "mirkleを隠す",
+                               "しまう",   "拡大/縮小",      "mirkleを終了"};
 
 const MenuLabels& labels() {
   std::string lang = locales::currentLanguage();
@@ -39,7 +46,8 @@ const MenuLabels& labels() {
 std::string appMenuText() {
   std::string all;
   for (const MenuLabels* l : {&kEnglish, &kChinese, &kJapanese}) {
-    for (const char* s : {l->about, l->checkUpdates, l->hide, l->minimize, l->zoom, l->quit}) {
+    for (const char* s :
+         {l->menu, l->about, l->checkUpdates, l->hide, l->minimize, l->zoom, l->quit}) {
       all += s;
     }
   }
@@ -47,20 +55,43 @@ std::string appMenuText() {
 }
 
 void appMenu(app& a, ImVec2 origin, float width) {
-  if (ImGui::IsMouseClicked(ImGuiMouseButton_Right) && !ImGui::IsAnyItemHovered() &&
-      ImGui::IsMouseHoveringRect(origin, {origin.x + width, origin.y + kTitleBandHeight}, false)) {
-    ImGui::OpenPopup("##appMenu");
+  constexpr char kPopup[] = "##appMenu";
+  // The button at the band's right end, where desktop programs keep their menu.
+  const ImVec2 buttonMin{origin.x + width - kMenuButtonRight - kToggleSize, origin.y + kToggleTop};
+  ImGui::SetCursorScreenPos(buttonMin);
+  const bool button =
+      ui::iconButton("##menuButton", ui::Icon::Menu, {kToggleSize, kToggleSize}, 16, 6);
+  ui::noteItem("menuButton", ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  ui::tooltipBelow(labels().menu);
+  // F10 or the menu key; not over a dialog, whose keys are its own.
+  const bool key =
+      std::exchange(a.appMenuRequested, false) && ImGui::GetTopMostPopupModal() == nullptr;
+  if (button || key) {
+    // Under the button, its right edges aligned, as a menu drops from its button.
+    ImGui::SetNextWindowPos({buttonMin.x + kToggleSize, buttonMin.y + kToggleSize + 4},
+                            ImGuiCond_Always, {1, 0});
+    ImGui::OpenPopup(kPopup);
+  } else if (ImGui::IsMouseClicked(ImGuiMouseButton_Right) && !ImGui::IsAnyItemHovered() &&
+             ImGui::IsMouseHoveringRect(origin, {origin.x + width, origin.y + kTitleBandHeight},
+                                        false)) {
+    ImGui::OpenPopup(kPopup);
   }
-  if (!ImGui::BeginPopup("##appMenu")) return;
+  if (!ImGui::BeginPopup(kPopup)) return;
   const MenuLabels& l = labels();
-  if (ImGui::MenuItem(l.about)) a.router.push("/settings");
-  if (ImGui::MenuItem(l.checkUpdates)) startUpdateCheck(a, true);
+  // Each item registered for automation under its label.
+  const auto item = [](const char* label, const char* shortcut = nullptr) {
+    const bool chosen = ImGui::MenuItem(label, shortcut);
+    ui::noteItem(std::string("menu:") + label, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    return chosen;
+  };
+  if (item(l.about)) a.router.push("/settings");
+  if (item(l.checkUpdates)) startUpdateCheck(a, true);
   ImGui::Separator();
-  if (ImGui::MenuItem(l.hide, "Ctrl+H") && a.hideWindow) a.hideWindow();
-  if (ImGui::MenuItem(l.minimize, "Ctrl+M") && a.minimizeWindow) a.minimizeWindow();
-  if (ImGui::MenuItem(l.zoom) && a.zoomWindow) a.zoomWindow();
+  if (item(l.hide, "Ctrl+H") && a.hideWindow) a.hideWindow();
+  if (item(l.minimize, "Ctrl+M") && a.minimizeWindow) a.minimizeWindow();
+  if (item(l.zoom) && a.zoomWindow) a.zoomWindow();
   ImGui::Separator();
-  if (ImGui::MenuItem(l.quit, "Ctrl+Q") && a.quit) a.quit();
+  if (item(l.quit, "Ctrl+Q") && a.quit) a.quit();
   ImGui::EndPopup();
 }
 

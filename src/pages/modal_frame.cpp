@@ -18,8 +18,16 @@ void modalFrame(app& a, const char* id, bool* open, const ModalLook& look,
       ImGui::CloseCurrentPopup();
       ImGui::EndPopup();
     }
+    if (a.shownDialog == id) {
+      a.shownDialog.clear();
+      // A dialog waiting for this one opens now, without waiting for an input.
+      if (a.redrawAfter) a.redrawAfter(absl::ZeroDuration());
+    }
     return;
   }
+  // Two modals at one level would close each other on every frame: the second waits.
+  if (!a.shownDialog.empty() && a.shownDialog != id) return;
+  a.shownDialog = id;
   if (!shown) ImGui::OpenPopup(id);
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos({display.x / 2, display.y / 2}, ImGuiCond_Always, {0.5f, 0.5f});

@@ -2,7 +2,9 @@
 
 // The frame of the app's dialogs: a modal centred on the window, `width` wide inside its
 // padding, as tall as its content, in the theme's background with rounded corners. It stays
-// open while `*open`; closing it (by the dialog, Escape, a click outside) clears the flag.
+// open while `*open`; closing it (by the dialog, Escape, a click outside) clears the flag. One
+// dialog is shown at a time (`app::shownDialog`): one asked for while another shows opens once
+// that one has closed.
 
 #include <functional>
 

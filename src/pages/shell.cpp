@@ -93,7 +93,7 @@ void content(app& a, ImVec2 origin, float width, float height, float titlePad) {
     ui::FontScope font(ui::FontRole::PageTitle);
     std::string title = pageTitle(a.router.current());
     float textY = origin.y + (kTitleBandHeight - ImGui::GetTextLineHeight()) / 2;
-    float right = max.x - kTitlePadOpen;
+    float right = max.x - kTitlePadOpen - kToggleSize;  // clear of the menu button
     ImGui::PushClipRect({origin.x + titlePad, origin.y}, {right, origin.y + kTitleBandHeight},
                         true);
     dl->AddText({origin.x + titlePad, textY}, th.Text, title.c_str());
@@ -151,7 +151,8 @@ void view(app& a) {
     std::vector<platform::Rect> controls = {
         {kWindowButtonsX, windowButtonsY(), windowButtonsBand() - kWindowButtonsX,
          windowButtonHeight()},
-        {toggleMin.x - origin.x, toggleMin.y - origin.y, kToggleSize, kToggleSize}};
+        {toggleMin.x - origin.x, toggleMin.y - origin.y, kToggleSize, kToggleSize},
+        {size.x - kMenuButtonRight - kToggleSize, kToggleTop, kToggleSize, kToggleSize}};
     a.win->setDragAreas(std::move(drag), std::move(controls));
   }
 }

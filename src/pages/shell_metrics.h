@@ -13,6 +13,8 @@ inline constexpr float kWindowButtonsX = 20;
 inline constexpr float kWindowButtonGap = 4;  // between the buttons' square cells
 inline constexpr float kToggleSize = 32;
 inline constexpr float kToggleTop = 10;
+// The menu button's gap to the window's right edge; it has the sidebar toggle's size.
+inline constexpr float kMenuButtonRight = 10;
 
 // The window buttons' cell size and top edge: y = (52 − h) / 2, truncated.
 inline float windowButtonHeight() { return static_cast<float>(trafficLightButtonHeight()); }

@@ -17,7 +17,7 @@ constexpr float kBox = 24;
 
 // Path data in the 24 × 24 box; y grows downwards. Strokes keep 1 unit clear of the edges so
 // the 2-unit stroke stays inside the box.
-constexpr std::array<IconDrawing, 10> kDrawings = {{
+constexpr std::array<IconDrawing, 11> kDrawings = {{
     {"compendium",
      "M4.5 3h4A1.5 1.5 0 0 1 10 4.5v4A1.5 1.5 0 0 1 8.5 10h-4A1.5 1.5 0 0 1 3 8.5v-4"
      "A1.5 1.5 0 0 1 4.5 3z"
@@ -73,6 +73,7 @@ constexpr std::array<IconDrawing, 10> kDrawings = {{
      false},
     {"chevron", "M6 9l6 6 6-6", false},
     {"close", "M6 6l12 12M18 6L6 18", false},
+    {"menu", "M4 6h16M4 12h16M4 18h16", false},
 }};
 static_assert(kDrawings.size() == static_cast<size_t>(Icon::kCount),
               "one drawing per Icon, in enum order");

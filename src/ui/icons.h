@@ -26,6 +26,7 @@ enum class Icon {
   SidebarToggle,  // a rounded rectangle with a vertical bar at its left third
   Chevron,        // a downward chevron
   Close,          // a diagonal cross
+  Menu,           // three horizontal bars
   kCount,
 };
 

@@ -11,6 +11,7 @@
 #include "locales/catalog_gen.h"
 #include "pages/hero_history.h"
 #include "pages/stats_page.h"
+#include "pages/update_dialog.h"
 #include "ui/imgui_harness.h"
 #include "ui/item_registry.h"
 
@@ -120,6 +121,41 @@ TEST_F(StatsPageTest, TheHistoryClosesWithTheSnapshot) {
   show(a);
   EXPECT_FALSE(a.statsView.heroHistoryOpen);
   EXPECT_FALSE(dialogOpen());
+}
+
+// The update offer that comes while a hero's history is open waits for it: each stays open
+// over frames (two modals at one level would close each other on every frame), and the offer
+// shows once the history has closed.
+TEST_F(StatsPageTest, OneDialogAtATime) {
+  app a = newApp(Settings{});
+  a.importedMatches = days(3, 2);
+  a.statsView.heroHistoryOpen = true;
+  a.statsView.heroHistoryID = "HERO_0";
+  a.update.phase = updatePhase::UpToDate;
+  a.update.dialogOpen = true;
+  refreshStats(a);
+  const auto popups = [&] {
+    std::vector<std::string> open;
+    frame([&] {
+      statsPage(a);
+      heroHistoryModal(a);
+      updateDialog(a);
+      for (const char* id : {"##heroHistory", "##update"}) {
+        if (ImGui::IsPopupOpen(id)) open.push_back(id);
+      }
+    });
+    return open;
+  };
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(popups(), std::vector<std::string>{"##heroHistory"}) << "frame " << i;
+  }
+  EXPECT_TRUE(a.update.dialogOpen);
+  a.statsView.heroHistoryOpen = false;
+  popups();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(popups(), std::vector<std::string>{"##update"}) << "frame " << i;
+  }
+  EXPECT_TRUE(shown("button:" + msg::UpdateClose()));
 }
 
 }  // namespace
