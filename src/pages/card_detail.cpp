@@ -144,7 +144,7 @@ void cardDetail(const cardRef& card) {
 
 void cardTooltip(const cardRef& card, ImVec2 cellMin, ImVec2 cellMax) {
   const ui::TooltipPanel look{};
-  ui::beginTooltipPanel(cellMin, cellMax, look);
+  ui::beginTooltipPanel(card.id, cellMin, cellMax, look);
   cardDetail(card);
   ui::endTooltipPanel(look);
 }

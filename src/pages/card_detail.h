@@ -15,7 +15,8 @@ void cardDetail(const cardRef& card);
 // A hero's text in italics and its hero power.
 void heroDetail(const Hero& hero);
 
-// The detail in a tooltip centred below the cell min..max.
+// The detail in a tooltip beside the whole cell min..max (below it where it fits), never over
+// the cell and always inside the window; the item registry knows it as "tooltip:<card id>".
 void cardTooltip(const cardRef& card, ImVec2 cellMin, ImVec2 cellMax);
 
 // Characters the detail draws besides the catalogue and the card data (the font atlas must

@@ -237,7 +237,7 @@ void cardCell(app& a, const cardRef& card, ImVec2 origin, ImVec2 place, float wi
     dl->AddCircleFilled({x + kDot / 2, dotsY + kDot / 2}, kDot / 2, c);
     x += kDot + kDotGap;
   }
-  if (hovered) cardTooltip(card, {min.x, min.y}, {min.x + width, min.y + kFrameHeight});
+  if (hovered) cardTooltip(card, min, {min.x + width, min.y + kCellHeight});
 }
 
 void sectionHeader(app& a, const cardListRow& row, ImVec2 min, float width, bool first) {

@@ -33,9 +33,15 @@ constexpr char kSourcePage[] = "https://hsreplay.net/battlegrounds/comps/";
 
 constexpr float kSearchWidth = 170;
 constexpr float kSearchMinWidth = 120;
+constexpr float kToolGap = 6;
+constexpr float kToolLineGap = 8;
+constexpr float kDividerHeight = 16;
+constexpr float kDividerSpan = 1 + kToolGap;  // a divider and the gap after it
 constexpr float kThumbW = 56, kThumbH = 84, kThumbGap = 8;
 constexpr float kStripW = 376;
 constexpr float kTagColumnW = 64;
+// Narrower than this, the name and description give the core-minion strip a line of its own.
+constexpr float kInfoMinW = 200;
 constexpr float kRowGap = 12;
 constexpr ui::Insets kRowPadding{12, 12, 12, 8};
 constexpr float kHoverSeconds = 0.14f;
@@ -87,50 +93,52 @@ void lineupToolbar(app& a) {
   lineupFilterState& f = a.comps.lineup;
   const compsToolbar& t = toolbarTexts(a);
   ui::Column bar({.padding = ui::Insets::symmetric(28, 10), .gap = 6});
-  const float height = ImGui::GetFrameHeight() + 2;
-  const float rowStartX = ImGui::GetCursorScreenPos().x;
-  bool searchOnItsOwnLine = false;
-  {
-    ui::Row row(height);
-    row.next(height);
-    int tier = positionOf(compTierOrder, std::string_view(f.tier), 1);
-    if (ui::segmentedControl("##lineupTier", t.tierLabels, &tier)) {
-      f.tier = tier == 0 ? "" : std::string(compTierOrder[static_cast<size_t>(tier - 1)]);
+  const float frameH = ImGui::GetFrameHeight();
+  // The toolbar wraps as a whole: a control that would cross the right edge starts a new line,
+  // and the divider before it shows only when it stays on the line of the control before.
+  ui::Flow flow(kToolGap, kToolLineGap, frameH + 2);
+  const auto afterDivider = [&](float width) {
+    const bool startsLine = flow.next({kDividerSpan + width, frameH});
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    if (!startsLine) {
+      ImGui::SetCursorScreenPos({at.x, at.y + (frameH - kDividerHeight) / 2});
+      ui::verticalDivider(kDividerHeight);
     }
-    row.next(16, 6);
-    ui::verticalDivider(16);
-    row.next(ImGui::GetFrameHeight(), 6);
-    int tag = positionOf(t.tagValues, f.tag, 0);
-    if (ui::colorSelect("##lineupTag", t.tagLabels, t.tagColors, &tag, t.tagW)) {
-      f.tag = t.tagValues[static_cast<size_t>(tag)];
-    }
-    row.next(16, 6);
-    ui::verticalDivider(16);
-    row.next(ImGui::GetFrameHeight(), 6);
-    int difficulty = positionOf(compDifficultyOrder, std::string_view(f.difficulty), 1);
-    if (ui::select("##lineupDifficulty", t.difficultyLabels, &difficulty, t.difficultyW)) {
-      f.difficulty = difficulty == 0
-                         ? ""
-                         : std::string(compDifficultyOrder[static_cast<size_t>(difficulty - 1)]);
-    }
-    if (lineupFiltersActive(f)) {
-      row.next(ImGui::GetFrameHeight(), 6);
-      if (ui::linkButton((msg::Reset() + "##lineupReset").c_str())) resetLineupFilters(f);
-    }
-    // The search field keeps at least its narrowest width; where that does not fit beside the
-    // controls it wraps to a line of its own.
-    const float room = row.width() - (ImGui::GetItemRectMax().x - rowStartX) - 6;
-    if (room >= kSearchMinWidth) {
-      const float width = std::min(kSearchWidth, room);
-      row.nextRight({width, ImGui::GetFrameHeight()});
-      ui::searchField("##lineupSearch", msg::LineupSearch().c_str(), &f.search, width);
-    } else {
-      searchOnItsOwnLine = true;
-    }
+    ImGui::SetCursorScreenPos({at.x + (startsLine ? 0 : kDividerSpan), at.y});
+  };
+  flow.next(ui::segmentedControlSize(t.tierLabels));
+  int tier = positionOf(compTierOrder, std::string_view(f.tier), 1);
+  if (ui::segmentedControl("##lineupTier", t.tierLabels, &tier)) {
+    f.tier = tier == 0 ? "" : std::string(compTierOrder[static_cast<size_t>(tier - 1)]);
   }
-  if (searchOnItsOwnLine) {
-    ui::Row row(ImGui::GetFrameHeight());
-    row.next(ImGui::GetFrameHeight());
+  afterDivider(t.tagW);
+  int tag = positionOf(t.tagValues, f.tag, 0);
+  if (ui::colorSelect("##lineupTag", t.tagLabels, t.tagColors, &tag, t.tagW)) {
+    f.tag = t.tagValues[static_cast<size_t>(tag)];
+  }
+  afterDivider(t.difficultyW);
+  int difficulty = positionOf(compDifficultyOrder, std::string_view(f.difficulty), 1);
+  if (ui::select("##lineupDifficulty", t.difficultyLabels, &difficulty, t.difficultyW)) {
+    f.difficulty = difficulty == 0
+                       ? ""
+                       : std::string(compDifficultyOrder[static_cast<size_t>(difficulty - 1)]);
+  }
+  if (lineupFiltersActive(f)) {
+    const std::string reset = msg::Reset() + "##lineupReset";
+    flow.next({ui::linkWidth(reset.c_str()), frameH});
+    if (ui::linkButton(reset.c_str())) resetLineupFilters(f);
+  }
+  // The search field ends at the right edge of the last line where it fits there at its
+  // narrowest width, else it starts a line of its own.
+  const float room = flow.room();
+  if (room >= kSearchMinWidth) {
+    const float width = std::min(kSearchWidth, room);
+    flow.next({room, frameH});
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos({at.x + room - width, at.y});
+    ui::searchField("##lineupSearch", msg::LineupSearch().c_str(), &f.search, width);
+  } else {
+    flow.next({kSearchWidth, frameH});
     ui::searchField("##lineupSearch", msg::LineupSearch().c_str(), &f.search, kSearchWidth);
   }
 }
@@ -240,6 +248,24 @@ void difficultyAndTag(const comp& c) {
   ImGui::EndGroup();
 }
 
+// Where a comp row puts its parts at a width: the core-minion strip beside the columns while the
+// name and description keep room enough, else on a line of its own under them, wrapping.
+struct rowLayout {
+  float infoW = 0;
+  bool stripBelow = false;
+  int thumbsPerLine = 1;
+};
+
+rowLayout layoutRow(float inner) {
+  const float wideInfoW = inner - kThumbW - kTagColumnW - kStripW - 3 * kRowGap;
+  if (wideInfoW >= kInfoMinW) return {.infoW = wideInfoW};
+  const float stripW = inner - kThumbW - kRowGap;
+  return {
+      .infoW = std::max(0.0f, inner - kThumbW - kTagColumnW - 2 * kRowGap),
+      .stripBelow = true,
+      .thumbsPerLine = std::max(1, static_cast<int>((stripW + kThumbGap) / (kThumbW + kThumbGap)))};
+}
+
 // `corners`: the rounded corners of the panel the row touches, for its hover fill.
 void lineupRow(app& a, const compEntry& e, ImDrawFlags corners) {
   const ui::Theme& th = ui::currentTheme();
@@ -247,9 +273,15 @@ void lineupRow(app& a, const compEntry& e, ImDrawFlags corners) {
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
   const float inner = width - kRowPadding.left - kRowPadding.right;
-  const float infoW = std::max(0.0f, inner - kThumbW - kTagColumnW - kStripW - 3 * kRowGap);
-  const float contentH = std::max(kThumbH, infoHeight(c, infoW));
-  const float rowH = contentH + kRowPadding.top + kRowPadding.bottom;
+  const rowLayout layout = layoutRow(inner);
+  const float headH = std::max(kThumbH, infoHeight(c, layout.infoW));
+  const int count = static_cast<int>(e.minions.size());
+  const int stripLines =
+      layout.stripBelow ? (count + layout.thumbsPerLine - 1) / layout.thumbsPerLine : 0;
+  const float stripH =
+      stripLines > 0 ? static_cast<float>(stripLines) * (kThumbH + kThumbGap) - kThumbGap + kRowGap
+                     : 0;
+  const float rowH = headH + stripH + kRowPadding.top + kRowPadding.bottom;
   const ImVec2 end{start.x + width, start.y + rowH};
 
   ImGui::PushID(c.id.c_str());
@@ -261,20 +293,38 @@ void lineupRow(app& a, const compEntry& e, ImDrawFlags corners) {
   }
   ui::noteItem(absl::StrCat("comp:", c.id), start, end);
   const float top = start.y + kRowPadding.top;
-  float x = start.x + kRowPadding.left;
-  if (e.icon) lineupThumb(a, *e.icon, {x, top + (contentH - kThumbH) / 2}, c.id + ":icon");
+  const float left = start.x + kRowPadding.left;
+  float x = left;
+  if (e.icon) lineupThumb(a, *e.icon, {x, top + (headH - kThumbH) / 2}, c.id + ":icon");
   x += kThumbW + kRowGap;
+  const float infoX = x;
   ImGui::SetCursorScreenPos({x, top});
-  if (infoW > 0) infoColumn(c, infoW);
-  x += infoW + kRowGap;
-  ImGui::SetCursorScreenPos({x, top + (contentH - kThumbH) / 2 + 4});
+  if (layout.infoW > 0) {
+    infoColumn(c, layout.infoW);
+    ui::noteItem(absl::StrCat("compInfo:", c.id), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  }
+  x += layout.infoW + kRowGap;
+  ImGui::SetCursorScreenPos({x, top + (headH - kThumbH) / 2 + 4});
   difficultyAndTag(c);
-  // The core minions end at the strip's right end, however many were found.
-  float tx = start.x + width - kRowPadding.right - static_cast<float>(e.minions.size()) * kThumbW -
-             static_cast<float>(std::max<size_t>(e.minions.size(), 1) - 1) * kThumbGap;
-  for (const Minion* m : e.minions) {
-    lineupThumb(a, *m, {tx, top + (contentH - kThumbH) / 2}, c.id);
-    tx += kThumbW + kThumbGap;
+  ui::noteItem(absl::StrCat("compTags:", c.id), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  if (layout.stripBelow) {
+    // Under the name, from the info column's edge, as many a line as fit.
+    for (int i = 0; i < count; ++i) {
+      const int col = i % layout.thumbsPerLine;
+      const int line = i / layout.thumbsPerLine;
+      lineupThumb(a, *e.minions[static_cast<size_t>(i)],
+                  {infoX + static_cast<float>(col) * (kThumbW + kThumbGap),
+                   top + headH + kRowGap + static_cast<float>(line) * (kThumbH + kThumbGap)},
+                  c.id);
+    }
+  } else {
+    // The core minions end at the strip's right end, however many were found.
+    float tx = start.x + width - kRowPadding.right - static_cast<float>(count) * kThumbW -
+               static_cast<float>(std::max(count, 1) - 1) * kThumbGap;
+    for (const Minion* m : e.minions) {
+      lineupThumb(a, *m, {tx, top + (headH - kThumbH) / 2}, c.id);
+      tx += kThumbW + kThumbGap;
+    }
   }
   ImGui::PopID();
   ImGui::SetCursorScreenPos(start);

@@ -101,7 +101,7 @@ void boardThumb(app& a, const std::string& id, ImVec2 min) {
                 kFrameRadius, 0, 2.5f);
     ui::drawIcon(dl, ui::Icon::Star, {frameMax.x - 15, frameMin.y + 3}, 12, kGolden);
   }
-  if (hovered) cardTooltip(card, frameMin, frameMax);
+  if (hovered) cardTooltip(card, min, {min.x + kBoardThumbW, min.y + kBoardThumbH});
 }
 
 }  // namespace

@@ -84,6 +84,11 @@ float buttonWidth(const char* label) {
   return std::ceil(ImGui::CalcTextSize(label, ImGui::FindRenderedTextEnd(label)).x + 2 * kPadX);
 }
 
+float linkWidth(const char* label) {
+  FontScope font(FontRole::Body);
+  return std::ceil(ImGui::CalcTextSize(label, ImGui::FindRenderedTextEnd(label)).x);
+}
+
 namespace {
 
 bool textButtonIf(const char* label, Kind kind, bool enabled) {

@@ -4,7 +4,8 @@
 
 namespace mirkle::ui {
 
-Flow::Flow(float gap, float lineGap) : gap_(gap), lineGap_(lineGap) {
+Flow::Flow(float gap, float lineGap, float lineHeight)
+    : gap_(gap), lineGap_(lineGap), fixedLine_(lineHeight) {
   start_ = ImGui::GetCursorScreenPos();
   width_ = std::max(0.0f, ImGui::GetContentRegionAvail().x);
   ImGui::BeginGroup();
@@ -16,21 +17,27 @@ Flow::~Flow() {
   ImGui::EndGroup();
 }
 
-void Flow::next(ImVec2 size) {
+bool Flow::next(ImVec2 size) {
+  bool startsLine = empty_;
   if (!empty_) {
     if (x_ + gap_ + size.x > width_) {
       x_ = 0;
       y_ += lineHeight_ + lineGap_;
       lineHeight_ = 0;
+      startsLine = true;
     } else {
       x_ += gap_;
     }
   }
-  ImGui::SetCursorScreenPos({start_.x + x_, start_.y + y_});
+  const float dy = fixedLine_ > 0 ? (fixedLine_ - size.y) / 2 : 0;
+  ImGui::SetCursorScreenPos({start_.x + x_, start_.y + y_ + dy});
   x_ += size.x;
-  lineHeight_ = std::max(lineHeight_, size.y);
+  lineHeight_ = std::max({lineHeight_, size.y, fixedLine_});
   empty_ = false;
+  return startsLine;
 }
+
+float Flow::room() const { return empty_ ? width_ : std::max(0.0f, width_ - x_ - gap_); }
 
 float flowHeight(std::span<const float> widths, float itemHeight, float width, float gap,
                  float lineGap) {

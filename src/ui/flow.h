@@ -10,24 +10,28 @@
 namespace mirkle::ui {
 
 // Before each item call `next` with its size. After the scope the flow is one ImGui item as
-// wide as the region and as high as its lines.
+// wide as the region and as high as its lines. With a `lineHeight`, every line is that high and
+// items sit on its middle (a toolbar of controls of a few heights).
 class Flow {
  public:
-  Flow(float gap, float lineGap);
+  Flow(float gap, float lineGap, float lineHeight = 0);
   ~Flow();
   Flow(const Flow&) = delete;
   Flow& operator=(const Flow&) = delete;
 
   // Places the cursor for an item of `size`: after the previous one, or at the start of the
   // next line when it would cross the right edge (an item wider than the region gets a line of
-  // its own).
-  void next(ImVec2 size);
+  // its own). Returns whether the item starts a line.
+  bool next(ImVec2 size);
+  // The width left on the current line for one more item after the gap.
+  float room() const;
 
  private:
   ImVec2 start_;
   float width_ = 0;
   float gap_ = 0;
   float lineGap_ = 0;
+  float fixedLine_ = 0;
   float x_ = 0, y_ = 0, lineHeight_ = 0;
   bool empty_ = true;
 };

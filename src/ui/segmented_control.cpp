@@ -22,6 +22,16 @@ constexpr float kSelectedTint = 0.14f;  // share of Accent in the selected segme
 
 }  // namespace
 
+ImVec2 segmentedControlSize(const std::vector<std::string>& labels) {
+  FontScope font(FontRole::Body);
+  float total = 2 * kTrackPad;
+  for (const std::string& label : labels) {
+    total += std::ceil(ImGui::CalcTextSize(label.data(), label.data() + label.size()).x +
+                       2 * kSegmentPadX);
+  }
+  return {total, std::ceil(ImGui::GetFontSize() + 2 * kSegmentPadY) + 2 * kTrackPad};
+}
+
 bool segmentedControl(const char* id, const std::vector<std::string>& labels, int* selected) {
   const Theme& theme = currentTheme();
   FontScope font(FontRole::Body);

@@ -1,6 +1,13 @@
 #include <algorithm>
+#include <cmath>
+#include <string>
 
+#include <imgui_internal.h>
+
+#include "ui/animation.h"
 #include "ui/draw_util.h"
+#include "ui/item_registry.h"
+#include "ui/placement.h"
 #include "ui/widgets.h"
 
 namespace mirkle::ui {
@@ -9,6 +16,18 @@ namespace {
 constexpr float kGap = 6;  // between the item's bottom edge and the tooltip
 constexpr float kPadX = 8;
 constexpr float kPadY = 4;
+
+// The tooltip panel of this frame or the last, and the height its content took: a tooltip shows
+// one thing at a time, so one entry serves. A panel not drawn on the frame before is measured
+// anew (the language or the data may have changed its height meanwhile).
+struct MeasuredPanel {
+  std::string key;
+  int frame = -1;
+  float height = 0;
+  bool measured = false;
+  bool unseen = false;  // laid out but not shown this frame
+};
+MeasuredPanel gPanel;
 
 }  // namespace
 
@@ -27,16 +46,22 @@ void tooltipBelow(std::string_view text) {
   ImGui::PopStyleVar();
 }
 
-void beginTooltipPanel(ImVec2 min, ImVec2 max, const TooltipPanel& look) {
-  // Centred under the item, but kept inside the window near its edges.
-  constexpr float kMargin = 8;
-  const float display = ImGui::GetIO().DisplaySize.x;
-  const float x = std::clamp((min.x + max.x - look.width) / 2, kMargin,
-                             std::max(kMargin, display - look.width - kMargin));
-  ImGui::SetNextWindowPos(ImVec2(x, max.y + look.gap), ImGuiCond_Always);
+void beginTooltipPanel(std::string_view key, ImVec2 min, ImVec2 max, const TooltipPanel& look) {
+  MeasuredPanel& last = gPanel;
+  const int frame = ImGui::GetFrameCount();
+  if (last.key != key || last.frame < frame - 1) last = {.key = std::string(key)};
+  last.frame = frame;
+  // Until its height is known the panel could land over the element or past the window's edge:
+  // it is laid out unseen, and the next frame shows it where it fits.
+  last.unseen = !last.measured;
+  if (last.unseen) keepAnimating();
+  const ImVec2 pos = placePanel(min, max, {look.width, last.height}, ImGui::GetIO().DisplaySize,
+                                {.gap = look.gap});
+  ImGui::SetNextWindowPos(pos, ImGuiCond_Always);
   ImGui::SetNextWindowSize(ImVec2(look.width, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(look.padding, look.padding));
   ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 0);
+  ImGui::PushStyleVar(ImGuiStyleVar_Alpha, last.unseen ? 0.0f : ImGui::GetStyle().Alpha);
   ImGui::PushStyleColor(ImGuiCol_PopupBg, 0);
   ImGui::BeginTooltip();
   detail::beginFloatingPanel();
@@ -46,6 +71,17 @@ void beginTooltipPanel(ImVec2 min, ImVec2 max, const TooltipPanel& look) {
 void endTooltipPanel(const TooltipPanel& look) {
   ImGui::PopTextWrapPos();
   const Theme& theme = currentTheme();
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const float height = w->DC.CursorMaxPos.y + look.padding - w->Pos.y;
+  MeasuredPanel& last = gPanel;
+  if (!last.measured || std::abs(height - last.height) > 0.5f) {
+    last.height = height;
+    last.measured = true;
+    keepAnimating();  // placed again at its measured height
+  }
+  if (itemRegistryEnabled() && !last.unseen) {
+    noteItem("tooltip:" + last.key, w->Pos, {w->Pos.x + look.width, w->Pos.y + height});
+  }
   detail::endFloatingPanel({.radius = look.radius,
                             .background = theme.Background,
                             .border = theme.Border,
@@ -54,7 +90,7 @@ void endTooltipPanel(const TooltipPanel& look) {
                             .shadowBlur = 24});
   ImGui::EndTooltip();
   ImGui::PopStyleColor();
-  ImGui::PopStyleVar(2);
+  ImGui::PopStyleVar(3);
 }
 
 }  // namespace mirkle::ui

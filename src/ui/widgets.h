@@ -72,6 +72,8 @@ void card(const char* id, std::string_view title, const std::function<void()>& b
 // segment was clicked, after storing its index in `*selected`. An index out of range shows
 // no segment selected.
 bool segmentedControl(const char* id, const std::vector<std::string>& labels, int* selected);
+// The size `segmentedControl` takes for these labels.
+ImVec2 segmentedControlSize(const std::vector<std::string>& labels);
 
 // An on/off switch with a sliding knob; Accent when on. Returns true when clicked, after
 // flipping `*value`.
@@ -82,8 +84,9 @@ bool toggleSwitch(const char* id, bool* value);
 bool primaryButton(const char* label);  // Accent filled: the one main action of a place
 bool plainButton(const char* label);    // Surface with a border
 bool linkButton(const char* label);     // bare muted text; Text colour and underlined while hovered
-// The width of a primary or plain button of `label`.
+// The width of a primary or plain button of `label`, and of a link.
 float buttonWidth(const char* label);
+float linkWidth(const char* label);
 // The same, faded and inert unless `enabled`.
 bool primaryButton(const char* label, bool enabled);
 bool plainButton(const char* label, bool enabled);
@@ -135,16 +138,19 @@ float badgeWidth(std::string_view text);
 // instead of at the mouse.
 void tooltipBelow(std::string_view text);
 
-// A tooltip with any content, `width` wide with `padding` inside (text wraps there), centred
-// below the rectangle min..max and `gap` under it: the theme's background, a 1-point border,
-// rounded corners and a drop shadow (8 down, blur 24). Draw the content between the calls.
+// A tooltip with any content, `width` wide with `padding` inside (text wraps there), beside the
+// rectangle min..max as `placePanel` puts it (below, else above, else at a side; always inside
+// the window): the theme's background, a 1-point border, rounded corners and a drop shadow (8
+// down, blur 24). Draw the content between the calls. Its height is measured as it is drawn:
+// content new under `key` is laid out unseen for a frame and shown at its place on the next.
+// The item registry knows it as "tooltip:`name`".
 struct TooltipPanel {
   float width = 272;
   float padding = 12;
   float radius = 10;
   float gap = 6;
 };
-void beginTooltipPanel(ImVec2 min, ImVec2 max, const TooltipPanel& look);
+void beginTooltipPanel(std::string_view key, ImVec2 min, ImVec2 max, const TooltipPanel& look);
 void endTooltipPanel(const TooltipPanel& look);
 
 // Sets ImGui's own style colours (windows, text, frames, headers, scrollbars, popups, tables)

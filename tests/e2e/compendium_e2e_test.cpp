@@ -8,8 +8,12 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "absl/strings/str_cat.h"
 
 #include "app/data_ops.h"
 #include "app/pool_ops.h"
@@ -304,6 +308,33 @@ TEST_F(CompendiumE2ETest, ReadErrorsBlockTheirViewsOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Download, FirstRun, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "WithLength" : "Chunked"; });
+
+// In the second and the last fully visible rows of the grid, every card's detail shows whole
+// inside the window and off its card, at the first size and a larger one.
+TEST_F(CompendiumE2ETest, EveryDetailStaysWholeAndOffItsCard) {
+  Hosts hosts(true);
+  start(hosts.base());
+  downloadPackage();
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1000, 618}, {1280, 800}}) {
+    SDL_SetWindowSize(desktop().window().sdl(), w, h);
+    settle();
+    std::vector<const cardListRow*> visible;
+    for (const cardListRow& row : state().compendium.rows) {
+      if (row.header || row.cards.empty()) continue;
+      const std::optional<ui::ItemRect> cell =
+          ui::findItem("card:" + std::string(row.cards.front().id));
+      if (cell && cell->max.y <= static_cast<float>(h)) visible.push_back(&row);
+    }
+    ASSERT_GE(visible.size(), 2u) << w << "×" << h;
+    for (const cardListRow* row : {visible[1], visible.back()}) {
+      for (const cardRef& card : row->cards) {
+        const std::string id(card.id);
+        expectWholeTooltip("card:" + id, id);
+      }
+      screenshot(absl::StrCat("compendium_detail_", w, "x", h, "_", row->key));
+    }
+  }
+}
 
 }  // namespace
 }  // namespace mirkle

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,87 @@ TEST_F(CompsE2ETest, OnlyTheCompendiumFilterOutlivesARestart) {
   start(hosts.base());
   EXPECT_EQ(state().filters.tier, 3);
   EXPECT_EQ(state().comps.lineup, lineupFilterState{});
+}
+
+// At the smallest window with the sidebar open, and at 820 wide, in every language: the toolbar
+// wraps as a whole (every control whole inside the window, none over another), and each row keeps
+// its name, its difficulty and tag, and its core minions apart (rows below the fold included).
+TEST_F(CompsE2ETest, NarrowWindowsClipAndOverlapNothing) {
+  Hosts hosts(true, compsCards());
+  startWithCards(hosts);
+  app& a = state();
+  a.comps.lineup.difficulty = "easy";  // the reset link shows
+  const auto overlap = [](const ui::ItemRect& p, const ui::ItemRect& q) {
+    return p.min.x < q.max.x - 0.5f && q.min.x < p.max.x - 0.5f && p.min.y < q.max.y - 0.5f &&
+           q.min.y < p.max.y - 0.5f;
+  };
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{640, 400}, {820, 618}}) {
+    SDL_SetWindowSize(desktop().window().sdl(), w, h);
+    for (const char* language : {"en", "zh-Hans", "ja"}) {
+      languageWithCards(language);
+      settle();
+      const std::string size = std::to_string(w) + "x" + std::to_string(h);
+      SCOPED_TRACE(size + " " + language);
+      ASSERT_FALSE(a.sidebarCollapsed);
+      std::vector<ui::ItemRect> tools;
+      const std::vector<std::string> toolbar = {
+          "segment:##lineupTier:0", "select:##lineupTag", "select:##lineupDifficulty",
+          "button:" + msg::Reset() + "##lineupReset", "field:##lineupSearch"};
+      for (const std::string& item : toolbar) {
+        const std::optional<ui::ItemRect> r = ui::findItem(item);
+        ASSERT_TRUE(r.has_value()) << item << " is missing";
+        EXPECT_LE(r->max.x, static_cast<float>(w)) << item << " is clipped";
+        for (const ui::ItemRect& other : tools) EXPECT_FALSE(overlap(*r, other)) << item;
+        tools.push_back(*r);
+      }
+      int rows = 0;
+      for (const compEntry& e : lineupEntries(a.cards.pool, a.comps.lineup, language)) {
+        const std::optional<ui::ItemRect> row = ui::findItem("comp:" + e.comp->id);
+        ASSERT_TRUE(row.has_value()) << e.comp->id;
+        ++rows;
+        const std::optional<ui::ItemRect> info = ui::findItem("compInfo:" + e.comp->id);
+        const std::optional<ui::ItemRect> tags = ui::findItem("compTags:" + e.comp->id);
+        ASSERT_TRUE(info.has_value()) << e.comp->id << ": no name or description";
+        ASSERT_TRUE(tags.has_value()) << e.comp->id;
+        EXPECT_GT(info->max.x - info->min.x, 100) << e.comp->id;
+        EXPECT_FALSE(overlap(*info, *tags)) << e.comp->id;
+        for (const Minion* m : e.minions) {
+          const std::optional<ui::ItemRect> t = ui::findItem("thumb:" + e.comp->id + ":" + m->ID);
+          ASSERT_TRUE(t.has_value()) << e.comp->id << ":" << m->ID;
+          EXPECT_FALSE(overlap(*t, *info)) << e.comp->id << ":" << m->ID;
+          EXPECT_FALSE(overlap(*t, *tags)) << e.comp->id << ":" << m->ID;
+          EXPECT_LE(t->max.x, row->max.x) << e.comp->id << ":" << m->ID;
+          EXPECT_LE(t->max.y, row->max.y) << e.comp->id << ":" << m->ID;
+        }
+      }
+      EXPECT_GT(rows, 0);
+      screenshot("comps_narrow_" + size + "_" + language);
+    }
+  }
+  languageWithCards("en");
+}
+
+// The details of the core minions of the second and the last fully visible rows show whole
+// inside the window and off their thumbnails, at the first size and a larger one.
+TEST_F(CompsE2ETest, EveryThumbnailDetailStaysWhole) {
+  Hosts hosts(true, compsCards());
+  startWithCards(hosts);
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1000, 618}, {1280, 800}}) {
+    SDL_SetWindowSize(desktop().window().sdl(), w, h);
+    settle();
+    std::vector<const compEntry*> visible;
+    const std::vector<compEntry>& entries = state().comps.entries;
+    for (const compEntry& e : entries) {
+      const std::optional<ui::ItemRect> row = ui::findItem("comp:" + e.comp->id);
+      if (row && row->max.y <= static_cast<float>(h) && !e.minions.empty()) visible.push_back(&e);
+    }
+    ASSERT_GE(visible.size(), 2u) << w << "×" << h;
+    for (const compEntry* e : {visible[1], visible.back()}) {
+      for (const Minion* m : e->minions)
+        expectWholeTooltip("thumb:" + e->comp->id + ":" + m->ID, m->ID);
+      screenshot("comps_detail_" + std::to_string(w) + "x" + std::to_string(h) + "_" + e->comp->id);
+    }
+  }
 }
 
 }  // namespace
