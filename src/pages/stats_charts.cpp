@@ -31,9 +31,12 @@ void placeTrendPanel(app& a, float minHeight) {
   const std::vector<placePoint>& trend = s.placeTrend;
   const ui::Theme& th = ui::currentTheme();
   if (trend.size() < 2) {
+    // One placed day is a game on the page but no line yet: say what the chart waits for.
+    const std::string why = trend.empty() ? msg::PlaceTrendEmpty(s.windowDays)
+                                          : msg::PlaceTrendNeedsTwoDays(s.windowDays);
     statsPanel(
         "##trend", msg::PlaceTrendTitle(), msg::RangeDays(s.windowDays),
-        [&] { smallText(msg::PlaceTrendEmpty(s.windowDays), th.TextMuted); }, minHeight);
+        [&] { smallText(why, th.TextMuted); }, minHeight);
     return;
   }
   statsPanel(
@@ -48,8 +51,8 @@ void placeTrendPanel(app& a, float minHeight) {
         }
         std::vector<ui::ChartTick> yTicks;
         for (int p = 1; p <= 8; ++p) yTicks.push_back({placeChartY(p), std::to_string(p)});
-        const std::vector<ui::ChartTick> xTicks = {
-            {0, trend.front().label}, {0.5f, trend[n / 2].label}, {1, trend.back().label}};
+        std::vector<ui::ChartTick> xTicks;
+        for (const trendTick& t : trendAxisTicks(n)) xTicks.push_back({t.x, trend[t.index].label});
         const ui::LineChartLook look{.height = 200, .line = kGoldText.now()};
         int& sel = a.statsView.pos.statSel;
         if (std::optional<ui::ChartPoint> p =

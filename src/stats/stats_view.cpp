@@ -63,6 +63,15 @@ uint32_t placeBarColor(int place, bool dark) {
 
 float placeChartY(double place) { return static_cast<float>((place - 8.5) * -0.125); }
 
+std::vector<trendTick> trendAxisTicks(size_t n) {
+  if (n < 2) return {};
+  const auto x = [n](size_t i) { return static_cast<float>(i) / static_cast<float>(n - 1); };
+  std::vector<trendTick> ticks = {{0, 0}};
+  if (const size_t mid = n / 2; mid > 0 && mid < n - 1) ticks.push_back({mid, x(mid)});
+  ticks.push_back({n - 1, 1});
+  return ticks;
+}
+
 float placeBarShare(int count, const std::array<int, 8>& places) {
   int scale = *std::max_element(places.begin(), places.end());
   if (scale < 2) scale = 1;

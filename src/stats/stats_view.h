@@ -4,8 +4,10 @@
 // order, and the colours and coordinates the page draws with (as 0xRRGGBB).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace mirkle {
 
@@ -61,6 +63,16 @@ uint32_t placeBarColor(int place, bool dark);
 // Where the trend chart draws a place, 0 at the bottom and 1 at the top: place 1 at 0.9375,
 // place 8 at 0.0625.
 float placeChartY(double place);
+
+// The points of a trend of `n` points (at least 2) that carry a date under the x axis: the
+// first, the middle one (n / 2) and the last, each with its own x (i / (n - 1)), so a label
+// sits under its point; the middle is left out where it is an end point (n = 2).
+struct trendTick {
+  size_t index = 0;
+  float x = 0;
+  friend bool operator==(const trendTick&, const trendTick&) = default;
+};
+std::vector<trendTick> trendAxisTicks(size_t n);
 
 // The distribution's bar for `count` as a share of its track: counts over the largest (or over
 // 1 while the largest is below 2).

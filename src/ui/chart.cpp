@@ -6,6 +6,7 @@
 
 #include <imgui_internal.h>
 
+#include "absl/strings/str_cat.h"
 #include "ui/draw_util.h"
 #include "ui/fonts.h"
 #include "ui/item_registry.h"
@@ -83,11 +84,20 @@ std::optional<ChartPoint> lineChart(const char* id, std::span<const ImVec2> poin
     const float w = textWidth(t.label);
     const float x = std::clamp(toScreen({t.at, 0}).x - w / 2, plotMin.x, plotMax.x - w);
     dl->AddText({x, plotMax.y + kAxisGap}, th.TextMuted, t.label.c_str());
+    if (itemRegistryEnabled()) {
+      noteItem(absl::StrCat("chartLabel:", id, ":", t.label), {x, plotMax.y + kAxisGap},
+               {x + w, plotMax.y + kAxisGap + lineH});
+    }
   }
 
   std::vector<ImVec2> screen;
   screen.reserve(points.size());
   for (ImVec2 p : points) screen.push_back(toScreen(p));
+  if (itemRegistryEnabled()) {
+    for (size_t i = 0; i < screen.size(); ++i) {
+      noteItem(absl::StrCat("chartPoint:", id, ":", i), screen[i], screen[i]);
+    }
+  }
   if (!screen.empty()) {
     const std::vector<ImVec2> curve = monotonePolyline(screen);
     fillUnder(dl, curve, plotMax.y,

@@ -195,5 +195,27 @@ TEST_F(DataE2ETest, EnablingLogScanImportsTheOldLaunchFolders) {
   }
 }
 
+// The quiet check a moment after start finds a newer card list: the badge and the banner show
+// at once, with no input to draw a frame for them.
+TEST_F(DataE2ETest, StartUpCheckShowsTheUpdateWithoutInput) {
+  Hosts hosts(true);
+  start(hosts.base());
+  downloadPackage();
+  m_.reset();
+  hosts.lastModified("Tue, 08 Dec 2099 10:00:00 GMT");
+  const int headsBefore = hosts.heads();
+  start(hosts.base(), /*checksAfter=*/absl::Seconds(1));
+  ASSERT_TRUE(turnUntil([&] { return hosts.heads() > headsBefore; }));
+  // Well inside the five seconds after which a drawn page would take a new status itself.
+  const absl::Time until = absl::Now() + absl::Seconds(3);
+  while (!state().dataStatusSnap.UpdateAvailable && absl::Now() < until) {
+    desktop().turn(absl::Milliseconds(20));
+  }
+  EXPECT_TRUE(state().dataStatusSnap.UpdateAvailable);
+  settle();
+  EXPECT_TRUE(ui::findItem("button:" + msg::GoUpdate()).has_value());
+  screenshot("data_startup_check_banner");
+}
+
 }  // namespace
 }  // namespace mirkle

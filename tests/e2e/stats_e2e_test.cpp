@@ -16,6 +16,7 @@
 #include "hosts.h"
 #include "locales/catalog_gen.h"
 #include "platform/fake_file_dialogs.h"
+#include "stats/stats_view.h"
 #include "support/fixtures.h"
 #include "support/match_year.h"
 #include "window_test.h"
@@ -244,6 +245,94 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
   // Enter on the focused row closes it again.
   pressKey(SDL_SCANCODE_RETURN);
   EXPECT_EQ(a.statsView.expandedMatch, absl::InfinitePast());
+}
+
+// Matches on `days` days up to today, one a day at noon, placed 2 to 7.
+std::vector<bgMatch> placedDays(int days) {
+  std::vector<bgMatch> out;
+  const absl::TimeZone zone = absl::LocalTimeZone();
+  const absl::CivilDay today = absl::ToCivilDay(absl::Now(), zone);
+  for (int d = days - 1; d >= 0; --d) {
+    bgMatch m;
+    m.start = absl::FromCivil(absl::CivilHour(today - d) + 12, zone);
+    m.heroID = "TB_BaconShop_HERO_01";
+    m.place = 2 + d % 6;
+    out.push_back(m);
+  }
+  return out;
+}
+
+// With two, three and four placed days every date under the chart sits under its own point,
+// and no date shows twice.
+TEST_F(StatsE2ETest, TrendDatesSitUnderTheirPoints) {
+  start();
+  app& a = state();
+  click("nav:/stats");
+  setWidth(1280);
+  for (int days : {2, 3, 4}) {
+    SCOPED_TRACE(::testing::Message() << days << " days");
+    a.importedMatches = placedDays(days);
+    refreshStats(a);
+    a.redrawAfter(absl::ZeroDuration());
+    reveal("chart:placeTrend");
+    const std::vector<placePoint>& trend = a.stats->placeTrend;
+    ASSERT_EQ(trend.size(), static_cast<size_t>(days));
+    std::vector<std::string> shown;
+    for (const trendTick& t : trendAxisTicks(trend.size())) {
+      const std::string& label = trend[t.index].label;
+      const std::optional<ui::ItemRect> text = ui::findItem("chartLabel:placeTrend:" + label);
+      const std::optional<ui::ItemRect> point =
+          ui::findItem("chartPoint:placeTrend:" + std::to_string(t.index));
+      ASSERT_TRUE(text.has_value()) << label;
+      ASSERT_TRUE(point.has_value()) << t.index;
+      EXPECT_LE(text->min.x, point->min.x) << label;
+      EXPECT_GE(text->max.x, point->min.x) << label;
+      shown.push_back(label);
+    }
+    EXPECT_EQ(shown.size(), days == 2 ? 2u : 3u);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end()) << "a date twice";
+    screenshot("stats_trend_" + std::to_string(days) + "_days");
+  }
+  // One placed day: the card says that a trend needs two.
+  a.importedMatches = placedDays(1);
+  refreshStats(a);
+  a.redrawAfter(absl::ZeroDuration());
+  settle();
+  EXPECT_FALSE(ui::findItem("chart:placeTrend").has_value());
+  screenshotsInEveryLook("stats_trend_one_day");
+}
+
+// The update offer that arrives while a hero's history is open waits for it, and opens on its
+// own once the history is closed.
+TEST_F(StatsE2ETest, UpdateOfferWaitsForTheOpenHistory) {
+  start();
+  app& a = state();
+  a.importedMatches = placedDays(3);
+  refreshStats(a);
+  click("nav:/stats");
+  setWidth(1280);
+  reveal("hero-history-TB_BaconShop_HERO_01");
+  click("hero-history-TB_BaconShop_HERO_01");
+  ASSERT_TRUE(a.statsView.heroHistoryOpen);
+  a.update.phase = updatePhase::UpToDate;
+  a.update.dialogOpen = true;
+  a.redrawAfter(absl::ZeroDuration());
+  const int64_t before = desktop().framesDrawn();
+  settle();
+  // Settled: no two dialogs closing each other on every frame.
+  EXPECT_LT(desktop().framesDrawn() - before, 20);
+  EXPECT_TRUE(a.statsView.heroHistoryOpen);
+  EXPECT_TRUE(ui::findItem("heroHistoryClose").has_value());
+  EXPECT_FALSE(ui::findItem("button:" + msg::UpdateClose()).has_value());
+  screenshot("stats_update_waits");
+  pressKey(SDL_SCANCODE_ESCAPE);
+  EXPECT_FALSE(a.statsView.heroHistoryOpen);
+  EXPECT_TRUE(a.update.dialogOpen);
+  ASSERT_TRUE(ui::findItem("button:" + msg::UpdateClose()).has_value());
+  screenshot("stats_update_after_history");
+  click("button:" + msg::UpdateClose());
+  EXPECT_FALSE(a.update.dialogOpen);
 }
 
 }  // namespace

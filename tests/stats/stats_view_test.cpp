@@ -1,5 +1,7 @@
 #include "stats/stats_view.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace mirkle {
@@ -94,6 +96,24 @@ TEST(PlaceChart, PlacesAndBars) {
   const std::array<int, 8> some = {4, 2, 0, 0, 0, 0, 0, 1};
   EXPECT_FLOAT_EQ(placeBarShare(2, some), 0.5f);
   EXPECT_FLOAT_EQ(placeBarShare(1, some), 0.25f);
+}
+
+// Each date sits under its own point: two points show two dates, and an even count puts the
+// middle date at its point's x, not halfway.
+TEST(PlaceChart, AxisDatesSitUnderTheirPoints) {
+  struct Case {
+    size_t n;
+    std::vector<trendTick> ticks;
+  };
+  const Case cases[] = {
+      {1, {}},
+      {2, {{0, 0}, {1, 1}}},
+      {3, {{0, 0}, {1, 0.5f}, {2, 1}}},
+      {4, {{0, 0}, {2, 2.0f / 3}, {3, 1}}},
+      {5, {{0, 0}, {2, 0.5f}, {4, 1}}},
+      {30, {{0, 0}, {15, 15.0f / 29}, {29, 1}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(trendAxisTicks(c.n), c.ticks) << c.n;
 }
 
 TEST(HexRgb, ReadsOnlyTheSixDigitForm) {
