@@ -2,7 +2,6 @@
 # the packages CPack makes of it: a .deb for the system and a tarball for a user's own tree.
 include(GNUInstallDirs)
 
-set(MIRKLE_APP_ID io.github.mirkle.Mirkle)
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(generated ${PROJECT_BINARY_DIR}/packaging)
 

@@ -6,6 +6,7 @@
 namespace mirkle {
 
 const char kAppVersion[] = MIRKLE_VERSION;
+const char kAppId[] = MIRKLE_APP_ID;
 
 appInfo currentAppInfo() {
   return {kAppName, kAppVersion, platform::runtimeVersion(), platform::frameworkVersion(),

@@ -7,6 +7,8 @@ namespace mirkle {
 inline constexpr char kAppName[] = "mirkle";
 // The project version of this build (the packages and the updater use the same).
 extern const char kAppVersion[];
+// The desktop's name of mirkle, which names its icon in the icon theme too.
+extern const char kAppId[];
 
 struct appInfo {
   std::string name;

@@ -14,6 +14,7 @@
 #include "gamelog/logdir.h"
 #include "images/cache_move.h"
 #include "locales/catalog.h"
+#include "locales/catalog_gen.h"
 #include "matches/archive.h"
 #include "platform/file_dialogs.h"
 #include "platform/gl_texture.h"
@@ -165,7 +166,6 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   a.importedPath = *dataDir / "importedMatches.json";
   openArchive(a);
   a.appearance.themeSource = settings.Theme;
-  a.appearance.systemDark = platform::systemPrefersDark().value_or(false);
   a.notifySupported = platform::notificationsSupported();
   locales::setCurrentLanguage(
       locales::resolveInterfaceLanguage(settings.Language, locales::systemPreferredLanguages()));
@@ -225,17 +225,73 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   d.onCloseRequest = [self] {
     if (!self->app_.quitting) self->app_.hideWindow();
   };
-  a.hideWindow = [self] { self->desktop_->window().hide(); };
+  a.hideWindow = [self] {
+    self->desktop_->window().hide();
+    self->explainHiddenWindow();
+  };
   a.minimizeWindow = [self] { self->desktop_->window().minimize(); };
   a.zoomWindow = [self] { self->desktop_->window().toggleZoom(); };
   a.quit = [self] { self->beginQuit(); };
-  activation->connect([post = d.poster(), self] {
-    post([self] {
-      self->desktop_->window().show();
-      self->desktop_->requestFrame();
-    });
-  });
+  activation->connect([post = d.poster(), self] { post([self] { self->showWindow(); }); });
+  m->connectDesktopBus();
   return m;
+}
+
+void Mirkle::showWindow() {
+  desktop_->window().show();
+  desktop_->requestFrame();
+}
+
+void Mirkle::connectDesktopBus() {
+  // Every callback comes on the bus's own thread: each is posted to the UI thread.
+  auto post = desktop_->poster();
+  platform::DesktopBusOptions options{
+      .onShow = [post, self = this] { post([self] { self->showWindow(); }); },
+      .onCheckUpdates =
+          [post, self = this] {
+            post([self] {
+              self->showWindow();
+              startUpdateCheck(self->app_, true);
+            });
+          },
+      .onQuit = [post, self = this] { post([self] { self->beginQuit(); }); },
+      .onColorScheme =
+          [post, self = this](std::optional<bool> dark) {
+            post([self, dark] {
+              self->app_.appearance.systemDark = dark.value_or(false);
+              self->desktop_->requestFrame();
+            });
+          },
+      .labels = trayLabels(),
+      .iconName = kAppId,
+  };
+  absl::StatusOr<std::unique_ptr<platform::DesktopBus>> bus =
+      platform::DesktopBus::start(std::move(options));
+  if (!bus.ok()) {
+    // No session bus (a bare X server): no status icon, and the theme asks nobody.
+    logf("session bus: {}", bus.status());
+    app_.appearance.systemDark = platform::systemPrefersDark().value_or(false);
+    return;
+  }
+  bus_ = std::move(*bus);
+  app_.appearance.systemDark = bus_->colorScheme().value_or(false);
+}
+
+platform::TrayMenuLabels Mirkle::trayLabels() {
+  return {
+      .show = msg::TrayShow(), .checkUpdates = msg::TrayCheckUpdates(), .quit = msg::TrayQuit()};
+}
+
+void Mirkle::explainHiddenWindow() {
+  // Where no status icon shows the way back, the first close of a run says that mirkle goes on
+  // and how to quit it; the call may wait on the notification service, so not on this thread.
+  if (!bus_ || closeExplained_ || bus_->statusItemShown()) return;
+  closeExplained_ = true;
+  tasks_.start([bus = bus_.get(), title = msg::TrayStillRunningTitle(),
+                body = msg::TrayStillRunningBody()](const std::stop_token&) {
+    if (!bus->notificationsAvailable()) return;
+    if (absl::Status st = bus->notify(title, body); !st.ok()) logf("notification: {}", st);
+  });
 }
 
 Mirkle::~Mirkle() {
@@ -297,6 +353,9 @@ void Mirkle::applyLocale(const std::string& tag) {
   std::string shown = locales::resolveInterfaceLanguage(tag, locales::systemPreferredLanguages());
   if (shown == locales::currentLanguage()) return;
   locales::setCurrentLanguage(shown);
+  if (bus_) {
+    if (absl::Status st = bus_->setMenuLabels(trayLabels()); !st.ok()) logf("status icon: {}", st);
+  }
   // Chinese and Japanese share code points but not glyph shapes.
   if (absl::StatusOr<platform::FontSet> fonts = platform::resolveFontSet(shown); fonts.ok()) {
     desktop_->fonts().setFontSet(*fonts);

@@ -16,6 +16,7 @@
 #include "images/bitmap_store.h"
 #include "images/image_cache.h"
 #include "platform/desktop.h"
+#include "platform/desktop_bus.h"
 #include "platform/http_client.h"
 #include "platform/single_instance.h"
 
@@ -70,11 +71,19 @@ class Mirkle {
   bool handleShortcut(const SDL_Event& ev);
   void beginQuit();
   void connectServices(const Endpoints& endpoints);
+  void connectDesktopBus();
+  void showWindow();
+  // Tells once, where nothing else shows it, that the hidden window's program still runs.
+  void explainHiddenWindow();
+  static platform::TrayMenuLabels trayLabels();
 
   app app_;
   Views views_;
   std::unique_ptr<platform::SingleInstance> instance_;
   std::unique_ptr<platform::Desktop> desktop_;
+  // The status icon, notifications and the desktop's colour scheme; none without a session bus.
+  std::unique_ptr<platform::DesktopBus> bus_;
+  bool closeExplained_ = false;
   std::unique_ptr<HttpClient> http_;
   std::unique_ptr<ImageCache> images_;
   std::unique_ptr<DataService> data_;

@@ -2,6 +2,8 @@
 
 #include <dbus/dbus.h>
 
+#include <cstdlib>
+
 #include <mutex>
 #include <stop_token>
 #include <string_view>
@@ -53,7 +55,8 @@ class SessionDesktopBus final : public DesktopBus {
   SessionDesktopBus(dbus::PrivateConnection conn, DesktopBusOptions options)
       : conn_(std::move(conn)),
         onColorScheme_(std::move(options.onColorScheme)),
-        item_(conn_.get(), options.icon, options.onShow),
+        iconName_(options.iconName),
+        item_(conn_.get(), options.icon, options.iconName, options.onShow),
         menu_(conn_.get(), std::move(options.labels), menuActions(options)) {}
 
   ~SessionDesktopBus() override {
@@ -110,7 +113,7 @@ class SessionDesktopBus final : public DesktopBus {
     dbus::appendString(&it, "mirkle");  // app_name
     dbus_uint32_t replacesId = 0;
     dbus_message_iter_append_basic(&it, DBUS_TYPE_UINT32, &replacesId);
-    dbus::appendString(&it, "mirkle");  // app_icon
+    dbus::appendString(&it, iconName_.c_str());  // app_icon
     dbus::appendString(&it, summary.c_str());
     dbus::appendString(&it, body.c_str());
     dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "s", &actions);
@@ -162,6 +165,7 @@ class SessionDesktopBus final : public DesktopBus {
 
   dbus::PrivateConnection conn_;
   std::function<void(std::optional<bool>)> onColorScheme_;
+  const std::string iconName_;
   StatusNotifierItem item_;
   DbusMenu menu_;
   bool filtering_ = false;
@@ -177,7 +181,13 @@ absl::StatusOr<std::unique_ptr<DesktopBus>> DesktopBus::start(DesktopBusOptions 
                                                               const std::string& busAddress) {
   if (absl::Status st = DbusMenu::checkLabels(options.labels); !st.ok()) return st;
   if (absl::Status st = checkIcon(options.icon); !st.ok()) return st;
-  absl::StatusOr<dbus::PrivateConnection> conn = dbus::openPrivateBus(busAddress);
+  // libdbus keeps the session bus's address of its first connection for the life of the
+  // process; the one the environment names now is the one meant.
+  std::string address = busAddress;
+  if (const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address.empty() && env) {
+    address = env;
+  }
+  absl::StatusOr<dbus::PrivateConnection> conn = dbus::openPrivateBus(address);
   if (!conn.ok()) return conn.status();
   auto bus = std::make_unique<SessionDesktopBus>(*std::move(conn), std::move(options));
   if (absl::Status st = bus->start(); !st.ok()) return st;

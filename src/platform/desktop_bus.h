@@ -27,7 +27,7 @@ struct TrayMenuLabels {
 };
 
 // The status icon's picture as RGBA rows, top to bottom. Empty leaves the host to find the
-// icon by its name, "mirkle".
+// icon by its name in the icon theme.
 struct TrayIcon {
   int width = 0;
   int height = 0;
@@ -42,6 +42,8 @@ struct DesktopBusOptions {
   std::function<void(std::optional<bool>)> onColorScheme{};
   TrayMenuLabels labels{};
   TrayIcon icon{};
+  // The icon's name in the desktop's icon theme, for the status icon and notifications.
+  std::string iconName = "mirkle";
 };
 
 class DesktopBus {

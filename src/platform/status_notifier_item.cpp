@@ -46,18 +46,19 @@ dbus::Property text(const char* name, const char* value) {
 }  // namespace
 
 StatusNotifierItem::StatusNotifierItem(DBusConnection* conn, const TrayIcon& icon,
-                                       std::function<void()> onActivate)
+                                       std::string iconName, std::function<void()> onActivate)
     : conn_(conn),
       argb_(rgbaToArgb(icon.rgba)),
       iconWidth_(icon.width),
       iconHeight_(icon.height),
+      iconName_(std::move(iconName)),
       onActivate_(std::move(onActivate)) {
   properties_ = {
       text("Category", "ApplicationStatus"),
       text("Id", "mirkle"),
       text("Title", "mirkle"),
       text("Status", "Active"),
-      text("IconName", "mirkle"),
+      {"IconName", "s", [this](DBusMessageIter* it) { dbus::appendString(it, iconName_.c_str()); }},
       {"IconPixmap", "a(iiay)",
        [this](DBusMessageIter* it) {
          DBusMessageIter arr, st, bytes;

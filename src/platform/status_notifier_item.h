@@ -19,7 +19,8 @@ namespace mirkle::platform {
 
 class StatusNotifierItem {
  public:
-  StatusNotifierItem(DBusConnection* conn, const TrayIcon& icon, std::function<void()> onActivate);
+  StatusNotifierItem(DBusConnection* conn, const TrayIcon& icon, std::string iconName,
+                     std::function<void()> onActivate);
   ~StatusNotifierItem();
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
@@ -42,6 +43,7 @@ class StatusNotifierItem {
   std::vector<uint8_t> argb_;  // the icon as IconPixmap carries it
   int iconWidth_;
   int iconHeight_;
+  std::string iconName_;
   std::function<void()> onActivate_;
   std::vector<dbus::Property> properties_;
   bool exported_ = false;
