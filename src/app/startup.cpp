@@ -264,6 +264,8 @@ void Mirkle::connectDesktopBus() {
           },
       .labels = trayLabels(),
       .iconName = kAppId,
+      // A tree unpacked in one's home keeps its icon inside; the desktop's theme lacks it.
+      .iconThemePath = (app_.update.config.installRoot / "share" / "icons").string(),
   };
   absl::StatusOr<std::unique_ptr<platform::DesktopBus>> bus =
       platform::DesktopBus::start(std::move(options));

@@ -41,7 +41,7 @@ constexpr float kThumbW = 56, kThumbH = 84, kThumbGap = 8;
 constexpr float kStripW = 376;
 constexpr float kTagColumnW = 64;
 // Narrower than this, the name and description give the core-minion strip a line of its own.
-constexpr float kInfoMinW = 200;
+constexpr float kInfoMinW = 150;
 constexpr float kRowGap = 12;
 constexpr ui::Insets kRowPadding{12, 12, 12, 8};
 constexpr float kHoverSeconds = 0.14f;

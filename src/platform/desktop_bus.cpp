@@ -1,6 +1,7 @@
 #include "platform/desktop_bus.h"
 
 #include <dbus/dbus.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -56,7 +57,7 @@ class SessionDesktopBus final : public DesktopBus {
       : conn_(std::move(conn)),
         onColorScheme_(std::move(options.onColorScheme)),
         iconName_(options.iconName),
-        item_(conn_.get(), options.icon, options.iconName, options.onShow),
+        item_(conn_.get(), options.icon, options.iconName, options.iconThemePath, options.onShow),
         menu_(conn_.get(), std::move(options.labels), menuActions(options)) {}
 
   ~SessionDesktopBus() override {
@@ -182,11 +183,23 @@ absl::StatusOr<std::unique_ptr<DesktopBus>> DesktopBus::start(DesktopBusOptions 
   if (absl::Status st = DbusMenu::checkLabels(options.labels); !st.ok()) return st;
   if (absl::Status st = checkIcon(options.icon); !st.ok()) return st;
   // libdbus keeps the session bus's address of its first connection for the life of the
-  // process; the one the environment names now is the one meant.
+  // process, and without one it would launch a bus of its own: the bus the environment names
+  // now, else the user's bus in the runtime folder, else none.
   std::string address = busAddress;
-  if (const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address.empty() && env) {
-    address = env;
+  const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (address.empty() && env && *env) address = env;
+  if (address.empty() && runtime && *runtime) {
+    const std::string socket = std::string(runtime) + "/bus";
+    struct stat st {};
+    if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+      if (char* escaped = dbus_address_escape_value(socket.c_str())) {
+        address = std::string("unix:path=") + escaped;
+        dbus_free(escaped);
+      }
+    }
   }
+  if (address.empty()) return absl::UnavailableError("D-Bus: no session bus");
   absl::StatusOr<dbus::PrivateConnection> conn = dbus::openPrivateBus(address);
   if (!conn.ok()) return conn.status();
   auto bus = std::make_unique<SessionDesktopBus>(*std::move(conn), std::move(options));

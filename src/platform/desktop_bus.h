@@ -42,8 +42,11 @@ struct DesktopBusOptions {
   std::function<void(std::optional<bool>)> onColorScheme{};
   TrayMenuLabels labels{};
   TrayIcon icon{};
-  // The icon's name in the desktop's icon theme, for the status icon and notifications.
+  // The icon's name in the desktop's icon theme, for the status icon and notifications, and a
+  // folder of icon themes that holds it besides the desktop's own (a tree unpacked in one's
+  // home); empty: none.
   std::string iconName = "mirkle";
+  std::string iconThemePath{};
 };
 
 class DesktopBus {

@@ -46,12 +46,14 @@ dbus::Property text(const char* name, const char* value) {
 }  // namespace
 
 StatusNotifierItem::StatusNotifierItem(DBusConnection* conn, const TrayIcon& icon,
-                                       std::string iconName, std::function<void()> onActivate)
+                                       std::string iconName, std::string iconThemePath,
+                                       std::function<void()> onActivate)
     : conn_(conn),
       argb_(rgbaToArgb(icon.rgba)),
       iconWidth_(icon.width),
       iconHeight_(icon.height),
       iconName_(std::move(iconName)),
+      iconThemePath_(std::move(iconThemePath)),
       onActivate_(std::move(onActivate)) {
   properties_ = {
       text("Category", "ApplicationStatus"),
@@ -59,6 +61,8 @@ StatusNotifierItem::StatusNotifierItem(DBusConnection* conn, const TrayIcon& ico
       text("Title", "mirkle"),
       text("Status", "Active"),
       {"IconName", "s", [this](DBusMessageIter* it) { dbus::appendString(it, iconName_.c_str()); }},
+      {"IconThemePath", "s",
+       [this](DBusMessageIter* it) { dbus::appendString(it, iconThemePath_.c_str()); }},
       {"IconPixmap", "a(iiay)",
        [this](DBusMessageIter* it) {
          DBusMessageIter arr, st, bytes;

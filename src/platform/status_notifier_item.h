@@ -20,7 +20,7 @@ namespace mirkle::platform {
 class StatusNotifierItem {
  public:
   StatusNotifierItem(DBusConnection* conn, const TrayIcon& icon, std::string iconName,
-                     std::function<void()> onActivate);
+                     std::string iconThemePath, std::function<void()> onActivate);
   ~StatusNotifierItem();
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
@@ -44,6 +44,7 @@ class StatusNotifierItem {
   int iconWidth_;
   int iconHeight_;
   std::string iconName_;
+  std::string iconThemePath_;
   std::function<void()> onActivate_;
   std::vector<dbus::Property> properties_;
   bool exported_ = false;

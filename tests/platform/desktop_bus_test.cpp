@@ -115,6 +115,7 @@ class DesktopBusTest : public ::testing::Test {
         // Two pixels, red then half-transparent blue.
         .icon = {.width = 2, .height = 1, .rgba = {0xff, 0, 0, 0xff, 0, 0, 0xff, 0x80}},
         .iconName = "io.example.Tracker",
+        .iconThemePath = "/opt/tracker/share/icons",
     };
   }
 
@@ -203,6 +204,7 @@ TEST_F(DesktopBusTest, ItemAndMenuPublishTheirProperties) {
   EXPECT_EQ(props["Title"], "mirkle");
   EXPECT_EQ(props["Status"], "Active");
   EXPECT_EQ(props["IconName"], "io.example.Tracker");
+  EXPECT_EQ(props["IconThemePath"], "/opt/tracker/share/icons");
   EXPECT_EQ(props["ItemIsMenu"], "false");
   EXPECT_EQ(props["Menu"], "/MenuBar");
   // Width, height, then ARGB in network byte order.
