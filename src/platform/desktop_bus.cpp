@@ -1,8 +1,12 @@
 #include "platform/desktop_bus.h"
 
 #include <dbus/dbus.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include <mutex>
@@ -26,9 +30,6 @@ constexpr char kNotificationsPath[] = "/org/freedesktop/Notifications";
 // A notification service may have to be started by the bus first.
 constexpr int kNotifyTimeoutMs = 3'000;
 constexpr int kNameQueryTimeoutMs = 500;
-// How long the dispatch thread waits for traffic before it looks whether it is to stop: the
-// most a destructor waits for it.
-constexpr int kWakeMs = 100;
 
 absl::Status checkIcon(const TrayIcon& icon) {
   if (icon.width < 0 || icon.height < 0 ||
@@ -63,9 +64,15 @@ class SessionDesktopBus final : public DesktopBus {
   ~SessionDesktopBus() override {
     if (thread_.joinable()) {
       thread_.request_stop();
+      poke(this);
       thread_.join();
     }
+    dbus_connection_set_dispatch_status_function(conn_.get(), nullptr, nullptr, nullptr);
+    dbus_connection_set_wakeup_main_function(conn_.get(), nullptr, nullptr, nullptr);
     if (filtering_) dbus_connection_remove_filter(conn_.get(), &onBusMessage, this);
+    for (int fd : wake_) {
+      if (fd >= 0) ::close(fd);
+    }
   }
 
   absl::Status start() {
@@ -83,9 +90,35 @@ class SessionDesktopBus final : public DesktopBus {
     colorScheme_ = dbus::readColorScheme(conn);
     if (absl::Status st = menu_.start(); !st.ok()) return st;
     if (absl::Status st = item_.start(); !st.ok()) return st;
-    thread_ = std::jthread([conn](std::stop_token stop) {
-      // Ends too when the bus goes away: nothing more can come.
-      while (!stop.stop_requested() && dbus_connection_read_write_dispatch(conn, kWakeMs)) {
+    int fd = -1;
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0 || !dbus_connection_get_unix_fd(conn, &fd)) {
+      return absl::UnavailableError("D-Bus: cannot wait on the connection");
+    }
+    // Messages a blocking call on another thread read, and messages queued to go out, wake the
+    // thread; otherwise it sleeps until the bus speaks (no timer: an idle program stays idle).
+    dbus_connection_set_dispatch_status_function(
+        conn,
+        [](DBusConnection*, DBusDispatchStatus status, void* self) {
+          if (status == DBUS_DISPATCH_DATA_REMAINS) poke(self);
+        },
+        this, nullptr);
+    dbus_connection_set_wakeup_main_function(conn, &poke, this, nullptr);
+    thread_ = std::jthread([this, conn, fd](const std::stop_token& stop) {
+      while (!stop.stop_requested()) {
+        while (dbus_connection_dispatch(conn) == DBUS_DISPATCH_DATA_REMAINS) {
+        }
+        // Ends too when the bus goes away: nothing more can come.
+        if (!dbus_connection_get_is_connected(conn)) return;
+        const auto out =
+            static_cast<short>(dbus_connection_has_messages_to_send(conn) ? POLLOUT : 0);
+        pollfd fds[2] = {{fd, static_cast<short>(POLLIN | out), 0}, {wake_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+        if (fds[1].revents & POLLIN) {
+          char drain[64];
+          while (::read(wake_[0], drain, sizeof drain) > 0) {
+          }
+        }
+        dbus_connection_read_write(conn, 0);
       }
     });
     return absl::OkStatus();
@@ -132,6 +165,12 @@ class SessionDesktopBus final : public DesktopBus {
   }
 
  private:
+  // Wakes the dispatch thread; any thread, and from libdbus's own callbacks (no call into it).
+  static void poke(void* self) {
+    const char one = 1;
+    [[maybe_unused]] ssize_t n = ::write(static_cast<SessionDesktopBus*>(self)->wake_[1], &one, 1);
+  }
+
   static DBusHandlerResult onBusMessage(DBusConnection*, DBusMessage* msg, void* self) {
     if (!dbus_message_is_signal(msg, dbus::kSettingsInterface, "SettingChanged") ||
         !dbus_message_has_path(msg, dbus::kSettingsPortalPath) ||
@@ -173,6 +212,7 @@ class SessionDesktopBus final : public DesktopBus {
   // A std::mutex, which ThreadSanitizer sees through; the system's abseil is not built for it.
   mutable std::mutex mu_;
   std::optional<bool> colorScheme_;
+  int wake_[2] = {-1, -1};  // the dispatch thread's wake-up pipe
   std::jthread thread_;
 };
 
