@@ -6,6 +6,7 @@
 #include "app/app_info.h"
 #include "app/data_ops.h"
 #include "app/match_ops.h"
+#include "app/menu_labels.h"
 #include "app/pool_ops.h"
 #include "app/stats_ops.h"
 #include "app/update_ops.h"
@@ -20,7 +21,6 @@
 #include "platform/gl_texture.h"
 #include "platform/log.h"
 #include "platform/paths.h"
-#include "platform/session_bus.h"
 #include "ui/fonts.h"
 
 namespace mirkle {
@@ -166,7 +166,6 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   a.importedPath = *dataDir / "importedMatches.json";
   openArchive(a);
   a.appearance.themeSource = settings.Theme;
-  a.notifySupported = platform::notificationsSupported();
   locales::setCurrentLanguage(
       locales::resolveInterfaceLanguage(settings.Language, locales::systemPreferredLanguages()));
 
@@ -270,18 +269,18 @@ void Mirkle::connectDesktopBus() {
   absl::StatusOr<std::unique_ptr<platform::DesktopBus>> bus =
       platform::DesktopBus::start(std::move(options));
   if (!bus.ok()) {
-    // No session bus (a bare X server): no status icon, and the theme asks nobody.
+    // No session bus (a bare X server): no status icon, no notifications, no stated theme.
     logf("session bus: {}", bus.status());
-    app_.appearance.systemDark = platform::systemPrefersDark().value_or(false);
     return;
   }
   bus_ = std::move(*bus);
   app_.appearance.systemDark = bus_->colorScheme().value_or(false);
+  app_.notifySupported = bus_->notificationsAvailable();
 }
 
 platform::TrayMenuLabels Mirkle::trayLabels() {
-  return {
-      .show = msg::TrayShow(), .checkUpdates = msg::TrayCheckUpdates(), .quit = msg::TrayQuit()};
+  const menuLabels& l = currentMenuLabels();
+  return {.show = l.show, .checkUpdates = l.checkUpdates, .quit = l.quit};
 }
 
 void Mirkle::explainHiddenWindow() {

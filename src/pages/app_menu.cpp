@@ -5,54 +5,14 @@
 
 #include <imgui_internal.h>
 
+#include "app/menu_labels.h"
 #include "app/update_ops.h"
-#include "locales/catalog.h"
 #include "pages/shell_metrics.h"
 #include "ui/icons.h"
 #include "ui/item_registry.h"
 #include "ui/widgets.h"
 
 namespace mirkle {
-namespace {
-
-// The menu's items are the desktop's standard commands, named in the interface language as
-// the system names them; they are not part of the message catalogue.
-struct MenuLabels {
-  const char* menu;
-  const char* about;
-  const char* checkUpdates;
-  const char* hide;
-  const char* minimize;
-  const char* zoom;
-  const char* quit;
-};
-
-constexpr MenuLabels kEnglish{"Menu",     "About mirkle", "Check for Updates…", "Hide mirkle",
-                              "Minimize", "Zoom",         "Quit mirkle"};
-constexpr MenuLabels kChinese{"菜单",   "关于 mirkle", "检查更新…",  "隐藏 mirkle",
-                              "最小化", "缩放",        "退出 mirkle"};
-constexpr MenuLabels kJapanese{"メニュー", "mirkleについて", "アップデートを確認…", "mirkleを隠す",
-                               "しまう",   "拡大/縮小",      "mirkleを終了"};
-
-const MenuLabels& labels() {
-  std::string lang = locales::currentLanguage();
-  if (lang == "en") return kEnglish;
-  if (lang == "ja") return kJapanese;
-  return kChinese;
-}
-
-}  // namespace
-
-std::string appMenuText() {
-  std::string all;
-  for (const MenuLabels* l : {&kEnglish, &kChinese, &kJapanese}) {
-    for (const char* s :
-         {l->menu, l->about, l->checkUpdates, l->hide, l->minimize, l->zoom, l->quit}) {
-      all += s;
-    }
-  }
-  return all;
-}
 
 void appMenu(app& a, ImVec2 origin, float width) {
   constexpr char kPopup[] = "##appMenu";
@@ -62,7 +22,7 @@ void appMenu(app& a, ImVec2 origin, float width) {
   const bool button =
       ui::iconButton("##menuButton", ui::Icon::Menu, {kToggleSize, kToggleSize}, 16, 6);
   ui::noteItem("menuButton", ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-  ui::tooltipBelow(labels().menu);
+  ui::tooltipBelow(currentMenuLabels().menu);
   // F10 or the menu key; not over a dialog, whose keys are its own.
   const bool key =
       std::exchange(a.appMenuRequested, false) && ImGui::GetTopMostPopupModal() == nullptr;
@@ -77,7 +37,7 @@ void appMenu(app& a, ImVec2 origin, float width) {
     ImGui::OpenPopup(kPopup);
   }
   if (!ImGui::BeginPopup(kPopup)) return;
-  const MenuLabels& l = labels();
+  const menuLabels& l = currentMenuLabels();
   // Each item registered for automation under its label.
   const auto item = [](const char* label, const char* shortcut = nullptr) {
     const bool chosen = ImGui::MenuItem(label, shortcut);

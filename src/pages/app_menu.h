@@ -15,10 +15,3 @@ namespace mirkle {
 void appMenu(app& a, ImVec2 origin, float width);
 
 }  // namespace mirkle
-
-namespace mirkle {
-
-// Every label of the menu in every language, for the font atlas.
-std::string appMenuText();
-
-}  // namespace mirkle

@@ -293,8 +293,7 @@ void lineupRow(app& a, const compEntry& e, ImDrawFlags corners) {
   }
   ui::noteItem(absl::StrCat("comp:", c.id), start, end);
   const float top = start.y + kRowPadding.top;
-  const float left = start.x + kRowPadding.left;
-  float x = left;
+  float x = start.x + kRowPadding.left;
   if (e.icon) lineupThumb(a, *e.icon, {x, top + (headH - kThumbH) / 2}, c.id + ":icon");
   x += kThumbW + kRowGap;
   const float infoX = x;

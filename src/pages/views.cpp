@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pages/app_menu.h"
+#include "app/menu_labels.h"
 #include "pages/compendium_page.h"
 #include "pages/shell.h"
 #include "ui/animation.h"
@@ -21,7 +21,7 @@ Views mirkleViews() {
     ui::setFonts(fonts);
   };
   v.buildTables = [] { return ui::loadIcons(); };
-  v.extraText = appMenuText() + compendiumText();
+  v.extraText = menuLabelsText() + compendiumText();
   return v;
 }
 

@@ -10,16 +10,6 @@ void ConnectionClose::operator()(DBusConnection* c) const {
   dbus_connection_unref(c);
 }
 
-SharedConnection sharedSessionBus() {
-  DBusError err;
-  dbus_error_init(&err);
-  DBusConnection* conn = dbus_bus_get(DBUS_BUS_SESSION, &err);
-  dbus_error_free(&err);
-  if (!conn) return nullptr;
-  dbus_connection_set_exit_on_disconnect(conn, false);
-  return SharedConnection(conn);
-}
-
 absl::StatusOr<PrivateConnection> openPrivateBus(const std::string& address) {
   DBusError err;
   dbus_error_init(&err);

@@ -23,16 +23,6 @@ struct ConnectionClose {
 };
 using PrivateConnection = std::unique_ptr<DBusConnection, ConnectionClose>;
 
-// A reference to a connection shared with libdbus: released, never closed.
-struct ConnectionUnref {
-  void operator()(DBusConnection* c) const { dbus_connection_unref(c); }
-};
-using SharedConnection = std::unique_ptr<DBusConnection, ConnectionUnref>;
-
-// The process-wide session-bus connection, or null when there is no session bus. A dropped bus
-// does not exit the process.
-SharedConnection sharedSessionBus();
-
 // A connection of its own, registered with the bus at `address` (the session bus when empty),
 // for a caller that waits for signals and must not take messages meant for others.
 absl::StatusOr<PrivateConnection> openPrivateBus(const std::string& address);
