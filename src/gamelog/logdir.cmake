@@ -3,7 +3,11 @@
 if(APPLE)
   set(MIRKLE_LOGDIR_PLATFORM ${CMAKE_CURRENT_LIST_DIR}/logdir_macos.cpp)
 else()
-  set(MIRKLE_LOGDIR_PLATFORM ${CMAKE_CURRENT_LIST_DIR}/logdir_linux.cpp)
+  # The Wine prefixes of the launchers the game runs in.
+  set(MIRKLE_LOGDIR_PLATFORM ${CMAKE_CURRENT_LIST_DIR}/logdir_linux.cpp
+                             ${CMAKE_CURRENT_LIST_DIR}/wine_prefixes.cpp
+                             ${CMAKE_CURRENT_LIST_DIR}/launcher_configs.cpp
+                             ${CMAKE_CURRENT_LIST_DIR}/visited_folders.cpp)
 endif()
 add_library(mirkle_gamelog_logdir STATIC ${CMAKE_CURRENT_LIST_DIR}/logdir.cpp
                                          ${MIRKLE_LOGDIR_PLATFORM})

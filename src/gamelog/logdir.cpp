@@ -168,6 +168,26 @@ fs::path userHomeDir() {
   return {};
 }
 
+userPlaces homePlaces(const fs::path& home) {
+  if (home.empty()) return {};
+  return {.home = home, .dataHome = home / ".local/share", .configHome = home / ".config"};
+}
+
+userPlaces currentUserPlaces() {
+  // A relative value means nothing to Wine or to the XDG rules; it is ignored as they ignore it.
+  auto absoluteEnv = [](const char* name) -> fs::path {
+    const char* v = std::getenv(name);
+    return v != nullptr && v[0] == '/' ? fs::path(v) : fs::path();
+  };
+  userPlaces places = homePlaces(userHomeDir());
+  places.winePrefix = absoluteEnv("WINEPREFIX");
+  if (fs::path data = absoluteEnv("XDG_DATA_HOME"); !data.empty()) places.dataHome = data;
+  if (fs::path config = absoluteEnv("XDG_CONFIG_HOME"); !config.empty()) {
+    places.configHome = config;
+  }
+  return places;
+}
+
 logConfigEdit editLogConfig(std::string_view content) {
   std::vector<std::string> preamble;
   std::vector<std::unique_ptr<section>> sections;
@@ -237,8 +257,6 @@ logConfigEdit editLogConfig(std::string_view content) {
   return {true, std::move(out)};
 }
 
-std::vector<fs::path> logConfigPaths() { return logConfigPaths(userHomeDir()); }
-
 absl::StatusOr<bool> ensureLogConfigAt(const fs::path& path) {
   std::string content;
   absl::StatusOr<std::string> read = readFile(path, kMaxConfigBytes);
@@ -264,7 +282,9 @@ bool ensureLogConfig(const std::vector<fs::path>& paths) {
   return any;
 }
 
-bool ensureLogConfig() { return ensureLogConfig(logConfigPaths()); }
+bool ensureLogConfig(const fs::path& installDir, const userPlaces& places) {
+  return ensureLogConfig(logConfigPaths(installDir, places));
+}
 
 std::string mergeClientConfig(std::string_view content) {
   constexpr std::string_view kKey = "FileSizeLimit.Int";
@@ -333,7 +353,9 @@ void ensureClientConfig(const fs::path& dir) {
   (void)writeFileAtomic(path, next);
 }
 
-std::vector<fs::path> discoverHearthstoneDirs() { return discoverHearthstoneDirs(userHomeDir()); }
+std::vector<fs::path> discoverHearthstoneDirs() {
+  return discoverHearthstoneDirs(currentUserPlaces());
+}
 
 fs::path resolveLogsDir(const fs::path& dir) {
   if (dir.empty()) return {};

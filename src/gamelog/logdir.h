@@ -2,8 +2,8 @@
 
 // The file-system side of match tracking: turning on the game's logging through its
 // log.config and client.config, finding the installation folder and picking the newest log
-// file of a source. Stateless; every function that needs the home directory has an overload
-// taking it, so tests run in temporary folders.
+// file of a source. Stateless; every function that looks in the user's folders has an overload
+// taking them, so tests run over made-up home folders.
 
 #include <filesystem>
 #include <optional>
@@ -34,6 +34,20 @@ absl::Status checkLogdirPatterns();
 // The user's home directory ($HOME, else the password database); empty when unknown.
 std::filesystem::path userHomeDir();
 
+// Where the user's launchers keep their files. Every field is empty when the home is unknown.
+struct userPlaces {
+  std::filesystem::path home;
+  std::filesystem::path winePrefix;  // $WINEPREFIX; empty when unset
+  std::filesystem::path dataHome;    // $XDG_DATA_HOME, else <home>/.local/share
+  std::filesystem::path configHome;  // $XDG_CONFIG_HOME, else <home>/.config
+};
+
+// The places of a user with no $WINEPREFIX and the default XDG folders under `home`.
+userPlaces homePlaces(const std::filesystem::path& home);
+
+// The places of the running user: userHomeDir and the environment (absolute values only).
+userPlaces currentUserPlaces();
+
 // The result of editing a log.config text in memory.
 struct logConfigEdit {
   bool changed = false;
@@ -44,10 +58,11 @@ struct logConfigEdit {
 // are kept at the top; only the first section of a name is edited.
 logConfigEdit editLogConfig(std::string_view content);
 
-// The log.config files to maintain for the given home directory (per platform); empty
-// when `home` is empty.
-std::vector<std::filesystem::path> logConfigPaths(const std::filesystem::path& home);
-std::vector<std::filesystem::path> logConfigPaths();
+// The log.config files the game installed in `installDir` reads (per platform). On Linux those
+// of the Wine prefix holding it, none when it lies in no known prefix; on macOS the two fixed
+// ones under the home folder, whatever the folder. Empty when the home is unknown.
+std::vector<std::filesystem::path> logConfigPaths(const std::filesystem::path& installDir,
+                                                  const userPlaces& places);
 
 // Edits one log.config; true only when the file was written. A file that already holds the
 // required values is left untouched.
@@ -56,7 +71,8 @@ absl::StatusOr<bool> ensureLogConfigAt(const std::filesystem::path& path);
 // ensureLogConfigAt for every path; true when at least one was written. Errors of single
 // paths are dropped: the next change of installation folder tries again.
 bool ensureLogConfig(const std::vector<std::filesystem::path>& paths);
-bool ensureLogConfig();
+// The same for logConfigPaths(installDir, places).
+bool ensureLogConfig(const std::filesystem::path& installDir, const userPlaces& places);
 
 // The client.config content that keeps every other section and key of `content` and has
 // FileSizeLimit.Int=-1 in its [Log] section. Line endings become "\n".
@@ -65,8 +81,9 @@ std::string mergeClientConfig(std::string_view content);
 // Maintains <dir>/client.config; does nothing for an empty `dir`. Write errors are ignored.
 void ensureClientConfig(const std::filesystem::path& dir);
 
-// Candidate installation folders for the given home directory (per platform).
-std::vector<std::filesystem::path> discoverHearthstoneDirs(const std::filesystem::path& home);
+// Installation folders to try, best first (per platform). On Linux the ones found in the Wine
+// prefixes of the user's launchers, the most recently played first; on macOS the two fixed ones.
+std::vector<std::filesystem::path> discoverHearthstoneDirs(const userPlaces& places);
 std::vector<std::filesystem::path> discoverHearthstoneDirs();
 
 // The logs folder of a candidate folder, or an empty path when `dir` is not usable.

@@ -1,16 +1,20 @@
-// Linux: the game runs inside a Wine prefix (plain Wine, Lutris or a Battle.net installer
-// script), so every location is relative to the prefixes people usually use.
+// Linux: the game runs inside a Wine prefix made by one of a few launchers (plain Wine, Lutris,
+// Bottles, Steam's Proton), so its folders are looked for on the drives of those prefixes and
+// its log.config in the Windows user folders of the prefix it is installed in.
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "gamelog/logdir.h"
+#include "gamelog/visited_folders.h"
+#include "gamelog/wine_prefixes.h"
 
 namespace mirkle::gamelog {
 
@@ -18,19 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Prefixes relative to the home directory, most common first.
-constexpr std::array<const char*, 6> kWinePrefixes = {
-    ".wine",
-    "Games/battlenet",
-    "Games/battle-net",
-    "Games/hearthstone",
-    "Games/blizzard",
-    ".local/share/wineprefixes/battlenet",
-};
-
-constexpr std::array<const char*, 2> kInstallDirs = {
-    "drive_c/Program Files (x86)/Hearthstone",
-    "drive_c/Program Files/Hearthstone",
+// Where on a drive the installer puts the game, and where people move it to.
+constexpr std::array<const char*, 4> kInstallDirs = {
+    "Program Files (x86)/Hearthstone",
+    "Program Files/Hearthstone",
+    "Hearthstone",
+    "Games/Hearthstone",
 };
 
 std::string loginName() {
@@ -45,38 +42,148 @@ std::string loginName() {
   return {};
 }
 
+// Most places hold no game: one look at the folder settles those.
+bool isInstallation(const fs::path& dir) {
+  std::error_code ec;
+  return fs::is_directory(dir, ec) &&
+         (fs::is_directory(dir / "Logs", ec) || fs::is_regular_file(dir / "Hearthstone.exe", ec));
+}
+
+std::optional<fs::file_time_type> writeTime(const fs::path& path) {
+  std::error_code ec;
+  fs::file_time_type t = fs::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return t;
+}
+
+// The game makes a folder in Logs at every launch.
+bool hasLaunchFolder(const fs::path& logs) {
+  std::error_code ec;
+  for (fs::directory_iterator it(logs, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    std::error_code typeEc;
+    if (it->is_directory(typeEc)) return true;
+  }
+  return false;
+}
+
+// When the game last wrote into an installation: its newest Power.log, or the Logs folder itself
+// when a launch folder was made in it. None when it holds neither.
+std::optional<fs::file_time_type> lastPlayed(const fs::path& dir) {
+  const fs::path logs = dir / "Logs";
+  std::optional<fs::file_time_type> last;
+  if (fs::path power = newestLogFile(logs, "Power"); !power.empty()) last = writeTime(power);
+  if (hasLaunchFolder(logs)) {
+    if (std::optional<fs::file_time_type> t = writeTime(logs); t && (!last || *t > *last)) {
+      last = t;
+    }
+  }
+  return last;
+}
+
+// The prefix whose drive_c `dir` lies in, by the names of its folders.
+fs::path prefixAbove(const fs::path& dir) {
+  for (fs::path p = dir.lexically_normal(); p.has_relative_path(); p = p.parent_path()) {
+    std::error_code ec;
+    if (p.filename() == "drive_c" && fs::is_directory(p, ec)) return p.parent_path();
+  }
+  return {};
+}
+
+bool isInside(const fs::path& path, const fs::path& folder) {
+  return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first ==
+         folder.end();
+}
+
+// The prefix the game in `dir` runs in: the one whose drive_c holds it (as named, then as the
+// real folder), else the known prefix with the deepest drive letter holding it. A drive mapped to
+// "/" does not count: Wine maps one in every prefix, so it says nothing of where the game lives.
+fs::path prefixOf(const fs::path& dir, const userPlaces& places) {
+  if (fs::path prefix = prefixAbove(dir); !prefix.empty()) return prefix;
+  std::error_code ec;
+  const fs::path real = fs::canonical(dir, ec);
+  if (ec) return {};
+  if (fs::path prefix = prefixAbove(real); !prefix.empty()) return prefix;
+  fs::path best;
+  std::ptrdiff_t bestDepth = 1;  // "/" alone
+  for (const fs::path& prefix : findWinePrefixes(places)) {
+    for (const fs::path& drive : prefixDrives(prefix)) {
+      const fs::path root = fs::canonical(drive, ec);
+      if (ec) continue;
+      const std::ptrdiff_t depth = std::distance(root.begin(), root.end());
+      if (depth > bestDepth && isInside(real, root)) {
+        best = prefix;
+        bestDepth = depth;
+      }
+    }
+  }
+  return best;
+}
+
+// Proton prefixes are <library>/steamapps/compatdata/<id>/pfx; their Windows user is steamuser.
+bool isProtonPrefix(const fs::path& prefix) {
+  return prefix.filename() == "pfx" &&
+         prefix.parent_path().parent_path().filename() == "compatdata";
+}
+
 }  // namespace
 
-std::vector<fs::path> logConfigPaths(const fs::path& home) {
+std::vector<fs::path> logConfigPaths(const fs::path& installDir, const userPlaces& places) {
+  if (installDir.empty()) return {};
+  const fs::path prefix = prefixOf(installDir, places);
+  if (prefix.empty()) return {};
+  const fs::path users = prefix / "drive_c" / "users";
+  std::error_code ec;
+  // Only a prefix that Wine has set up: writing would otherwise make a fake one.
+  if (!fs::is_directory(users, ec)) return {};
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(users, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    std::error_code typeEc;
+    std::string name = it->path().filename().string();
+    if (name != "Public" && it->is_directory(typeEc)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  if (names.empty()) {
+    // Wine makes the user folder at the first start; it takes the login name, Proton its own.
+    std::string user = isProtonPrefix(prefix) ? "steamuser" : loginName();
+    if (user.empty()) return {};
+    names.push_back(std::move(user));
+  }
   std::vector<fs::path> out;
-  if (home.empty()) return out;
-  const std::string login = loginName();
-  for (const char* rel : kWinePrefixes) {
-    fs::path users = home / rel / "drive_c" / "users";
-    std::error_code ec;
-    // Only prefixes that exist: writing would otherwise create a fake prefix.
-    if (!fs::is_directory(users, ec)) continue;
-    std::vector<std::string> names;
-    for (fs::directory_iterator it(users, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
-      std::string name = it->path().filename().string();
-      if (name != "Public" && it->is_directory(ec)) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    if (names.empty() && !login.empty()) names.push_back(login);
-    for (const std::string& name : names) {
-      out.push_back(users / name / "AppData" / "Local" / "Blizzard" / "Hearthstone" / "log.config");
-    }
+  for (const std::string& name : names) {
+    out.push_back(users / name / "AppData" / "Local" / "Blizzard" / "Hearthstone" / "log.config");
   }
   return out;
 }
 
-std::vector<fs::path> discoverHearthstoneDirs(const fs::path& home) {
-  std::vector<fs::path> out;
-  if (home.empty()) return out;
-  for (const char* rel : kWinePrefixes) {
-    for (const char* dir : kInstallDirs) out.push_back(home / rel / dir);
+std::vector<fs::path> discoverHearthstoneDirs(const userPlaces& places) {
+  struct installation {
+    fs::path dir;
+    std::optional<fs::file_time_type> played;
+  };
+  std::vector<installation> found;
+  // One drive is often mapped by many prefixes ("/" by all of them): it is searched once.
+  visitedFolders searchedDrives, seenInstalls;
+  for (const fs::path& prefix : findWinePrefixes(places)) {
+    for (const fs::path& drive : prefixDrives(prefix)) {
+      if (!searchedDrives.add(drive)) continue;
+      for (const char* rel : kInstallDirs) {
+        fs::path dir = drive / rel;
+        if (isInstallation(dir) && seenInstalls.add(dir)) {
+          found.push_back({dir, lastPlayed(dir)});
+        }
+      }
+    }
   }
+  // The most recently played first; never played ones last, in the order they were found.
+  std::stable_sort(found.begin(), found.end(), [](const installation& a, const installation& b) {
+    if (a.played && b.played) return *a.played > *b.played;
+    return a.played.has_value() && !b.played.has_value();
+  });
+  std::vector<fs::path> out;
+  out.reserve(found.size());
+  for (installation& i : found) out.push_back(std::move(i.dir));
   return out;
 }
 

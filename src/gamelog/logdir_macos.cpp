@@ -6,17 +6,18 @@ namespace mirkle::gamelog {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> logConfigPaths(const fs::path& home) {
-  if (home.empty()) return {};
+// The game reads its log.config from the user's Library wherever it is installed.
+std::vector<fs::path> logConfigPaths(const fs::path& /*installDir*/, const userPlaces& places) {
+  if (places.home.empty()) return {};
   return {
-      home / "Library/Preferences/Blizzard/Hearthstone/log.config",
-      home / "Library/Application Support/Blizzard/Hearthstone/log.config",
+      places.home / "Library/Preferences/Blizzard/Hearthstone/log.config",
+      places.home / "Library/Application Support/Blizzard/Hearthstone/log.config",
   };
 }
 
-std::vector<fs::path> discoverHearthstoneDirs(const fs::path& home) {
+std::vector<fs::path> discoverHearthstoneDirs(const userPlaces& places) {
   std::vector<fs::path> out = {fs::path("/Applications/Hearthstone")};
-  if (!home.empty()) out.push_back(home / "Applications/Hearthstone");
+  if (!places.home.empty()) out.push_back(places.home / "Applications/Hearthstone");
   return out;
 }
 

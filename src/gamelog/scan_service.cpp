@@ -16,7 +16,10 @@ constexpr absl::Duration kStateSaveEvery = absl::Minutes(5);
 logScanHooks defaultLogScanHooks() {
   return {
       .discover = [] { return gamelog::discoverHearthstoneDirs(); },
-      .ensureConfig = [] { return gamelog::ensureLogConfig(); },
+      .ensureConfig =
+          [](const std::filesystem::path& folder) {
+            return gamelog::ensureLogConfig(folder, gamelog::currentUserPlaces());
+          },
       .ensureClientConfig =
           [](const std::filesystem::path& dir) { gamelog::ensureClientConfig(dir); },
   };
@@ -189,8 +192,9 @@ void LogScanService::scanOnce() {
   const std::filesystem::path folder = chooseFolder(customDir);
   if (!folder.empty() && folder != configDir) {
     // The game's logging is switched on once per folder.
-    if (hooks_.ensureConfig) hooks_.ensureConfig();
-    if (hooks_.ensureClientConfig) hooks_.ensureClientConfig(gamelog::installationDirOf(folder));
+    const std::filesystem::path installDir = gamelog::installationDirOf(folder);
+    if (hooks_.ensureConfig) hooks_.ensureConfig(installDir);
+    if (hooks_.ensureClientConfig) hooks_.ensureClientConfig(installDir);
   }
   folderFiles found = folder.empty() ? folderFiles{} : filesOf(folder);
   // A backlog's dates: its launch folder's name, or its last write counted back.

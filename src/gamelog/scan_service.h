@@ -42,7 +42,8 @@ struct logScanStatus {
 // What the service reaches out to; tests replace the file-system hooks and the clock.
 struct logScanHooks {
   std::function<std::vector<std::filesystem::path>()> discover;
-  std::function<bool()> ensureConfig;
+  // Turns on the logging of the game installed in the folder (its log.config).
+  std::function<bool(const std::filesystem::path& folder)> ensureConfig;
   std::function<void(const std::filesystem::path&)> ensureClientConfig;
   std::function<absl::Time()> now = absl::Now;
   absl::TimeZone zone = absl::LocalTimeZone();
@@ -52,8 +53,8 @@ struct logScanHooks {
   std::filesystem::path statePath{};
 };
 
-// The hooks of the running program: the standard locations, the user's log.config, the
-// folder's client.config, the system clock and zone.
+// The hooks of the running program: the standard locations, the log.config of the installation
+// in use, the folder's client.config, the system clock and zone.
 logScanHooks defaultLogScanHooks();
 
 class LogScanService {

@@ -3,9 +3,13 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -261,51 +265,74 @@ TEST_F(LogdirFiles, NewestLogFile) {
   EXPECT_EQ(newestLogFile(root_ / "missing", "Power"), fs::path());
 }
 
+// Sets environment variables for one test and puts the old values back.
+class scopedEnv {
+ public:
+  void set(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~scopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) {
+        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      } else {
+        ::unsetenv(it->first.c_str());
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(UserPlaces, FromTheEnvironment) {
+  scopedEnv env;
+  env.set("HOME", "/home/u");
+  env.set("WINEPREFIX", nullptr);
+  env.set("XDG_DATA_HOME", nullptr);
+  env.set("XDG_CONFIG_HOME", "");
+  userPlaces p = currentUserPlaces();
+  EXPECT_EQ(p.home, "/home/u");
+  EXPECT_EQ(p.winePrefix, fs::path());
+  EXPECT_EQ(p.dataHome, "/home/u/.local/share");
+  EXPECT_EQ(p.configHome, "/home/u/.config");
+
+  env.set("WINEPREFIX", "/games/wine");
+  env.set("XDG_DATA_HOME", "/data");
+  env.set("XDG_CONFIG_HOME", "/config");
+  p = currentUserPlaces();
+  EXPECT_EQ(p.winePrefix, "/games/wine");
+  EXPECT_EQ(p.dataHome, "/data");
+  EXPECT_EQ(p.configHome, "/config");
+
+  // Relative values are not where Wine or the XDG rules look.
+  env.set("WINEPREFIX", "wine");
+  env.set("XDG_DATA_HOME", "data");
+  p = currentUserPlaces();
+  EXPECT_EQ(p.winePrefix, fs::path());
+  EXPECT_EQ(p.dataHome, "/home/u/.local/share");
+}
+
 #if defined(__APPLE__)
 TEST(Locations, MacPaths) {
+  const userPlaces places = homePlaces("/Users/u");
   EXPECT_THAT(
-      logConfigPaths(fs::path("/Users/u")),
+      logConfigPaths("/Applications/Hearthstone", places),
       ::testing::ElementsAre(
           fs::path("/Users/u/Library/Preferences/Blizzard/Hearthstone/log.config"),
           fs::path("/Users/u/Library/Application Support/Blizzard/Hearthstone/log.config")));
-  EXPECT_THAT(discoverHearthstoneDirs(fs::path("/Users/u")),
+  EXPECT_THAT(discoverHearthstoneDirs(places),
               ::testing::ElementsAre(fs::path("/Applications/Hearthstone"),
                                      fs::path("/Users/u/Applications/Hearthstone")));
-  EXPECT_TRUE(logConfigPaths(fs::path()).empty());
-  EXPECT_THAT(discoverHearthstoneDirs(fs::path()),
+  EXPECT_TRUE(logConfigPaths("/Applications/Hearthstone", userPlaces{}).empty());
+  EXPECT_THAT(discoverHearthstoneDirs(userPlaces{}),
               ::testing::ElementsAre(fs::path("/Applications/Hearthstone")));
-}
-#else
-TEST_F(LogdirFiles, WinePrefixes) {
-  fs::path home = root_ / "home";
-  fs::create_directories(home / ".wine/drive_c/users/alice");
-  fs::create_directories(home / ".wine/drive_c/users/Public");
-  fs::create_directories(home / "Games/battlenet/drive_c/users");  // no user folder yet
-  fs::create_directories(home / "Games/battlenet/drive_c/Program Files (x86)/Hearthstone/Logs");
-
-  std::vector<fs::path> configs = logConfigPaths(home);
-  ASSERT_EQ(configs.size(), 2u);
-  EXPECT_EQ(configs[0],
-            home / ".wine/drive_c/users/alice/AppData/Local/Blizzard/Hearthstone/log.config");
-  // A prefix without a user folder yet takes the login name.
-  EXPECT_THAT(
-      configs[1].string(),
-      ::testing::AllOf(::testing::StartsWith((home / "Games/battlenet/drive_c/users/").string()),
-                       ::testing::EndsWith("/AppData/Local/Blizzard/Hearthstone/log.config")));
-  EXPECT_TRUE(logConfigPaths(fs::path()).empty());
-
-  std::vector<fs::path> dirs = discoverHearthstoneDirs(home);
-  EXPECT_EQ(dirs.at(0), home / ".wine/drive_c/Program Files (x86)/Hearthstone");
-  EXPECT_EQ(dirs.at(1), home / ".wine/drive_c/Program Files/Hearthstone");
-  EXPECT_THAT(
-      dirs, ::testing::Contains(home / "Games/battlenet/drive_c/Program Files (x86)/Hearthstone"));
-  int usable = 0;
-  for (const fs::path& d : dirs) usable += validLogScanDir(d) ? 1 : 0;
-  EXPECT_EQ(usable, 1);
-
-  // The whole chain: the config lands in the prefix, not in the real home.
-  EXPECT_TRUE(ensureLogConfig(configs));
-  EXPECT_FALSE(ensureLogConfig(configs));
 }
 #endif
 

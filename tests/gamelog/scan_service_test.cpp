@@ -69,9 +69,9 @@ class ScanService : public ::testing::Test {
               return std::vector<fs::path>{root_ / "nothing", game_};
             },
         .ensureConfig =
-            [this] {
+            [this](const fs::path& dir) {
               fire("ensureConfig");
-              ++ensured_;
+              ensuredFor_.push_back(dir);
               return true;
             },
         .ensureClientConfig =
@@ -126,7 +126,7 @@ class ScanService : public ::testing::Test {
   fs::path root_, game_;
   absl::Time now_ = kNow;
   fs::path statePath_;  // where a service keeps its position; empty: nowhere
-  int ensured_ = 0;
+  std::vector<fs::path> ensuredFor_;
   std::vector<fs::path> clientConfigs_;
   std::string inHook_;
   std::function<void()> duringHook_;
@@ -140,7 +140,7 @@ TEST_F(ScanService, DisabledScanTouchesNothing) {
   auto s = make();
   s->scanOnce();
   EXPECT_EQ(s->Snapshot(), logScanStatus{});
-  EXPECT_EQ(ensured_, 0);
+  EXPECT_TRUE(ensuredFor_.empty());
   EXPECT_TRUE(matches().empty());
 }
 
@@ -169,7 +169,7 @@ TEST_F(ScanService, GameAppendedAcrossScansIsDeliveredOnceWithItsEnd) {
   EXPECT_EQ(changes(), 1);
   EXPECT_EQ(s->Snapshot().lastMatch, kNow);
   // The configuration is ensured once per folder, not per scan.
-  EXPECT_EQ(ensured_, 1);
+  EXPECT_EQ(ensuredFor_, std::vector<fs::path>{game_});
   EXPECT_EQ(clientConfigs_, std::vector<fs::path>{game_});
 }
 
@@ -292,6 +292,8 @@ TEST_F(ScanService, NextDaysGameInTheSameSessionGetsTheNextDay) {
   EXPECT_EQ(absl::ToCivilDay(got[0].start, absl::UTCTimeZone()), absl::CivilDay(2026, 3, 1));
   EXPECT_EQ(absl::ToCivilSecond(got[1].start, absl::UTCTimeZone()),
             absl::CivilSecond(2026, 3, 2, 14, 54, 59));
+  // A chosen Logs folder: both configurations go to the installation around it.
+  EXPECT_EQ(ensuredFor_, std::vector<fs::path>{game_});
   EXPECT_EQ(clientConfigs_, std::vector<fs::path>{game_});
 }
 
@@ -349,7 +351,7 @@ TEST_F(ScanService, InvalidChoiceLeavesDiscoveryInChargeAndValidOneWins) {
   EXPECT_EQ(s->Snapshot().state, kScanNotFound);
   s->scanOnce();
   EXPECT_EQ(s->Snapshot().dir, chosen.string());
-  EXPECT_EQ(ensured_, 2);
+  EXPECT_EQ(ensuredFor_, (std::vector<fs::path>{game_, chosen}));
 }
 
 TEST_F(ScanService, LosingTheFolderReportsNotFoundOnce) {
