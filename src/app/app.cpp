@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "compendium/utf8.h"
+
 namespace mirkle {
 
 app newApp(const Settings& settings) {
@@ -10,6 +12,13 @@ app newApp(const Settings& settings) {
   int days = settings.StatsRangeDays;
   a.statsRangeDays = (days == 7 || days == 30 || days == 90) ? days : 30;
   return a;
+}
+
+void coverText(app& a, std::string_view text) {
+  if (!a.addGlyphs) return;
+  std::vector<char32_t> points;
+  appendCodePoints(text, points);
+  a.addGlyphs(points);
 }
 
 }  // namespace mirkle

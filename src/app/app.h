@@ -6,9 +6,11 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "absl/time/civil_time.h"
+#include "absl/time/clock.h"
 #include "absl/time/time.h"
 #include "app/compendium_state.h"
 #include "app/comps_state.h"
@@ -125,6 +127,8 @@ struct app {
   std::function<void(std::function<void()>)> post;
   // Draws the window again after the given time, on the UI thread.
   std::function<void(absl::Duration)> redrawAfter;
+  // The clock the statistics' window of days reads (tests set it near a midnight).
+  std::function<absl::Time()> now = [] { return absl::Now(); };
   // Starts a short background task that ends when the program does.
   std::function<void(std::function<void(std::stop_token)>)> runTask;
 
@@ -138,5 +142,8 @@ struct app {
 // Builds the record from the loaded settings: the start page opens first, the compendium
 // filter comes from the stored one, an unchosen stats range means 30 days.
 app newApp(const Settings& settings);
+
+// Makes the characters of text from outside (a folder's path, a typed search) drawable.
+void coverText(app& a, std::string_view text);
 
 }  // namespace mirkle

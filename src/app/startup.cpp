@@ -148,6 +148,7 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
 
   app& a = m->app_;
   a = newApp(settings);
+  a.now = endpoints.clock;
   a.data = m->data_.get();
   a.images = m->images_.get();
   a.http = m->http_.get();
@@ -320,6 +321,11 @@ void Mirkle::connectServices(const Endpoints& endpoints) {
   // A finished match (on the scan worker) joins the list on the UI thread.
   logScan_->OnMatch = [post = app_.post, self = this](const bgMatch& match) {
     post([self, match] { applyScannedMatch(self->app_, match); });
+  };
+  // The stats and data pages read the service's state as they draw: a change of it (game found
+  // or lost, a match recorded) draws them again without waiting for an input.
+  logScan_->OnChange = [post = app_.post, self = this] {
+    post([self] { coverText(self->app_, self->logScan_->Snapshot().dir); });
   };
   logScan_->SetEnabled(app_.settings.LogScanConsent.value_or(false));
   logScan_->Start();

@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "absl/status/statusor.h"
+#include "absl/time/clock.h"
 #include "absl/time/time.h"
 #include "app/app.h"
 #include "app/background_tasks.h"
@@ -45,6 +46,8 @@ struct Endpoints {
   absl::Duration updateCheckAfter = absl::Seconds(3);
   absl::Duration prefetchAfter = absl::Seconds(6);
   std::string releases = kReleaseServer;  // mirkle's own updates; empty: none
+  // The clock the statistics read; tests move it near a midnight.
+  std::function<absl::Time()> clock = [] { return absl::Now(); };
 };
 
 // The atlas entries of the kit's font roles, in role order.

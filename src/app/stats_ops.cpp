@@ -1,7 +1,7 @@
 #include "app/stats_ops.h"
 
-#include "absl/time/clock.h"
 #include "app/settings_ops.h"
+#include "compendium/utf8.h"
 #include "images/bitmap_store.h"
 #include "locales/catalog.h"
 #include "stats/stats.h"
@@ -10,7 +10,21 @@ namespace mirkle {
 
 namespace {
 
+// The names the logs and the archive bring (battle tags, in-game names) reach the font atlas
+// before they are drawn: they may hold characters no card or catalogue text has.
+void coverMatchNames(app& a) {
+  if (!a.addGlyphs) return;
+  std::vector<char32_t> points;
+  for (const bgMatch& m : a.importedMatches) {
+    appendCodePoints(m.account, points);
+    appendCodePoints(m.playerName, points);
+  }
+  sortUniqueCodePoints(points);
+  a.addGlyphs(points);
+}
+
 void refreshStatsAt(app& a, absl::Time now) {
+  coverMatchNames(a);
   const absl::TimeZone zone = absl::LocalTimeZone();
   statsRefresh r = computeStatsRefresh({
       .matches = &a.importedMatches,
@@ -43,7 +57,7 @@ void refreshStatsAt(app& a, absl::Time now) {
 
 }  // namespace
 
-void refreshStats(app& a) { refreshStatsAt(a, absl::Now()); }
+void refreshStats(app& a) { refreshStatsAt(a, a.now()); }
 
 bool rollStatsAtMidnight(app& a, absl::Time now) {
   if (!a.stats || absl::ToCivilDay(now, absl::LocalTimeZone()) == a.statsDay) return false;

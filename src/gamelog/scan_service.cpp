@@ -179,9 +179,11 @@ void LogScanService::scanOnce() {
   std::filesystem::path configDir;
   uint64_t resets = 0;
   std::filesystem::path knownPower;
+  std::filesystem::path dirBefore;
   {
     std::lock_guard l(mu_);
     if (!enabled_) return;
+    dirBefore = dir_;
     customDir = customDir_;
     knownPower = powerPath_;
     configDir = configDir_;
@@ -206,14 +208,12 @@ void LogScanService::scanOnce() {
   std::filesystem::path powerPath, screenPath;
   gamelog::logPosition powerAt, screenAt;
   bool caughtUp = false;
-  bool lost = false;
   {
     std::lock_guard l(mu_);
     if (!folder.empty()) configDir_ = folder;
     // A reset while the folder was being looked for: its wake-up scans again at once.
     if (resets != resets_) return;
     if (folder.empty()) {
-      lost = !dir_.empty();
       dir_.clear();
     } else {
       useFiles(found);
@@ -225,8 +225,10 @@ void LogScanService::scanOnce() {
       caughtUp = caughtUp_;
     }
   }
+  // The game found, lost or found elsewhere: whoever shows the state hears of it at once.
+  const bool moved = folder != dirBefore;
   if (folder.empty()) {
-    if (lost && OnChange) OnChange();
+    if (moved && OnChange) OnChange();
     return;
   }
 
@@ -283,7 +285,7 @@ void LogScanService::scanOnce() {
   for (const bgMatch& m : matches) {
     if (OnMatch) OnMatch(m);
   }
-  if (!matches.empty() && OnChange) OnChange();
+  if ((moved || !matches.empty()) && OnChange) OnChange();
 }
 
 }  // namespace mirkle

@@ -66,7 +66,9 @@ class LogScanService {
   LogScanService(const LogScanService&) = delete;
   LogScanService& operator=(const LogScanService&) = delete;
 
-  // Set before Start. Both run on the worker thread; OnChange is optional.
+  // Set before Start. Both run on the worker thread; OnChange is optional and hears of every
+  // change Snapshot would show but the scan time: a folder found, lost or replaced by another,
+  // and matches recorded.
   std::function<void(const bgMatch&)> OnMatch;
   std::function<void()> OnChange;
 

@@ -173,7 +173,8 @@ void cardsToolbar(app& a) {
     if (room >= kSearchMinWidth) {
       const float width = std::min(kSearchWidth, room);
       row.nextRight({width, height});
-      ui::searchField("##search", t.searchHint.c_str(), &a.search, width);
+      if (ui::searchField("##search", t.searchHint.c_str(), &a.search, width))
+        coverText(a, a.search);
     } else {
       searchOnItsOwnLine = true;
     }
@@ -181,7 +182,9 @@ void cardsToolbar(app& a) {
   if (searchOnItsOwnLine) {
     ui::Row row(height);
     row.next(height);
-    ui::searchField("##search", t.searchHint.c_str(), &a.search, kSearchWidth);
+    if (ui::searchField("##search", t.searchHint.c_str(), &a.search, kSearchWidth)) {
+      coverText(a, a.search);
+    }
   }
 }
 

@@ -136,10 +136,14 @@ void lineupToolbar(app& a) {
     flow.next({room, frameH});
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos({at.x + room - width, at.y});
-    ui::searchField("##lineupSearch", msg::LineupSearch().c_str(), &f.search, width);
+    if (ui::searchField("##lineupSearch", msg::LineupSearch().c_str(), &f.search, width)) {
+      coverText(a, f.search);
+    }
   } else {
     flow.next({kSearchWidth, frameH});
-    ui::searchField("##lineupSearch", msg::LineupSearch().c_str(), &f.search, kSearchWidth);
+    if (ui::searchField("##lineupSearch", msg::LineupSearch().c_str(), &f.search, kSearchWidth)) {
+      coverText(a, f.search);
+    }
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include "app/log_ops.h"
 #include "app/match_ops.h"
+#include "app/path_text.h"
+#include "gamelog/scan_service.h"
 #include "locales/catalog_gen.h"
 #include "pages/card_states.h"
 #include "ui/layout.h"
@@ -13,6 +15,17 @@ namespace mirkle {
 namespace {
 
 constexpr float kButtonGap = 8;
+
+// Which game folder the scan watches, and the way to choose another.
+void watchedFolder(app& a) {
+  const logScanStatus status = a.logScan->Snapshot();
+  const bool watching = status.state == kScanWatching;
+  smallText(watching ? msg::RecordsWatching(shownFolder(status.dir)) : msg::RecordsNotFound(),
+            ui::currentTheme().TextMuted);
+  if (ui::plainButton(watching ? msg::LogScanChange().c_str() : msg::LogScanPick().c_str())) {
+    pickLogScanDir(a);
+  }
+}
 
 void logImportProgress(const app& a) {
   const logImportRun& run = a.logImport;
@@ -46,6 +59,7 @@ void recordsCard(app& a) {
       }
     }
     ImGui::EndGroup();
+    if (consented && a.logScan != nullptr) watchedFolder(a);
     if (a.logImport.running) logImportProgress(a);
     if (!a.recordsStatus.empty()) {
       smallText(a.recordsStatus, a.recordsStatusErr ? th.Danger : th.Success);

@@ -4,7 +4,6 @@
 
 #include <imgui.h>
 
-#include "absl/time/clock.h"
 #include "app/stats_ops.h"
 #include "app/tavern_theme.h"
 #include "locales/catalog_gen.h"
@@ -114,7 +113,7 @@ void content(app& a, ImVec2 origin, float width, float height, float titlePad) {
 }  // namespace
 
 void view(app& a) {
-  rollStatsAtMidnight(a, absl::Now());
+  rollStatsAtMidnight(a, a.now());
   ui::Theme theme = tavernTheme(ui::baseTheme(a.appearance.dark()));
   ui::setCurrentTheme(theme);
   ui::applyThemeToStyle(theme);

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/log_ops.h"
+#include "app/path_text.h"
 #include "gamelog/scan_service.h"
 #include "locales/catalog_gen.h"
 #include "pages/card_states.h"
@@ -41,7 +42,7 @@ void logScanWaitCard(app& a) {
     ui::Column column({.padding = {}, .gap = 10});
     stateIcon(ui::Icon::Stats);
     const bool watching = status.state == kScanWatching;
-    smallText(watching ? msg::LogScanWatching(status.dir) : msg::LogScanNotFound(),
+    smallText(watching ? msg::LogScanWatching(shownFolder(status.dir)) : msg::LogScanNotFound(),
               ui::currentTheme().TextMuted);
     ImGui::BeginGroup();
     const bool pick = watching ? ui::plainButton(msg::LogScanChange().c_str())

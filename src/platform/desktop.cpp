@@ -90,10 +90,7 @@ std::function<void(std::function<void()>)> Desktop::poster() {
 
 void Desktop::requestFrame() { pendingFrames_ = std::max(pendingFrames_, 1); }
 
-void Desktop::requestFrameAfter(absl::Duration delay) {
-  absl::Time due = absl::Now() + delay;
-  if (!frameDue_ || due < *frameDue_) frameDue_ = due;
-}
+void Desktop::requestFrameAfter(absl::Duration delay) { frameDeadlines_.add(absl::Now() + delay); }
 
 void Desktop::run() {
   while (!quit_) turn(absl::InfiniteDuration());
@@ -104,8 +101,8 @@ bool Desktop::turn(absl::Duration maxWait) {
   absl::Duration wait = maxWait;
   // A hidden window draws nothing, so frames it still wants must not turn the wait into a spin.
   if (pendingFrames_ > 0 && window_->visible()) wait = absl::ZeroDuration();
-  if (frameDue_ && window_->visible()) {
-    wait = std::min(wait, std::max(*frameDue_ - now, absl::ZeroDuration()));
+  if (std::optional<absl::Time> due = frameDeadlines_.next(); due && window_->visible()) {
+    wait = std::min(wait, std::max(*due - now, absl::ZeroDuration()));
   }
   if (saveFrameDue_) wait = std::min(wait, std::max(*saveFrameDue_ - now, absl::ZeroDuration()));
 
@@ -121,10 +118,7 @@ bool Desktop::turn(absl::Duration maxWait) {
   if (queue_->drain() > 0) requestFrame();
 
   now = absl::Now();
-  if (frameDue_ && *frameDue_ <= now) {
-    frameDue_.reset();
-    requestFrame();
-  }
+  if (frameDeadlines_.takeDue(now)) requestFrame();
   if (saveFrameDue_ && *saveFrameDue_ <= now) {
     saveFrameDue_.reset();
     window_->rememberFrame();

@@ -12,6 +12,7 @@
 #include "absl/time/time.h"
 #include "platform/font_atlas.h"
 #include "platform/frame_capture.h"
+#include "platform/frame_deadlines.h"
 #include "platform/ui_queue.h"
 #include "platform/window.h"
 
@@ -81,7 +82,7 @@ class Desktop {
   std::shared_ptr<UiQueue> queue_;
   Uint32 wakeEvent_ = 0;
   int pendingFrames_ = 1;
-  std::optional<absl::Time> frameDue_;
+  FrameDeadlines frameDeadlines_;
   std::optional<absl::Time> saveFrameDue_;
   bool quit_ = false;
   bool capture_ = false;

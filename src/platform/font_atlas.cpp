@@ -109,16 +109,37 @@ void FontAtlas::release(ImFontAtlas* atlas) {
   }
 }
 
-absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas, float scale) {
-  ranges_.clear();
-  for (auto it = codePoints_.begin(); it != codePoints_.end();) {
+namespace {
+
+// ImGui's glyph ranges: pairs of first and last code point of each run, ended by a zero.
+template <typename CodePoints>
+std::vector<ImWchar> rangesOf(const CodePoints& codePoints) {
+  std::vector<ImWchar> ranges;
+  for (auto it = codePoints.begin(); it != codePoints.end();) {
     char32_t first = *it;
     char32_t last = first;
-    for (++it; it != codePoints_.end() && *it == last + 1; ++it) last = *it;
-    ranges_.push_back(static_cast<ImWchar>(first));
-    ranges_.push_back(static_cast<ImWchar>(last));
+    for (++it; it != codePoints.end() && *it == last + 1; ++it) last = *it;
+    ranges.push_back(static_cast<ImWchar>(first));
+    ranges.push_back(static_cast<ImWchar>(last));
   }
-  ranges_.push_back(0);
+  ranges.push_back(0);
+  return ranges;
+}
+
+}  // namespace
+
+void FontAtlas::addFallbacks(ImFontAtlas* atlas, float pixels, int before, unsigned builderFlags) {
+  for (size_t i = 0; i < fallbackFaces_.size(); ++i) {
+    addFace(atlas, fallbackFaces_[i].face, pixels, atlas->Fonts.Size > before, builderFlags,
+            fallbackRanges_[i].data());
+  }
+}
+
+absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas, float scale) {
+  ranges_ = rangesOf(codePoints_);
+  fallbackFaces_ = fallback_.find({set_.latin, set_.cjk}, codePoints_);
+  fallbackRanges_.clear();
+  for (const FallbackFace& f : fallbackFaces_) fallbackRanges_.push_back(rangesOf(f.codePoints));
 
   release(atlas);
   atlas->Clear();
@@ -144,31 +165,38 @@ absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas, float 
       case FontStyle::Sans:
         addFace(atlas, set_.latin, px, false);
         addFace(atlas, set_.cjk, px, atlas->Fonts.Size > before);
+        addFallbacks(atlas, px, before, 0);
         break;
       case FontStyle::SansBold:
         addFace(atlas, set_.latinBold, px, false);
         addFace(atlas, set_.cjkBold, px, atlas->Fonts.Size > before);
+        // Fallback faces come in one weight; FreeType emboldens them.
+        addFallbacks(atlas, px, before, ImGuiFreeTypeBuilderFlags_Bold);
         break;
       case FontStyle::SansItalic:
         // No italic face is installed with the CJK fonts; FreeType slants the regular one.
         addFace(atlas, set_.latin, px, false, ImGuiFreeTypeBuilderFlags_Oblique);
         addFace(atlas, set_.cjk, px, atlas->Fonts.Size > before, ImGuiFreeTypeBuilderFlags_Oblique);
+        addFallbacks(atlas, px, before, ImGuiFreeTypeBuilderFlags_Oblique);
         break;
       case FontStyle::SerifTitle:
         addFace(atlas, set_.serifTitle, px, false);
         addFace(atlas, set_.cjkBold, px, atlas->Fonts.Size > before);
         // The serif CJK faces lack a few spaces and signs that formatted numbers use.
         addFace(atlas, set_.latinBold, px, atlas->Fonts.Size > before);
+        addFallbacks(atlas, px, before, ImGuiFreeTypeBuilderFlags_Bold);
         break;
       case FontStyle::MonoBold:
         addFace(atlas, set_.monoBold, px, false);
         addFace(atlas, set_.latinBold, px, atlas->Fonts.Size > before);
         addFace(atlas, set_.cjkBold, px, atlas->Fonts.Size > before);
+        addFallbacks(atlas, px, before, ImGuiFreeTypeBuilderFlags_Bold);
         break;
       case FontStyle::Mono:
         addFace(atlas, set_.mono, px, false);
         addFace(atlas, set_.latin, px, atlas->Fonts.Size > before);
         addFace(atlas, set_.cjk, px, atlas->Fonts.Size > before);
+        addFallbacks(atlas, px, before, 0);
         break;
     }
     if (atlas->Fonts.Size == before) {

@@ -58,11 +58,17 @@ class FontAtlas {
   const Mapped* map(const FontFace& face);
   void addFace(ImFontAtlas* atlas, const FontFace& face, float pixels, bool merge,
                unsigned builderFlags = 0, const ImWchar* ranges = nullptr);
+  // Merges the fallback faces into the entry being built (started at font index `before`).
+  void addFallbacks(ImFontAtlas* atlas, float pixels, int before, unsigned builderFlags);
 
   std::vector<FontEntrySpec> entries_;
   FontSet set_;
   std::set<char32_t> codePoints_;
   std::vector<ImWchar> ranges_;  // must outlive the atlas build
+  // Installed faces for characters the set's faces lack, and their ranges (outliving the build).
+  FallbackFinder fallback_;
+  std::vector<FallbackFace> fallbackFaces_;
+  std::vector<std::vector<ImWchar>> fallbackRanges_;
   std::map<std::string, std::unique_ptr<Mapped>> files_;
   bool dirty_ = true;
   float builtScale_ = 0;

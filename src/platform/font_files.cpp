@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +22,11 @@ using Pattern = std::unique_ptr<FcPattern, PatternFree>;
 
 bool isGeneric(std::string_view family) {
   return family == "serif" || family == "sans-serif" || family == "monospace";
+}
+
+bool fontconfigReady() {
+  static const bool initialised = FcInit();
+  return initialised;
 }
 
 std::optional<FontFace> match(const std::string& family, bool bold) {
@@ -53,8 +59,7 @@ std::optional<FontFace> match(const std::string& family, bool bold) {
 }  // namespace
 
 absl::StatusOr<FontFace> resolveFontFamily(std::string_view families, bool bold) {
-  static const bool initialised = FcInit();
-  if (!initialised) return absl::UnavailableError("fontconfig could not be initialised");
+  if (!fontconfigReady()) return absl::UnavailableError("fontconfig could not be initialised");
   for (absl::string_view name :
        absl::StrSplit(absl::string_view(families.data(), families.size()), ',')) {
     std::string family(absl::StripAsciiWhitespace(name));
@@ -62,6 +67,114 @@ absl::StatusOr<FontFace> resolveFontFamily(std::string_view families, bool bold)
     if (std::optional<FontFace> face = match(family, bold)) return *face;
   }
   return absl::NotFoundError(absl::StrCat("no installed font among: ", std::string(families)));
+}
+
+struct FallbackFinder::Charset {
+  FcCharSet* set = nullptr;  // null: not known to fontconfig
+  ~Charset() {
+    if (set != nullptr) FcCharSetDestroy(set);
+  }
+};
+
+FallbackFinder::FallbackFinder() = default;
+FallbackFinder::~FallbackFinder() = default;
+
+const FallbackFinder::Charset* FallbackFinder::charsetOf(const FontFace& face) {
+  auto key = std::make_pair(face.file, face.index);
+  if (auto it = charsets_.find(key); it != charsets_.end()) return it->second.get();
+  auto cs = std::make_unique<Charset>();
+  if (fontconfigReady()) {
+    // fontconfig's cache already knows every installed face's characters.
+    Pattern pat(FcPatternCreate());
+    FcPatternAddString(pat.get(), FC_FILE, reinterpret_cast<const FcChar8*>(face.file.c_str()));
+    FcPatternAddInteger(pat.get(), FC_INDEX, face.index);
+    FcObjectSet* objects = FcObjectSetBuild(FC_CHARSET, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pat.get(), objects);
+    FcObjectSetDestroy(objects);
+    if (fonts != nullptr) {
+      FcCharSet* chars = nullptr;
+      if (fonts->nfont > 0 &&
+          FcPatternGetCharSet(fonts->fonts[0], FC_CHARSET, 0, &chars) == FcResultMatch) {
+        cs->set = FcCharSetCopy(chars);
+      }
+      FcFontSetDestroy(fonts);
+    }
+  }
+  return charsets_.emplace(key, std::move(cs)).first->second.get();
+}
+
+std::vector<FallbackFace> FallbackFinder::find(const std::vector<FontFace>& primary,
+                                               const std::set<char32_t>& codePoints) {
+  std::vector<const Charset*> own;
+  for (const FontFace& face : primary) {
+    const Charset* cs = charsetOf(face);
+    // Without the faces' own characters nothing can be said to be missing.
+    if (cs->set == nullptr) return {};
+    own.push_back(cs);
+  }
+  auto covered = [&](char32_t c) {
+    for (const Charset* cs : own) {
+      if (FcCharSetHasChar(cs->set, c)) return true;
+    }
+    return false;
+  };
+  std::vector<char32_t> missing;
+  for (char32_t c : codePoints) {
+    if (c >= 0x20 && !covered(c)) missing.push_back(c);
+  }
+
+  // One sorted list of the installed fonts for every character not looked up yet: each takes
+  // the first font in fontconfig's order of preference that has it.
+  FcCharSet* unseen = FcCharSetCreate();
+  for (char32_t c : missing) {
+    if (!found_.contains(c)) FcCharSetAddChar(unseen, c);
+  }
+  if (FcCharSetCount(unseen) > 0 && fontconfigReady()) {
+    Pattern pat(FcPatternCreate());
+    FcPatternAddString(pat.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddCharSet(pat.get(), FC_CHARSET, unseen);
+    FcConfigSubstitute(nullptr, pat.get(), FcMatchPattern);
+    FcDefaultSubstitute(pat.get());
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(nullptr, pat.get(), FcTrue, nullptr, &result);
+    for (int i = 0; sorted != nullptr && i < sorted->nfont; ++i) {
+      FcPattern* font = sorted->fonts[i];
+      FcChar8* file = nullptr;
+      FcCharSet* chars = nullptr;
+      FcBool scalable = FcFalse;
+      FcBool color = FcFalse;
+      int index = 0;
+      if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+          FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch) {
+        continue;
+      }
+      // The atlas renders outlines in one colour: bitmap and colour (emoji) faces draw nothing.
+      FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
+      FcPatternGetBool(font, FC_COLOR, 0, &color);
+      if (!scalable || color) continue;
+      FcPatternGetInteger(font, FC_INDEX, 0, &index);
+      for (char32_t c : missing) {
+        if (!found_.contains(c) && FcCharSetHasChar(chars, c)) {
+          found_[c] = FontFace{reinterpret_cast<const char*>(file), index};
+        }
+      }
+    }
+    if (sorted != nullptr) FcFontSetDestroy(sorted);
+  }
+  FcCharSetDestroy(unseen);
+
+  std::vector<FallbackFace> out;
+  for (char32_t c : missing) {
+    FontFace& face = found_[c];  // a character no font has is remembered as nowhere
+    if (face.file.empty()) continue;
+    auto same = [&](const FallbackFace& f) {
+      return f.face.file == face.file && f.face.index == face.index;
+    };
+    auto it = std::find_if(out.begin(), out.end(), same);
+    if (it == out.end()) it = out.insert(out.end(), FallbackFace{face, {}});
+    it->codePoints.push_back(c);
+  }
+  return out;
 }
 
 absl::StatusOr<FontSet> resolveFontSet(std::string_view language) {

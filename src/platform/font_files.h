@@ -1,7 +1,12 @@
 #pragma once
 
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "absl/status/statusor.h"
 
@@ -20,6 +25,37 @@ struct FontSet {
   FontFace serifTitle;        // the page title (bold serif)
   FontFace mono;              // versions and paths
   FontFace monoBold;          // figures
+};
+
+// A face that draws some of the code points the set's own faces lack.
+struct FallbackFace {
+  FontFace face;
+  std::vector<char32_t> codePoints;  // ascending
+};
+
+// Finds, through fontconfig, installed faces for the characters that the faces mirkle draws with
+// lack (Thai, Arabic, Devanagari in a player's name): whatever Noto or another installed font
+// covers is drawn rather than shown as a replacement mark. Remembers what it found, so a later
+// call looks up only characters it has not seen.
+class FallbackFinder {
+ public:
+  FallbackFinder();
+  ~FallbackFinder();
+  FallbackFinder(const FallbackFinder&) = delete;
+  FallbackFinder& operator=(const FallbackFinder&) = delete;
+
+  // The faces for those of `codePoints` that none of `primary` has, each with the code points
+  // it is to draw; code points no installed font has are left out.
+  std::vector<FallbackFace> find(const std::vector<FontFace>& primary,
+                                 const std::set<char32_t>& codePoints);
+
+ private:
+  struct Charset;
+  const Charset* charsetOf(const FontFace& face);
+
+  std::map<std::pair<std::string, int>, std::unique_ptr<Charset>> charsets_;
+  // Where each character looked up was found; an empty file: nowhere.
+  std::map<char32_t, FontFace> found_;
 };
 
 // Resolves the first installed family of a comma-separated list ("Noto Serif CJK SC, serif").

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,6 +17,7 @@
 #include "gamelog/parser.h"
 #include "hosts.h"
 #include "locales/catalog_gen.h"
+#include "matches/archive.h"
 #include "platform/fake_file_dialogs.h"
 #include "stats/stats_view.h"
 #include "support/fixtures.h"
@@ -333,6 +336,119 @@ TEST_F(StatsE2ETest, UpdateOfferWaitsForTheOpenHistory) {
   screenshot("stats_update_after_history");
   click("button:" + msg::UpdateClose());
   EXPECT_FALSE(a.update.dialogOpen);
+}
+
+// Battle tags in Chinese, Korean and Latin letters, read from the archive at start: the banner,
+// its avatar letter and the open account select draw every character in every interface
+// language.
+TEST_F(StatsE2ETest, EveryPlayersNameIsDrawn) {
+  const std::vector<std::string> accounts = {"袁少#5900", "막강한바지#33605", "Latin#1234"};
+  std::vector<bgMatch> matches = realGames();
+  ASSERT_EQ(matches.size(), 3u);
+  for (size_t i = 0; i < matches.size(); ++i) {
+    matches[i].account = accounts[i];
+    matches[i].playerName = accounts[i].substr(0, accounts[i].find('#'));
+  }
+  ASSERT_TRUE(saveImportedMatches(root_ / "config/mirkle/importedMatches.json", matches).ok());
+  start();
+  app& a = state();
+  ASSERT_EQ(a.statsAccounts.size(), 3u);
+  click("nav:/stats");
+  setWidth(1280);
+  for (const std::string& account : accounts) {
+    const auto it = std::find(a.statsAccounts.begin(), a.statsAccounts.end(), account);
+    ASSERT_NE(it, a.statsAccounts.end()) << account;
+    a.statsAccount = account;
+    refreshStats(a);
+    for (const char* language : {"en", "zh-Hans", "ja"}) {
+      setLanguage(a, language);
+      settle();
+      const std::string shot =
+          "stats_name_" + std::to_string(it - a.statsAccounts.begin()) + "_" + language;
+      screenshot(shot);
+      EXPECT_EQ(replacementGlyphsDrawn(), 0) << account << " in " << language;
+      click("select:##statsAccount");
+      screenshot(shot + "_select");
+      EXPECT_EQ(replacementGlyphsDrawn(), 0) << "the open select, " << language;
+      pressKey(SDL_SCANCODE_ESCAPE);
+    }
+  }
+  setLanguage(a, "en");
+}
+
+// Consent given while the game runs in a Wine prefix: with no input at all, the card turns to
+// "watching" at the scan after the consent, and to the statistics when the game ends.
+TEST_F(StatsE2ETest, TheWaitingCardFollowsTheGameWithoutInput) {
+  const fs::path prefix = root_ / "home/.wine";
+  const fs::path logs = prefix / "drive_c/Program Files (x86)/Hearthstone/Logs";
+  fs::create_directories(logs);
+  fs::create_directories(prefix / "drive_c/users/player");
+  const fs::path game = test_support::fixturePath("logs/bg-converted/battlegrounds_aranna");
+  const std::string power = test_support::readFixtureFile(game / "Power.log");
+  const size_t half = power.rfind('\n', power.size() / 2) + 1;
+  {
+    std::ofstream out(logs / "Power.log", std::ios::binary);
+    out << power.substr(0, half);
+  }
+  start();
+  app& a = state();
+  click("nav:/stats");
+  click("button:" + msg::LogConsentAgree());
+  ASSERT_TRUE(ui::findItem("button:" + msg::LogScanPick()).has_value());
+
+  // No input from here on: only the loop runs.
+  auto idleUntil = [&](const std::function<bool()>& done) {
+    const absl::Time until = absl::Now() + absl::Seconds(30);
+    while (!done() && absl::Now() < until) desktop().turn(absl::Milliseconds(50));
+    return done();
+  };
+  ASSERT_TRUE(idleUntil([&] { return ui::findItem("button:" + msg::LogScanChange()).has_value(); }))
+      << "the card never said it was watching";
+  screenshot("stats_watching_wine");
+  // The game's logging was switched on in the prefix's own user folder.
+  EXPECT_TRUE(
+      fs::exists(prefix / "drive_c/users/player/AppData/Local/Blizzard/Hearthstone/log.config"));
+
+  // The game ends: the rest of its log, and the screens it went through.
+  {
+    std::ofstream out(logs / "Power.log", std::ios::binary | std::ios::app);
+    out << power.substr(half);
+  }
+  fs::copy_file(game / "LoadingScreen.log", logs / "LoadingScreen.log");
+  ASSERT_TRUE(idleUntil([&] {
+    return a.stats.has_value() && !ui::findItem("button:" + msg::LogScanChange()).has_value();
+  })) << "the statistics never replaced the card; matches: "
+      << a.importedMatches.size() << ", scan: " << a.logScan->Snapshot().state;
+  EXPECT_EQ(a.importedMatches.size(), 1u);
+  screenshot("stats_first_match_live");
+}
+
+// An idle window that passes midnight moves its window of days on, even when a nearer redraw
+// (an art retry) was asked for after the midnight one.
+TEST_F(StatsE2ETest, AnIdleWindowRollsOverAtMidnight) {
+  ASSERT_TRUE(saveImportedMatches(root_ / "config/mirkle/importedMatches.json", realGames()).ok());
+  const absl::TimeZone zone = absl::LocalTimeZone();
+  const absl::Time midnight = absl::FromCivil(absl::ToCivilDay(absl::Now(), zone) + 1, zone);
+  // Three seconds before the next midnight, running at the real pace.
+  const absl::Duration shift = midnight - absl::Seconds(3) - absl::Now();
+  auto m = Mirkle::start(mirkleViews(), {.cardDatabase = "http://127.0.0.1:9",
+                                         .art = "http://127.0.0.1:9",
+                                         .updateCheckAfter = absl::Hours(24),
+                                         .prefetchAfter = absl::Hours(24),
+                                         .clock = [shift] { return absl::Now() + shift; }});
+  ASSERT_TRUE(m.ok()) << m.status();
+  m_ = std::move(*m);
+  ui::setItemRegistryEnabled(true);
+  settle();
+  app& a = state();
+  click("nav:/stats");
+  ASSERT_TRUE(a.stats.has_value());
+  const absl::CivilDay today = a.statsDay;
+  a.redrawAfter(absl::Seconds(1));
+
+  const absl::Time until = absl::Now() + absl::Seconds(10);
+  while (a.statsDay == today && absl::Now() < until) desktop().turn(absl::Milliseconds(50));
+  EXPECT_EQ(a.statsDay, today + 1) << "midnight passed unseen";
 }
 
 }  // namespace

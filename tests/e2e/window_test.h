@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -45,6 +46,11 @@ class WindowTest : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+    // A home of its own: the game's discovery must not find (or write into) this machine's Wine
+    // prefixes.
+    fs::create_directories(root_ / "home");
+    setenv("HOME", (root_ / "home").c_str(), 1);
+    for (const char* place : {"WINEPREFIX", "XDG_DATA_HOME"}) unsetenv(place);
     // Pin the system languages so the "follow the system" case is predictable.
     setenv("LANGUAGE", "en_US", 1);
     fs::create_directories(MIRKLE_SCREENSHOT_DIR);
@@ -186,6 +192,27 @@ class WindowTest : public ::testing::Test {
     const bool overlaps =
         t->min.x < c->max.x && t->max.x > c->min.x && t->min.y < c->max.y && t->max.y > c->min.y;
     EXPECT_FALSE(overlaps) << cell << ": the detail covers its cell";
+  }
+
+  // How many replacement marks the last frame drew: the fallback glyph of every font, found by
+  // its place in the atlas among the frame's vertices. A character missing from the atlas draws
+  // one; nothing else does.
+  int replacementGlyphsDrawn() {
+    const ImDrawData* frame = ImGui::GetDrawData();
+    if (frame == nullptr) return 0;
+    std::vector<ImVec2> marks;
+    for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
+      if (font->FallbackGlyph != nullptr && font->FallbackGlyph->Visible) {
+        marks.push_back({font->FallbackGlyph->U0, font->FallbackGlyph->V0});
+      }
+    }
+    int drawn = 0;
+    for (int l = 0; l < frame->CmdListsCount; ++l) {
+      for (const ImDrawVert& v : frame->CmdLists[l]->VtxBuffer) {
+        for (const ImVec2& m : marks) drawn += v.uv.x == m.x && v.uv.y == m.y ? 1 : 0;
+      }
+    }
+    return drawn;
   }
 
   void screenshot(const std::string& name) {

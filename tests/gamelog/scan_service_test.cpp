@@ -166,7 +166,7 @@ TEST_F(ScanService, GameAppendedAcrossScansIsDeliveredOnceWithItsEnd) {
   s->scanOnce();
 
   EXPECT_EQ(matches(), expected);
-  EXPECT_EQ(changes(), 1);
+  EXPECT_EQ(changes(), 2) << "the folder found, then the match";
   EXPECT_EQ(s->Snapshot().lastMatch, kNow);
   // The configuration is ensured once per folder, not per scan.
   EXPECT_EQ(ensuredFor_, std::vector<fs::path>{game_});
@@ -354,17 +354,32 @@ TEST_F(ScanService, InvalidChoiceLeavesDiscoveryInChargeAndValidOneWins) {
   EXPECT_EQ(ensuredFor_, (std::vector<fs::path>{game_, chosen}));
 }
 
-TEST_F(ScanService, LosingTheFolderReportsNotFoundOnce) {
+// Whoever shows the state is told of each change once, and of nothing else.
+TEST_F(ScanService, EveryChangeOfFolderIsToldOnce) {
   auto s = make();
+  s->scanOnce();
+  EXPECT_EQ(changes(), 0) << "no consent, no scan";
   s->SetEnabled(true);
   s->scanOnce();
   ASSERT_EQ(s->Snapshot().state, kScanWatching);
+  s->scanOnce();
+  EXPECT_EQ(changes(), 1) << "found";
   fs::remove_all(game_);
   s->scanOnce();
   s->scanOnce();
   EXPECT_EQ(s->Snapshot().state, kScanNotFound);
   EXPECT_EQ(s->Snapshot().scannedAt, kNow);  // from the scan that still found it
-  EXPECT_EQ(changes(), 1);
+  EXPECT_EQ(changes(), 2) << "lost";
+  fs::create_directories(game_ / "Logs");
+  s->scanOnce();
+  EXPECT_EQ(changes(), 3) << "found again";
+  // A chosen folder that is usable replaces the one found.
+  const fs::path chosen = root_ / "chosen";
+  fs::create_directories(chosen / "Logs");
+  s->SetCustomDir(chosen.string());
+  s->scanOnce();
+  EXPECT_EQ(s->Snapshot().dir, chosen.string());
+  EXPECT_EQ(changes(), 4) << "moved to the chosen folder";
 }
 
 TEST_F(ScanService, WorkerScansAtStartAndAtOnceWhenWoken) {

@@ -67,5 +67,29 @@ TEST(FontAtlasTest, OnlyNewCharactersAskForARebuild) {
   fonts.release(&atlas);
 }
 
+// Players' names come in any script: whatever an installed font has is drawn, in every entry,
+// whichever language picks the CJK shapes.
+TEST(FontAtlasTest, NamesInAnyScriptGetRealGlyphs) {
+  const std::string names = "袁少#5900 막강한바지 สมชาย علي Δημήτρης Ёжик नमस्ते שלום";
+  const std::u32string_view letters = U"袁少막강한바지สมชายعليΔημήτρηςЁжикनमस्तेשלום";
+  for (const char* language : {"zh-Hans", "ja"}) {
+    absl::StatusOr<FontSet> set = resolveFontSet(language);
+    ASSERT_TRUE(set.ok()) << set.status();
+    FontAtlas fonts(kEntries);
+    fonts.setFontSet(*set);
+    fonts.addText(names);
+    ImFontAtlas atlas;
+    absl::StatusOr<std::vector<ImFont*>> built = fonts.build(&atlas, 1.0f);
+    ASSERT_TRUE(built.ok()) << built.status();
+    for (size_t e = 0; e < built->size(); ++e) {
+      for (char32_t c : letters) {
+        EXPECT_NE((*built)[e]->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
+            << language << " entry " << e << " lacks U+" << std::hex << static_cast<int>(c);
+      }
+    }
+    fonts.release(&atlas);
+  }
+}
+
 }  // namespace
 }  // namespace mirkle::platform

@@ -1,0 +1,47 @@
+// The loop's own redraws on a real, idle window: every requested time is kept, so a near retry
+// asked for after a far deadline does not make the window miss the far one.
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "absl/time/clock.h"
+#include "platform/desktop.h"
+#include "window_test.h"
+
+namespace mirkle {
+namespace {
+
+class FrameTimersE2ETest : public test_support::WindowTest {};
+
+TEST_F(FrameTimersE2ETest, AnIdleWindowDrawsAtEveryRequestedTime) {
+  platform::DesktopOptions options;
+  options.window.title = "timers";
+  options.window.stateFile = root_ / "windowState.json";
+  auto desktop = platform::Desktop::create(options);
+  ASSERT_TRUE(desktop.ok()) << desktop.status();
+  platform::Desktop& d = **desktop;
+  std::vector<absl::Time> frames;
+  d.rootView = [&] { frames.push_back(absl::Now()); };
+  // The window's first frames and events, until it is idle.
+  int quiet = 0;
+  while (quiet < 10) quiet = d.turn(absl::Milliseconds(50)) ? 0 : quiet + 1;
+
+  frames.clear();
+  const absl::Time start = absl::Now();
+  d.requestFrameAfter(absl::Milliseconds(1500));  // a midnight
+  d.requestFrameAfter(absl::Milliseconds(500));   // an art retry, asked for later
+  d.requestFrameAfter(absl::Milliseconds(1000));  // a poll
+  while (absl::Now() - start < absl::Milliseconds(2500)) d.turn(absl::Milliseconds(100));
+
+  ASSERT_EQ(frames.size(), 3u) << "a requested redraw was lost or one was drawn unasked";
+  const absl::Duration due[] = {absl::Milliseconds(500), absl::Milliseconds(1000),
+                                absl::Milliseconds(1500)};
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_GE(frames[i] - start, due[i]) << "frame " << i << " came early";
+    EXPECT_LT(frames[i] - start, due[i] + absl::Milliseconds(400)) << "frame " << i << " was late";
+  }
+}
+
+}  // namespace
+}  // namespace mirkle
