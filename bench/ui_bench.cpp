@@ -3,6 +3,7 @@
 //   start-up to first frame  vs  a bare window's first frame
 //   settings page frame      vs  an empty frame of the same window
 //   atlas with every catalogue code point (3 languages)  vs  an ASCII-only atlas
+//   atlas rebuilt for 40 new CJK names  vs  the same atlas rebuilt with nothing new
 //   compendium frame (whole pool, art loaded, pointer over a cell)  vs  the empty frame
 //   compendium frame after a filter change (lists made again)       vs  the same
 //   data page frame with 5,000 cached art files                      vs  the empty frame
@@ -17,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +36,7 @@
 #include "platform/font_atlas.h"
 #include "support/card_list.h"
 #include "support/comps_cards.h"
+#include "support/fixtures.h"
 #include "support/match_year.h"
 #include "ui/fonts.h"
 #include "ui/item_registry.h"
@@ -410,17 +414,18 @@ void BM_CompendiumScrollMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_CompendiumScrollMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A first build: every glyph rendered (no glyph kept from an earlier build).
 void atlasBuild(benchmark::State& state, bool allCatalogues) {
-  platform::FontAtlas fonts(mirkleFontEntries());
   auto set = platform::resolveFontSet("zh-Hans");
   if (!set.ok()) {
     state.SkipWithError(std::string(set.status().message()).c_str());
     return;
   }
-  fonts.setFontSet(*set);
-  if (allCatalogues) fonts.addCodePoints(locales::catalogueCodePoints());
-  state.counters["codePoints"] = static_cast<double>(fonts.codePointCount());
   for (auto _ : state) {
+    platform::FontAtlas fonts(mirkleFontEntries());
+    fonts.setFontSet(*set);
+    if (allCatalogues) fonts.addCodePoints(locales::catalogueCodePoints());
+    state.counters["codePoints"] = static_cast<double>(fonts.codePointCount());
     ImFontAtlas atlas;
     auto built = fonts.build(&atlas, 1.0f);
     if (!built.ok()) {
@@ -439,6 +444,65 @@ BENCHMARK(BM_FontAtlasAllCatalogues)->Unit(benchmark::kMillisecond);
 
 void BM_FontAtlasAsciiOnly(benchmark::State& state) { atlasBuild(state, false); }
 BENCHMARK(BM_FontAtlasAsciiOnly)->Unit(benchmark::kMillisecond);
+
+// The atlas of a Chinese interface with a Chinese card list loaded, rebuilt when 40 players'
+// names with characters it lacks arrive at once (an archive imported), against the same rebuild
+// with nothing new (what a change of display scale costs).
+void atlasRebuild(benchmark::State& state, bool newNames) {
+  const fs::path cards =
+      test_support::sharedFixturePath("cards/zhCN_cards.collectible_2026-04.json");
+  std::ifstream in(cards, std::ios::binary);
+  if (!in) {
+    state.SkipWithError("no Chinese card list among the shared fixtures");
+    return;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  platform::FontAtlas fonts(mirkleFontEntries());
+  auto set = platform::resolveFontSet("zh-Hans");
+  if (!set.ok()) {
+    state.SkipWithError(std::string(set.status().message()).c_str());
+    return;
+  }
+  fonts.setFontSet(*set);
+  fonts.addCodePoints(locales::catalogueCodePoints());
+  fonts.addText(text);
+  ImFontAtlas atlas;
+  if (!fonts.build(&atlas, 1.0f).ok()) {
+    fonts.release(&atlas);
+    state.SkipWithError("atlas build failed");
+    return;
+  }
+  const size_t before = fonts.codePointCount();
+  // Unified ideographs the card list does not use, three to a name.
+  char32_t next = 0x4E00;
+  for (auto _ : state) {
+    if (newNames) {
+      state.PauseTiming();
+      std::vector<char32_t> names;
+      while (names.size() < 40 * 3 && next < 0x9FFF) {
+        const size_t had = fonts.codePointCount();
+        fonts.addCodePoints({next++});
+        if (fonts.codePointCount() > had) names.push_back(next - 1);
+      }
+      state.ResumeTiming();
+    }
+    auto built = fonts.build(&atlas, 1.0f);
+    if (!built.ok()) {
+      state.SkipWithError(std::string(built.status().message()).c_str());
+      break;
+    }
+  }
+  state.counters["codePointsBefore"] = static_cast<double>(before);
+  state.counters["codePointsAfter"] = static_cast<double>(fonts.codePointCount());
+  state.counters["texHeight"] = atlas.TexHeight;
+  fonts.release(&atlas);
+}
+
+void BM_FontAtlasRebuildFor40NewNames(benchmark::State& state) { atlasRebuild(state, true); }
+BENCHMARK(BM_FontAtlasRebuildFor40NewNames)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FontAtlasRebuildNothingNew(benchmark::State& state) { atlasRebuild(state, false); }
+BENCHMARK(BM_FontAtlasRebuildNothingNew)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace mirkle

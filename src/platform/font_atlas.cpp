@@ -7,6 +7,10 @@
 
 #include <imgui_freetype.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "absl/strings/str_cat.h"
 
 namespace mirkle::platform {
@@ -79,25 +83,6 @@ const FontAtlas::Mapped* FontAtlas::map(const FontFace& face) {
   return files_.emplace(face.file, std::move(m)).first->second.get();
 }
 
-void FontAtlas::addFace(ImFontAtlas* atlas, const FontFace& face, float pixels, bool merge,
-                        unsigned builderFlags, const ImWchar* ranges) {
-  const Mapped* m = map(face);
-  if (!m) return;
-  ImFontConfig cfg;
-  // ImGui copies font data it does not own: 20 MB per CJK source, over a dozen sources. The
-  // mapping is lent as if owned and taken back by release() before ImGui could free it.
-  cfg.FontDataOwnedByAtlas = true;
-  cfg.FontNo = face.index;
-  cfg.MergeMode = merge;
-  cfg.PixelSnapH = true;
-  cfg.OversampleH = 1;
-  cfg.OversampleV = 1;
-  cfg.FontBuilderFlags = builderFlags;
-  // Read-only mapping: the FreeType builder only reads font data.
-  atlas->AddFontFromMemoryTTF(m->data, static_cast<int>(m->size), pixels, &cfg,
-                              ranges != nullptr ? ranges : ranges_.data());
-}
-
 void FontAtlas::release(ImFontAtlas* atlas) {
   for (ImFontConfig& cfg : atlas->ConfigData) {
     for (const auto& [file, mapped] : files_) {
@@ -109,102 +94,196 @@ void FontAtlas::release(ImFontAtlas* atlas) {
   }
 }
 
+std::vector<FontAtlas::Layer> FontAtlas::layersOf(const FontEntrySpec& e) const {
+  if (e.asciiOnly) {
+    const FontFace& face = e.style == FontStyle::MonoBold ? set_.monoBold
+                           : e.style == FontStyle::Mono   ? set_.mono
+                                                          : set_.latinBold;
+    return {{face}};
+  }
+  constexpr unsigned kBold = ImGuiFreeTypeBuilderFlags_Bold;
+  constexpr unsigned kOblique = ImGuiFreeTypeBuilderFlags_Oblique;
+  std::vector<Layer> layers;
+  unsigned fallbackFlags = 0;
+  switch (e.style) {
+    case FontStyle::Sans:
+      layers = {{set_.latin}, {set_.cjk}};
+      break;
+    case FontStyle::SansBold:
+      layers = {{set_.latinBold}, {set_.cjkBold}};
+      // Fallback faces come in one weight; FreeType emboldens them.
+      fallbackFlags = kBold;
+      break;
+    case FontStyle::SansItalic:
+      // No italic face is installed with the CJK fonts; FreeType slants the regular one.
+      layers = {{set_.latin, kOblique}, {set_.cjk, kOblique}};
+      fallbackFlags = kOblique;
+      break;
+    case FontStyle::SerifTitle:
+      // The serif CJK faces lack a few spaces and signs that formatted numbers use.
+      layers = {{set_.serifTitle}, {set_.cjkBold}, {set_.latinBold}};
+      fallbackFlags = kBold;
+      break;
+    case FontStyle::MonoBold:
+      layers = {{set_.monoBold}, {set_.latinBold}, {set_.cjkBold}};
+      fallbackFlags = kBold;
+      break;
+    case FontStyle::Mono:
+      layers = {{set_.mono}, {set_.latin}, {set_.cjk}};
+      break;
+  }
+  for (const FontFace& face : fallbackFaces_) layers.push_back({face, fallbackFlags});
+  return layers;
+}
+
 namespace {
 
-// ImGui's glyph ranges: pairs of first and last code point of each run, ended by a zero.
-template <typename CodePoints>
-std::vector<ImWchar> rangesOf(const CodePoints& codePoints) {
-  std::vector<ImWchar> ranges;
-  for (auto it = codePoints.begin(); it != codePoints.end();) {
-    char32_t first = *it;
-    char32_t last = first;
-    for (++it; it != codePoints.end() && *it == last + 1; ++it) last = *it;
-    ranges.push_back(static_cast<ImWchar>(first));
-    ranges.push_back(static_cast<ImWchar>(last));
+// ImGui's own choice of texture width for a given glyph surface.
+int textureWidthFor(int64_t surface) {
+  const double side = std::sqrt(static_cast<double>(surface)) + 1;
+  return side >= 4096 * 0.7 ? 4096 : side >= 2048 * 0.7 ? 2048 : side >= 1024 * 0.7 ? 1024 : 512;
+}
+
+// One glyph of an entry on its way into the atlas, and where it sits on the glyph sheet.
+struct SheetGlyph {
+  ImFont* font;
+  char32_t c;
+  float baseline;
+  const CachedGlyph* glyph;
+  int x = 0;
+  int y = 0;
+};
+
+// Lays the glyphs out in rows, tallest first, each a pixel apart, on a sheet `width` wide;
+// returns the sheet's height. Tens of thousands of glyphs take a sort and a walk, where a
+// general rectangle packer would take a noticeable part of a second.
+int layOutSheet(std::vector<SheetGlyph>& glyphs, int width) {
+  std::vector<SheetGlyph*> order;
+  order.reserve(glyphs.size());
+  for (SheetGlyph& g : glyphs) order.push_back(&g);
+  std::stable_sort(order.begin(), order.end(), [](const SheetGlyph* a, const SheetGlyph* b) {
+    return a->glyph->height > b->glyph->height;
+  });
+  int x = 0;
+  int y = 0;
+  int rowHeight = 0;
+  for (SheetGlyph* g : order) {
+    const int w = g->glyph->width + 1;
+    if (x + w > width && x > 0) {
+      y += rowHeight;
+      x = 0;
+      rowHeight = 0;
+    }
+    g->x = x;
+    g->y = y;
+    x += w;
+    rowHeight = std::max(rowHeight, g->glyph->height + 1);
   }
-  ranges.push_back(0);
-  return ranges;
+  return y + rowHeight;
 }
 
 }  // namespace
 
-void FontAtlas::addFallbacks(ImFontAtlas* atlas, float pixels, int before, unsigned builderFlags) {
-  for (size_t i = 0; i < fallbackFaces_.size(); ++i) {
-    addFace(atlas, fallbackFaces_[i].face, pixels, atlas->Fonts.Size > before, builderFlags,
-            fallbackRanges_[i].data());
-  }
-}
-
 absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas, float scale) {
-  ranges_ = rangesOf(codePoints_);
   fallbackFaces_ = fallback_.find({set_.latin, set_.cjk}, codePoints_);
-  fallbackRanges_.clear();
-  for (const FallbackFace& f : fallbackFaces_) fallbackRanges_.push_back(rangesOf(f.codePoints));
-
   release(atlas);
   atlas->Clear();
   atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
   atlas->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+  glyphs_.beginBuild();
+
+  // ImGui makes each entry's font and its metrics from the entry's first face (rendering only
+  // its space); every other glyph comes from the cache, on one sheet the atlas keeps room for.
+  static const ImWchar kSpace[] = {0x20, 0x20, 0};
+  std::vector<SheetGlyph> sheet;
+  int64_t surface = 0;
   std::vector<ImFont*> fonts;
-  static const ImWchar kAscii[] = {0x20, 0x7e, 0};
   for (const FontEntrySpec& e : entries_) {
-    float px = e.size * scale;
-    int before = atlas->Fonts.Size;
-    if (e.asciiOnly) {
-      const FontFace& face = e.style == FontStyle::MonoBold ? set_.monoBold
-                             : e.style == FontStyle::Mono   ? set_.mono
-                                                            : set_.latinBold;
-      addFace(atlas, face, px, false, 0, kAscii);
-      if (atlas->Fonts.Size == before) {
-        return absl::UnavailableError(absl::StrCat("no usable font file for entry ", fonts.size()));
-      }
-      fonts.push_back(atlas->Fonts.back());
-      continue;
+    const float px = e.size * scale;
+    const std::vector<Layer> layers = layersOf(e);
+    std::vector<GlyphCache::Face*> faces;
+    const Layer* first = nullptr;
+    for (const Layer& layer : layers) {
+      const Mapped* m = map(layer.face);
+      if (m == nullptr) continue;
+      GlyphCache::Face* face = glyphs_.face(layer.face.file, m->data, m->size, layer.face.index, px,
+                                            layer.flags | atlas->FontBuilderFlags);
+      if (face == nullptr) continue;
+      if (first == nullptr) first = &layer;
+      faces.push_back(face);
     }
-    switch (e.style) {
-      case FontStyle::Sans:
-        addFace(atlas, set_.latin, px, false);
-        addFace(atlas, set_.cjk, px, atlas->Fonts.Size > before);
-        addFallbacks(atlas, px, before, 0);
-        break;
-      case FontStyle::SansBold:
-        addFace(atlas, set_.latinBold, px, false);
-        addFace(atlas, set_.cjkBold, px, atlas->Fonts.Size > before);
-        // Fallback faces come in one weight; FreeType emboldens them.
-        addFallbacks(atlas, px, before, ImGuiFreeTypeBuilderFlags_Bold);
-        break;
-      case FontStyle::SansItalic:
-        // No italic face is installed with the CJK fonts; FreeType slants the regular one.
-        addFace(atlas, set_.latin, px, false, ImGuiFreeTypeBuilderFlags_Oblique);
-        addFace(atlas, set_.cjk, px, atlas->Fonts.Size > before, ImGuiFreeTypeBuilderFlags_Oblique);
-        addFallbacks(atlas, px, before, ImGuiFreeTypeBuilderFlags_Oblique);
-        break;
-      case FontStyle::SerifTitle:
-        addFace(atlas, set_.serifTitle, px, false);
-        addFace(atlas, set_.cjkBold, px, atlas->Fonts.Size > before);
-        // The serif CJK faces lack a few spaces and signs that formatted numbers use.
-        addFace(atlas, set_.latinBold, px, atlas->Fonts.Size > before);
-        addFallbacks(atlas, px, before, ImGuiFreeTypeBuilderFlags_Bold);
-        break;
-      case FontStyle::MonoBold:
-        addFace(atlas, set_.monoBold, px, false);
-        addFace(atlas, set_.latinBold, px, atlas->Fonts.Size > before);
-        addFace(atlas, set_.cjkBold, px, atlas->Fonts.Size > before);
-        addFallbacks(atlas, px, before, ImGuiFreeTypeBuilderFlags_Bold);
-        break;
-      case FontStyle::Mono:
-        addFace(atlas, set_.mono, px, false);
-        addFace(atlas, set_.latin, px, atlas->Fonts.Size > before);
-        addFace(atlas, set_.cjk, px, atlas->Fonts.Size > before);
-        addFallbacks(atlas, px, before, 0);
-        break;
+    const int before = atlas->Fonts.Size;
+    if (first != nullptr) {
+      const Mapped* m = map(first->face);
+      ImFontConfig cfg;
+      // ImGui copies font data it does not own: 20 MB per CJK source. The mapping is lent as if
+      // owned and taken back by release() before ImGui could free it.
+      cfg.FontDataOwnedByAtlas = true;
+      cfg.FontNo = first->face.index;
+      cfg.PixelSnapH = true;
+      cfg.OversampleH = 1;
+      cfg.OversampleV = 1;
+      cfg.FontBuilderFlags = first->flags;
+      // Read-only mapping: the FreeType builder only reads font data.
+      atlas->AddFontFromMemoryTTF(m->data, static_cast<int>(m->size), px, &cfg, kSpace);
     }
     if (atlas->Fonts.Size == before) {
+      glyphs_.endBuild();
       return absl::UnavailableError(absl::StrCat("no usable font file for entry ", fonts.size()));
     }
-    fonts.push_back(atlas->Fonts.back());
+    ImFont* font = atlas->Fonts.back();
+    const float baseline = std::round(GlyphCache::ascent(*faces.front()));
+    auto add = [&](char32_t c) {
+      for (GlyphCache::Face* face : faces) {
+        if (const CachedGlyph* g = glyphs_.glyph(*face, c)) {
+          sheet.push_back({.font = font, .c = c, .baseline = baseline, .glyph = g});
+          surface += static_cast<int64_t>(g->width + 1) * (g->height + 1);
+          return;
+        }
+      }
+    };
+    if (e.asciiOnly) {
+      for (char32_t c = 0x21; c < 0x7F; ++c) add(c);
+    } else {
+      for (char32_t c : codePoints_) {
+        if (c != 0x20) add(c);
+      }
+    }
+    fonts.push_back(font);
   }
-  if (!atlas->Build()) return absl::InternalError("font atlas build failed");
+
+  const int width = textureWidthFor(surface);
+  const int height = layOutSheet(sheet, width);
+  atlas->TexDesiredWidth = width;
+  const int sheetRect = height > 0 ? atlas->AddCustomRectRegular(width, height) : -1;
+  const bool built = atlas->Build();
+  glyphs_.endBuild();
+  if (!built || atlas->TexPixelsAlpha8 == nullptr ||
+      (sheetRect >= 0 && !atlas->CustomRects[sheetRect].IsPacked())) {
+    return absl::InternalError("font atlas build failed");
+  }
+  if (sheetRect >= 0) {
+    const ImFontAtlasCustomRect& r = atlas->CustomRects[sheetRect];
+    const float tw = static_cast<float>(atlas->TexWidth);
+    const float th = static_cast<float>(atlas->TexHeight);
+    for (const SheetGlyph& s : sheet) {
+      const CachedGlyph& g = *s.glyph;
+      const int tx = r.X + s.x;
+      const int ty = r.Y + s.y;
+      const float x0 = static_cast<float>(g.offsetX);
+      const float y0 = static_cast<float>(g.offsetY) + s.baseline;
+      s.font->AddGlyph(nullptr, static_cast<ImWchar>(s.c), x0, y0, x0 + static_cast<float>(g.width),
+                       y0 + static_cast<float>(g.height), static_cast<float>(tx) / tw,
+                       static_cast<float>(ty) / th, static_cast<float>(tx + g.width) / tw,
+                       static_cast<float>(ty + g.height) / th, g.advanceX);
+      for (int y = 0; y < g.height; ++y) {
+        std::memcpy(atlas->TexPixelsAlpha8 + static_cast<size_t>(ty + y) * atlas->TexWidth + tx,
+                    g.alpha.data() + static_cast<size_t>(y) * g.width,
+                    static_cast<size_t>(g.width));
+      }
+    }
+  }
+  for (ImFont* font : fonts) font->BuildLookupTable();
   dirty_ = false;
   builtScale_ = scale;
   return fonts;

@@ -12,6 +12,7 @@
 
 #include "absl/status/status.h"
 #include "platform/font_files.h"
+#include "platform/glyph_cache.h"
 
 namespace mirkle::platform {
 
@@ -27,7 +28,8 @@ struct FontEntrySpec {
 // Owns the glyph coverage of the ImGui font atlas. ImGui 1.86 bakes glyphs ahead of time,
 // so the atlas holds exactly the code points mirkle can show; views and services add text
 // whose characters may be new (card names, player names), and the loop rebuilds the atlas
-// between frames when the set grew. Font files are mapped once and shared by every rebuild.
+// between frames when the set grew. Font files are mapped once and shared by every rebuild, and
+// glyphs are rendered once and kept, so a rebuild for a few new characters renders only those.
 class FontAtlas {
  public:
   explicit FontAtlas(std::vector<FontEntrySpec> entries);
@@ -44,6 +46,8 @@ class FontAtlas {
 
   bool needsRebuild(float scale) const { return dirty_ || scale != builtScale_; }
   size_t codePointCount() const { return codePoints_.size(); }
+  // Glyphs rendered so far (a glyph kept from an earlier build is not rendered again).
+  int64_t glyphsRendered() const { return glyphs_.rendered(); }
 
   // Clears `atlas` and bakes every entry at `scale` pixels per point. Returns the fonts in
   // entry order (valid until the next build). The atlas reads the font files in place: call
@@ -55,21 +59,24 @@ class FontAtlas {
 
  private:
   struct Mapped;
+  // One face of an entry, with the FreeType builder flags it is drawn with.
+  struct Layer {
+    FontFace face;
+    unsigned flags = 0;
+  };
   const Mapped* map(const FontFace& face);
-  void addFace(ImFontAtlas* atlas, const FontFace& face, float pixels, bool merge,
-               unsigned builderFlags = 0, const ImWchar* ranges = nullptr);
-  // Merges the fallback faces into the entry being built (started at font index `before`).
-  void addFallbacks(ImFontAtlas* atlas, float pixels, int before, unsigned builderFlags);
+  // The faces an entry draws with, in the order a character is looked for in them.
+  std::vector<Layer> layersOf(const FontEntrySpec& entry) const;
 
   std::vector<FontEntrySpec> entries_;
   FontSet set_;
   std::set<char32_t> codePoints_;
-  std::vector<ImWchar> ranges_;  // must outlive the atlas build
-  // Installed faces for characters the set's faces lack, and their ranges (outliving the build).
+  // Installed faces for characters the set's faces lack.
   FallbackFinder fallback_;
-  std::vector<FallbackFace> fallbackFaces_;
-  std::vector<std::vector<ImWchar>> fallbackRanges_;
+  std::vector<FontFace> fallbackFaces_;
   std::map<std::string, std::unique_ptr<Mapped>> files_;
+  // After the mapped files: its faces read them until it is gone.
+  GlyphCache glyphs_;
   bool dirty_ = true;
   float builtScale_ = 0;
 };

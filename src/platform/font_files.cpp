@@ -103,8 +103,8 @@ const FallbackFinder::Charset* FallbackFinder::charsetOf(const FontFace& face) {
   return charsets_.emplace(key, std::move(cs)).first->second.get();
 }
 
-std::vector<FallbackFace> FallbackFinder::find(const std::vector<FontFace>& primary,
-                                               const std::set<char32_t>& codePoints) {
+std::vector<FontFace> FallbackFinder::find(const std::vector<FontFace>& primary,
+                                           const std::set<char32_t>& codePoints) {
   std::vector<const Charset*> own;
   for (const FontFace& face : primary) {
     const Charset* cs = charsetOf(face);
@@ -163,16 +163,13 @@ std::vector<FallbackFace> FallbackFinder::find(const std::vector<FontFace>& prim
   }
   FcCharSetDestroy(unseen);
 
-  std::vector<FallbackFace> out;
+  std::vector<FontFace> out;
   for (char32_t c : missing) {
-    FontFace& face = found_[c];  // a character no font has is remembered as nowhere
-    if (face.file.empty()) continue;
-    auto same = [&](const FallbackFace& f) {
-      return f.face.file == face.file && f.face.index == face.index;
-    };
-    auto it = std::find_if(out.begin(), out.end(), same);
-    if (it == out.end()) it = out.insert(out.end(), FallbackFace{face, {}});
-    it->codePoints.push_back(c);
+    const FontFace& face = found_[c];  // a character no font has is remembered as nowhere
+    auto same = [&](const FontFace& f) { return f.file == face.file && f.index == face.index; };
+    if (!face.file.empty() && std::find_if(out.begin(), out.end(), same) == out.end()) {
+      out.push_back(face);
+    }
   }
   return out;
 }

@@ -27,12 +27,6 @@ struct FontSet {
   FontFace monoBold;          // figures
 };
 
-// A face that draws some of the code points the set's own faces lack.
-struct FallbackFace {
-  FontFace face;
-  std::vector<char32_t> codePoints;  // ascending
-};
-
 // Finds, through fontconfig, installed faces for the characters that the faces mirkle draws with
 // lack (Thai, Arabic, Devanagari in a player's name): whatever Noto or another installed font
 // covers is drawn rather than shown as a replacement mark. Remembers what it found, so a later
@@ -44,10 +38,10 @@ class FallbackFinder {
   FallbackFinder(const FallbackFinder&) = delete;
   FallbackFinder& operator=(const FallbackFinder&) = delete;
 
-  // The faces for those of `codePoints` that none of `primary` has, each with the code points
-  // it is to draw; code points no installed font has are left out.
-  std::vector<FallbackFace> find(const std::vector<FontFace>& primary,
-                                 const std::set<char32_t>& codePoints);
+  // The faces that draw those of `codePoints` that none of `primary` has, in the order of the
+  // characters they were first found for; characters no installed font has need none.
+  std::vector<FontFace> find(const std::vector<FontFace>& primary,
+                             const std::set<char32_t>& codePoints);
 
  private:
   struct Charset;

@@ -1,6 +1,9 @@
 #include "platform/font_atlas.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
+#include <imgui_freetype.h>
 
 #include "locales/catalog.h"
 
@@ -89,6 +92,109 @@ TEST(FontAtlasTest, NamesInAnyScriptGetRealGlyphs) {
     }
     fonts.release(&atlas);
   }
+}
+
+// Glyphs kept between builds are drawn as ImGui's own FreeType builder draws them: the same
+// place, advance and pixels, through merged faces, synthetic bold and slant.
+TEST(FontAtlasTest, GlyphsLookAndSitAsImGuiDrawsThem) {
+  absl::StatusOr<FontSet> set = resolveFontSet("zh-Hans");
+  ASSERT_TRUE(set.ok()) << set.status();
+  const std::vector<FontEntrySpec> entries = {
+      {13, FontStyle::Sans}, {15, FontStyle::SansBold}, {13, FontStyle::SansItalic}};
+  const std::u32string_view sample = U"Ag{}王袁少막강#5900?…·—";
+  FontAtlas fonts(entries);
+  fonts.setFontSet(*set);
+  std::vector<char32_t> points(sample.begin(), sample.end());
+  fonts.addCodePoints(points);
+  ImFontAtlas ours;
+  absl::StatusOr<std::vector<ImFont*>> built = fonts.build(&ours, 1.5f);
+  ASSERT_TRUE(built.ok()) << built.status();
+
+  // The reference: ImGui renders every glyph itself from the same faces.
+  std::vector<ImWchar> ranges;
+  for (char32_t c : sample) ranges.insert(ranges.end(), {ImWchar(c), ImWchar(c)});
+  ranges.push_back(0);
+  ImFontAtlas ref;
+  ref.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+  ref.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+  struct Layer {
+    const FontFace* face;
+    unsigned flags;
+  };
+  const std::vector<std::vector<Layer>> layers = {{{&set->latin, 0}, {&set->cjk, 0}},
+                                                  {{&set->latinBold, 0}, {&set->cjkBold, 0}},
+                                                  {{&set->latin, ImGuiFreeTypeBuilderFlags_Oblique},
+                                                   {&set->cjk, ImGuiFreeTypeBuilderFlags_Oblique}}};
+  std::vector<ImFont*> refFonts;
+  for (size_t e = 0; e < entries.size(); ++e) {
+    for (size_t l = 0; l < layers[e].size(); ++l) {
+      ImFontConfig cfg;
+      cfg.FontNo = layers[e][l].face->index;
+      cfg.MergeMode = l > 0;
+      cfg.PixelSnapH = true;
+      cfg.OversampleH = cfg.OversampleV = 1;
+      cfg.FontBuilderFlags = layers[e][l].flags;
+      ref.AddFontFromFileTTF(layers[e][l].face->file.c_str(), entries[e].size * 1.5f, &cfg,
+                             ranges.data());
+    }
+    refFonts.push_back(ref.Fonts.back());
+  }
+  ASSERT_TRUE(ref.Build());
+
+  for (size_t e = 0; e < entries.size(); ++e) {
+    const ImFont* a = (*built)[e];
+    const ImFont* b = refFonts[e];
+    EXPECT_EQ(a->Ascent, b->Ascent);
+    EXPECT_EQ(a->Descent, b->Descent);
+    for (char32_t c : sample) {
+      const ImFontGlyph* ga = a->FindGlyphNoFallback(static_cast<ImWchar>(c));
+      const ImFontGlyph* gb = b->FindGlyphNoFallback(static_cast<ImWchar>(c));
+      ASSERT_TRUE(ga != nullptr && gb != nullptr) << "entry " << e << " U+" << std::hex << int(c);
+      SCOPED_TRACE(testing::Message() << "entry " << e << " U+" << std::hex << int(c));
+      EXPECT_EQ(ga->X0, gb->X0);
+      EXPECT_EQ(ga->Y0, gb->Y0);
+      EXPECT_EQ(ga->AdvanceX, gb->AdvanceX);
+      const int w = int(std::lround((gb->U1 - gb->U0) * float(ref.TexWidth)));
+      const int h = int(std::lround((gb->V1 - gb->V0) * float(ref.TexHeight)));
+      EXPECT_EQ(ga->X1 - ga->X0, float(w));
+      EXPECT_EQ(ga->Y1 - ga->Y0, float(h));
+      const int ax = int(std::lround(ga->U0 * float(ours.TexWidth)));
+      const int ay = int(std::lround(ga->V0 * float(ours.TexHeight)));
+      const int bx = int(std::lround(gb->U0 * float(ref.TexWidth)));
+      const int by = int(std::lround(gb->V0 * float(ref.TexHeight)));
+      int differ = 0;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const int pa = ours.TexPixelsAlpha8[(ay + y) * ours.TexWidth + ax + x];
+          const int pb = ref.TexPixelsAlpha8[(by + y) * ref.TexWidth + bx + x];
+          differ += pa != pb ? 1 : 0;
+        }
+      }
+      EXPECT_EQ(differ, 0) << "pixels differ";
+    }
+  }
+  fonts.release(&ours);
+}
+
+// A rebuild for a few new characters renders those and nothing it rendered before.
+TEST(FontAtlasTest, ARebuildRendersOnlyNewGlyphs) {
+  absl::StatusOr<FontSet> set = resolveFontSet("zh-Hans");
+  ASSERT_TRUE(set.ok()) << set.status();
+  FontAtlas fonts(kEntries);
+  fonts.setFontSet(*set);
+  fonts.addCodePoints(locales::catalogueCodePoints());
+  ImFontAtlas atlas;
+  ASSERT_TRUE(fonts.build(&atlas, 1.0f).ok());
+  const int64_t first = fonts.glyphsRendered();
+  ASSERT_TRUE(fonts.build(&atlas, 1.0f).ok());
+  EXPECT_EQ(fonts.glyphsRendered(), first) << "nothing new, nothing rendered";
+  const size_t known = fonts.codePointCount();
+  fonts.addText("袁鑫#5900");
+  ASSERT_EQ(fonts.codePointCount(), known + 2) << "two characters the catalogues lack";
+  ASSERT_TRUE(fonts.build(&atlas, 1.0f).ok());
+  EXPECT_EQ(fonts.glyphsRendered(), first + 2 * int64_t(kEntries.size()));
+  EXPECT_NE(atlas.Fonts[0]->FindGlyphNoFallback(0x8881), nullptr);  // 袁
+  fonts.release(&atlas);
 }
 
 }  // namespace
