@@ -93,6 +93,8 @@ struct app {
   std::function<void(const std::string&)> applyLocale;
   // Makes text of these code points drawable (card and player names reach the font atlas).
   std::function<void(const std::vector<char32_t>&)> addGlyphs;
+  // The same for the large initials of players' names (the avatar's letter).
+  std::function<void(const std::vector<char32_t>&)> addInitials;
   // The card package as last read (refreshPool), the compendium filter and its search.
   cardLists cards;
   uint64_t cardsVersion = 0;  // counts the refreshes of `cards`

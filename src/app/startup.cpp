@@ -66,8 +66,9 @@ const char kReleaseServer[] = MIRKLE_UPDATE_SERVER;
 std::vector<platform::FontEntrySpec> mirkleFontEntries() {
   using platform::FontStyle;
   std::vector<platform::FontEntrySpec> e(static_cast<size_t>(ui::FontRole::kCount));
-  auto set = [&](ui::FontRole r, FontStyle s, bool asciiOnly = false) {
-    e[static_cast<size_t>(r)] = {ui::kFontSizes[static_cast<size_t>(r)], s, asciiOnly};
+  using platform::FontCoverage;
+  auto set = [&](ui::FontRole r, FontStyle s, FontCoverage coverage = FontCoverage::All) {
+    e[static_cast<size_t>(r)] = {ui::kFontSizes[static_cast<size_t>(r)], s, coverage};
   };
   set(ui::FontRole::Body, FontStyle::Sans);
   set(ui::FontRole::BodyBold, FontStyle::SansBold);
@@ -84,11 +85,11 @@ std::vector<platform::FontEntrySpec> mirkleFontEntries() {
   set(ui::FontRole::SerifLarge, FontStyle::SerifTitle);
   set(ui::FontRole::SerifDialog, FontStyle::SerifTitle);
   set(ui::FontRole::SerifSmall, FontStyle::SerifTitle);
-  set(ui::FontRole::FigureLarge, FontStyle::MonoBold, true);
-  set(ui::FontRole::FigureBadge, FontStyle::MonoBold, true);
-  set(ui::FontRole::FigureMid, FontStyle::MonoBold, true);
-  set(ui::FontRole::Figure, FontStyle::MonoBold, true);
-  set(ui::FontRole::AvatarLetter, FontStyle::SansBold, true);
+  set(ui::FontRole::FigureLarge, FontStyle::MonoBold, FontCoverage::Ascii);
+  set(ui::FontRole::FigureBadge, FontStyle::MonoBold, FontCoverage::Ascii);
+  set(ui::FontRole::FigureMid, FontStyle::MonoBold, FontCoverage::Ascii);
+  set(ui::FontRole::Figure, FontStyle::MonoBold, FontCoverage::Ascii);
+  set(ui::FontRole::AvatarLetter, FontStyle::SansBold, FontCoverage::Initials);
   return e;
 }
 
@@ -207,6 +208,9 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   d.fonts().addCodePoints(compTextCodePoints());
   a.addGlyphs = [self](const std::vector<char32_t>& codePoints) {
     self->desktop_->fonts().addCodePoints(codePoints);
+  };
+  a.addInitials = [self](const std::vector<char32_t>& codePoints) {
+    self->desktop_->fonts().addInitials(codePoints);
   };
   refreshPool(a);
 

@@ -23,6 +23,19 @@ void coverMatchNames(app& a) {
   a.addGlyphs(points);
 }
 
+// The avatar draws an account's first character large.
+void coverInitials(app& a) {
+  if (!a.addInitials) return;
+  std::vector<char32_t> initials;
+  for (const std::string& account : a.statsAccounts) {
+    std::vector<char32_t> points;
+    appendCodePoints(account.substr(0, account.empty() ? 0 : utf8SequenceLength(account, 0)),
+                     points);
+    initials.insert(initials.end(), points.begin(), points.end());
+  }
+  a.addInitials(initials);
+}
+
 void refreshStatsAt(app& a, absl::Time now) {
   coverMatchNames(a);
   const absl::TimeZone zone = absl::LocalTimeZone();
@@ -40,6 +53,7 @@ void refreshStatsAt(app& a, absl::Time now) {
   a.stats = std::move(r.stats);
   a.statsAccounts = std::move(r.accounts);
   a.statsAccount = std::move(r.account);
+  coverInitials(a);
   ++a.statsVersion;
   a.statsDay = absl::ToCivilDay(now, zone);
   // An idle window still draws at midnight, when the window of days moves on.

@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include "app/stats_ops.h"
+#include "compendium/utf8.h"
 #include "locales/catalog_gen.h"
 #include "pages/stats_panels.h"
 #include "pages/stats_pieces.h"
@@ -46,9 +47,14 @@ void avatar(const std::string& battletag) {
                                                 {min.x + kAvatar, min.y + kAvatar}, kAvatarFrom,
                                                 kAvatarTo);
   const std::string letter = initialOf(battletag);
-  // Letters have a face of their size; a wider character is scaled from the title face.
-  const bool ascii = static_cast<unsigned char>(letter[0]) < 0x80;
-  ImFont* font = ui::font(ascii ? ui::FontRole::AvatarLetter : ui::FontRole::Title);
+  // Initials have a face of their size; one that has not reached it yet is scaled from the
+  // title face.
+  ImFont* font = ui::font(ui::FontRole::AvatarLetter);
+  std::vector<char32_t> c;
+  appendCodePoints(letter, c);
+  if (c.empty() || font->FindGlyphNoFallback(static_cast<ImWchar>(c[0])) == nullptr) {
+    font = ui::font(ui::FontRole::Title);
+  }
   const float px = 28;
   const ImVec2 ts = font->CalcTextSizeA(px, FLT_MAX, 0, letter.c_str());
   dl->AddText(font, px, {centre.x - ts.x / 2, centre.y - ts.y / 2}, kAvatarText, letter.c_str());

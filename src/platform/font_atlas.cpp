@@ -36,11 +36,23 @@ void FontAtlas::setFontSet(const FontSet& set) {
   dirty_ = true;
 }
 
+namespace {
+
+// This ImGui build stores glyphs as 16-bit code points.
+bool drawable(char32_t c) { return c >= 0x20 && c <= 0xFFFF && (c < 0xD800 || c > 0xDFFF); }
+
+}  // namespace
+
 void FontAtlas::addCodePoints(const std::vector<char32_t>& codePoints) {
   for (char32_t c : codePoints) {
-    // This ImGui build stores glyphs as 16-bit code points.
-    if (c < 0x20 || c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) continue;
-    if (codePoints_.insert(c).second) dirty_ = true;
+    if (drawable(c) && codePoints_.insert(c).second) dirty_ = true;
+  }
+}
+
+void FontAtlas::addInitials(const std::vector<char32_t>& codePoints) {
+  addCodePoints(codePoints);
+  for (char32_t c : codePoints) {
+    if (drawable(c) && c > 0x7E && initials_.insert(c).second) dirty_ = true;
   }
 }
 
@@ -95,7 +107,7 @@ void FontAtlas::release(ImFontAtlas* atlas) {
 }
 
 std::vector<FontAtlas::Layer> FontAtlas::layersOf(const FontEntrySpec& e) const {
-  if (e.asciiOnly) {
+  if (e.coverage == FontCoverage::Ascii) {
     const FontFace& face = e.style == FontStyle::MonoBold ? set_.monoBold
                            : e.style == FontStyle::Mono   ? set_.mono
                                                           : set_.latinBold;
@@ -242,11 +254,14 @@ absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas, float 
         }
       }
     };
-    if (e.asciiOnly) {
-      for (char32_t c = 0x21; c < 0x7F; ++c) add(c);
-    } else {
+    if (e.coverage == FontCoverage::All) {
       for (char32_t c : codePoints_) {
         if (c != 0x20) add(c);
+      }
+    } else {
+      for (char32_t c = 0x21; c < 0x7F; ++c) add(c);
+      if (e.coverage == FontCoverage::Initials) {
+        for (char32_t c : initials_) add(c);
       }
     }
     fonts.push_back(font);

@@ -19,10 +19,17 @@ namespace mirkle::platform {
 // Which faces one atlas entry is made of.
 enum class FontStyle { Sans, SansBold, SansItalic, SerifTitle, Mono, MonoBold };
 
+// Which characters an entry holds.
+enum class FontCoverage {
+  All,       // every character added
+  Ascii,     // printable ASCII only, whatever text was added
+  Initials,  // printable ASCII and the initials added (large letters of players' names)
+};
+
 struct FontEntrySpec {
   float size;  // in points
   FontStyle style;
-  bool asciiOnly = false;  // printable ASCII only, whatever text was added
+  FontCoverage coverage = FontCoverage::All;
 };
 
 // Owns the glyph coverage of the ImGui font atlas. ImGui 1.86 bakes glyphs ahead of time,
@@ -43,6 +50,8 @@ class FontAtlas {
   // Adds every code point of UTF-8 text (invalid bytes are skipped).
   void addText(std::string_view utf8);
   void addCodePoints(const std::vector<char32_t>& codePoints);
+  // Adds characters that the Initials entries draw too.
+  void addInitials(const std::vector<char32_t>& codePoints);
 
   bool needsRebuild(float scale) const { return dirty_ || scale != builtScale_; }
   size_t codePointCount() const { return codePoints_.size(); }
@@ -71,6 +80,7 @@ class FontAtlas {
   std::vector<FontEntrySpec> entries_;
   FontSet set_;
   std::set<char32_t> codePoints_;
+  std::set<char32_t> initials_;
   // Installed faces for characters the set's faces lack.
   FallbackFinder fallback_;
   std::vector<FontFace> fallbackFaces_;

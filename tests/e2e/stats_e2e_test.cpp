@@ -22,6 +22,7 @@
 #include "stats/stats_view.h"
 #include "support/fixtures.h"
 #include "support/match_year.h"
+#include "ui/fonts.h"
 #include "window_test.h"
 
 namespace mirkle {
@@ -343,6 +344,7 @@ TEST_F(StatsE2ETest, UpdateOfferWaitsForTheOpenHistory) {
 // language.
 TEST_F(StatsE2ETest, EveryPlayersNameIsDrawn) {
   const std::vector<std::string> accounts = {"袁少#5900", "막강한바지#33605", "Latin#1234"};
+  const char32_t initials[] = {U'袁', U'막', U'L'};
   std::vector<bgMatch> matches = realGames();
   ASSERT_EQ(matches.size(), 3u);
   for (size_t i = 0; i < matches.size(); ++i) {
@@ -355,18 +357,24 @@ TEST_F(StatsE2ETest, EveryPlayersNameIsDrawn) {
   ASSERT_EQ(a.statsAccounts.size(), 3u);
   click("nav:/stats");
   setWidth(1280);
-  for (const std::string& account : accounts) {
-    const auto it = std::find(a.statsAccounts.begin(), a.statsAccounts.end(), account);
-    ASSERT_NE(it, a.statsAccounts.end()) << account;
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    const std::string& account = accounts[i];
+    ASSERT_NE(std::find(a.statsAccounts.begin(), a.statsAccounts.end(), account),
+              a.statsAccounts.end())
+        << account;
     a.statsAccount = account;
     refreshStats(a);
     for (const char* language : {"en", "zh-Hans", "ja"}) {
       setLanguage(a, language);
       settle();
-      const std::string shot =
-          "stats_name_" + std::to_string(it - a.statsAccounts.begin()) + "_" + language;
+      const std::string shot = "stats_name_" + std::to_string(i) + "_" + language;
       screenshot(shot);
       EXPECT_EQ(replacementGlyphsDrawn(), 0) << account << " in " << language;
+      // The avatar's letter is drawn at its own size, not scaled up from a smaller face.
+      EXPECT_NE(ui::font(ui::FontRole::AvatarLetter)
+                    ->FindGlyphNoFallback(static_cast<ImWchar>(initials[i])),
+                nullptr)
+          << account;
       click("select:##statsAccount");
       screenshot(shot + "_select");
       EXPECT_EQ(replacementGlyphsDrawn(), 0) << "the open select, " << language;

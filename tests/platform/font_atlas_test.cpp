@@ -176,6 +176,32 @@ TEST(FontAtlasTest, GlyphsLookAndSitAsImGuiDrawsThem) {
   fonts.release(&ours);
 }
 
+// An entry of large initials holds ASCII and the initials added, not every character.
+TEST(FontAtlasTest, InitialsEntriesHoldOnlyInitials) {
+  absl::StatusOr<FontSet> set = resolveFontSet("zh-Hans");
+  ASSERT_TRUE(set.ok()) << set.status();
+  FontAtlas fonts({{13, FontStyle::Sans},
+                   {28, FontStyle::SansBold, FontCoverage::Initials},
+                   {28, FontStyle::MonoBold, FontCoverage::Ascii}});
+  fonts.setFontSet(*set);
+  fonts.addText("袁少#5900");
+  fonts.addInitials({U'막'});
+  ImFontAtlas atlas;
+  absl::StatusOr<std::vector<ImFont*>> built = fonts.build(&atlas, 1.0f);
+  ASSERT_TRUE(built.ok()) << built.status();
+  const ImFont* body = (*built)[0];
+  const ImFont* initials = (*built)[1];
+  const ImFont* figures = (*built)[2];
+  EXPECT_NE(body->FindGlyphNoFallback(U'袁'), nullptr);
+  EXPECT_NE(body->FindGlyphNoFallback(U'막'), nullptr) << "an initial is text too";
+  EXPECT_NE(initials->FindGlyphNoFallback(U'막'), nullptr);
+  EXPECT_NE(initials->FindGlyphNoFallback(U'L'), nullptr);
+  EXPECT_EQ(initials->FindGlyphNoFallback(U'袁'), nullptr);
+  EXPECT_EQ(figures->FindGlyphNoFallback(U'막'), nullptr);
+  EXPECT_NE(figures->FindGlyphNoFallback(U'7'), nullptr);
+  fonts.release(&atlas);
+}
+
 // A rebuild for a few new characters renders those and nothing it rendered before.
 TEST(FontAtlasTest, ARebuildRendersOnlyNewGlyphs) {
   absl::StatusOr<FontSet> set = resolveFontSet("zh-Hans");
