@@ -58,6 +58,7 @@ case "${1:-}" in
     tests/fuzz/run_fuzz.sh settings 30
     tests/fuzz/run_fuzz.sh matches 30
     tests/fuzz/run_fuzz.sh images 30
+    tests/fuzz/run_fuzz.sh launchers 30
     ;;
   *)
     echo "usage: $0 run|test" >&2

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzz one target for SECONDS (default 30) with libFuzzer.
-#   tests/fuzz/run_fuzz.sh trim|parser|settings|matches|images [SECONDS] [BUILD_DIR]
+#   tests/fuzz/run_fuzz.sh trim|parser|settings|matches|images|launchers [SECONDS] [BUILD_DIR]
 # gcc is the default compiler and has no libFuzzer, so this configures its own Clang build
 # (default build-fuzz, never the main build) and builds only the fuzz target there. New inputs
 # go to a working corpus in that build folder; the seeds in tests/fuzz/NAME_corpus/ stay as

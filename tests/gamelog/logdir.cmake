@@ -8,3 +8,10 @@ endif()
 mirkle_test(mirkle_gamelog_logdir_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/logdir_test.cpp ${MIRKLE_LOGDIR_TEST_PLATFORM}
   LIBS mirkle_gamelog_logdir mirkle_platform_base)
+
+if(NOT APPLE)
+  mirkle_fuzz(mirkle_launchers_fuzz
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/launcher_configs_fuzz.cpp
+            ${PROJECT_SOURCE_DIR}/src/gamelog/launcher_configs.cpp
+    LIBS absl::strings)
+endif()
