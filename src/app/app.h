@@ -127,8 +127,12 @@ struct app {
 
   // Runs a function on the UI thread (from any thread), then redraws.
   std::function<void(std::function<void()>)> post;
-  // Draws the window again after the given time, on the UI thread.
+  // Draws the window again after the given time, on the UI thread; every time asked for is
+  // kept.
   std::function<void(absl::Duration)> redrawAfter;
+  // Draws the window again within the given time: for polls that ask on every frame (only the
+  // earliest time asked for is kept).
+  std::function<void(absl::Duration)> redrawWithin;
   // The clock the statistics' window of days reads (tests set it near a midnight).
   std::function<absl::Time()> now = [] { return absl::Now(); };
   // Starts a short background task that ends when the program does.

@@ -216,6 +216,7 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
 
   a.post = [post = d.poster()](std::function<void()> fn) { post(std::move(fn)); };
   a.redrawAfter = [self](absl::Duration delay) { self->desktop_->requestFrameAfter(delay); };
+  a.redrawWithin = [self](absl::Duration delay) { self->desktop_->requestFrameWithin(delay); };
   a.runTask = [self](std::function<void(std::stop_token)> task) {
     self->tasks_.start(std::move(task));
   };

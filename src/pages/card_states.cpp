@@ -46,7 +46,7 @@ bool packageStateCard(app& a, const DataStatus& status) {
   if (status.State == kStateDownloading) {
     // Keeps the progress moving while the page is open.
     a.pollData = true;
-    if (a.redrawAfter) a.redrawAfter(kDownloadPoll);
+    if (a.redrawWithin) a.redrawWithin(kDownloadPoll);
     downloadingCard(a, status);
     return true;
   }

@@ -186,11 +186,11 @@ void dataPage(app& a) {
   // Running work is polled about twice a second; otherwise snapshots age up to five seconds.
   if (data.State == kStateDownloading) {
     a.pollData = true;
-    if (a.redrawAfter) a.redrawAfter(kDownloadPoll);
+    if (a.redrawWithin) a.redrawWithin(kDownloadPoll);
   }
   if (images.State == kImageStatePrefetching) {
     a.pollImages = true;
-    if (a.redrawAfter) a.redrawAfter(kPrefetchPoll);
+    if (a.redrawWithin) a.redrawWithin(kPrefetchPoll);
   }
   ImGui::BeginChild("##dataScroll", {0, 0}, false, ImGuiWindowFlags_NoBackground);
   {

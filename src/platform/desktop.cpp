@@ -92,6 +92,11 @@ void Desktop::requestFrame() { pendingFrames_ = std::max(pendingFrames_, 1); }
 
 void Desktop::requestFrameAfter(absl::Duration delay) { frameDeadlines_.add(absl::Now() + delay); }
 
+void Desktop::requestFrameWithin(absl::Duration delay) {
+  const absl::Time due = absl::Now() + delay;
+  if (!pollDue_ || due < *pollDue_) pollDue_ = due;
+}
+
 void Desktop::run() {
   while (!quit_) turn(absl::InfiniteDuration());
 }
@@ -101,8 +106,9 @@ bool Desktop::turn(absl::Duration maxWait) {
   absl::Duration wait = maxWait;
   // A hidden window draws nothing, so frames it still wants must not turn the wait into a spin.
   if (pendingFrames_ > 0 && window_->visible()) wait = absl::ZeroDuration();
-  if (std::optional<absl::Time> due = frameDeadlines_.next(); due && window_->visible()) {
-    wait = std::min(wait, std::max(*due - now, absl::ZeroDuration()));
+  for (std::optional<absl::Time> due : {frameDeadlines_.next(), pollDue_}) {
+    if (due && window_->visible())
+      wait = std::min(wait, std::max(*due - now, absl::ZeroDuration()));
   }
   if (saveFrameDue_) wait = std::min(wait, std::max(*saveFrameDue_ - now, absl::ZeroDuration()));
 
@@ -119,6 +125,10 @@ bool Desktop::turn(absl::Duration maxWait) {
 
   now = absl::Now();
   if (frameDeadlines_.takeDue(now)) requestFrame();
+  if (pollDue_ && *pollDue_ <= now) {
+    pollDue_.reset();
+    requestFrame();
+  }
   if (saveFrameDue_ && *saveFrameDue_ <= now) {
     saveFrameDue_.reset();
     window_->rememberFrame();

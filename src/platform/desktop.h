@@ -42,9 +42,12 @@ class Desktop {
   // A poster that stays valid as long as the desktop lives (for services).
   std::function<void(std::function<void()>)> poster();
 
-  // UI thread: draw another frame now, or once `delay` has passed.
+  // UI thread: draw another frame now; once `delay` has passed (every time asked for is kept:
+  // the midnight roll-over, an art retry); or within `delay` (a poll that asks again on every
+  // frame: only the earliest time is kept, so the asks of many frames never add up).
   void requestFrame();
   void requestFrameAfter(absl::Duration delay);
+  void requestFrameWithin(absl::Duration delay);
 
   // Called every frame inside the full-window root.
   std::function<void()> rootView;
@@ -83,6 +86,7 @@ class Desktop {
   Uint32 wakeEvent_ = 0;
   int pendingFrames_ = 1;
   FrameDeadlines frameDeadlines_;
+  std::optional<absl::Time> pollDue_;
   std::optional<absl::Time> saveFrameDue_;
   bool quit_ = false;
   bool capture_ = false;

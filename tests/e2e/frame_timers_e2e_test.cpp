@@ -43,5 +43,38 @@ TEST_F(FrameTimersE2ETest, AnIdleWindowDrawsAtEveryRequestedTime) {
   }
 }
 
+// A poll asks for a frame within its interval on every frame it draws; frames drawn for other
+// reasons (progress posted by a download) must not start polls of their own that live on.
+TEST_F(FrameTimersE2ETest, PollsAskedOnEveryFrameDoNotAddUp) {
+  platform::DesktopOptions options;
+  options.window.title = "polls";
+  options.window.stateFile = root_ / "windowState.json";
+  auto desktop = platform::Desktop::create(options);
+  ASSERT_TRUE(desktop.ok()) << desktop.status();
+  platform::Desktop& d = **desktop;
+  constexpr absl::Duration kPoll = absl::Milliseconds(300);
+  int frames = 0;
+  d.rootView = [&] {
+    ++frames;
+    d.requestFrameWithin(kPoll);
+  };
+  // Progress arrives every 40 ms for a second, each post drawing a frame.
+  absl::Time start = absl::Now();
+  absl::Time nextPost = start;
+  while (absl::Now() - start < absl::Seconds(1)) {
+    if (absl::Now() >= nextPost) {
+      d.post([] {});
+      nextPost += absl::Milliseconds(40);
+    }
+    d.turn(absl::Milliseconds(10));
+  }
+  // Then only the poll: about one frame per interval.
+  frames = 0;
+  start = absl::Now();
+  while (absl::Now() - start < absl::Milliseconds(1500)) d.turn(absl::Milliseconds(20));
+  EXPECT_GE(frames, 4);
+  EXPECT_LE(frames, 7) << "polls piled up";
+}
+
 }  // namespace
 }  // namespace mirkle
