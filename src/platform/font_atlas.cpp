@@ -106,7 +106,8 @@ void FontAtlas::release(ImFontAtlas* atlas) {
   }
 }
 
-std::vector<FontAtlas::Layer> FontAtlas::layersOf(const FontEntrySpec& e) const {
+std::vector<FontAtlas::Layer> FontAtlas::layersOf(const FontEntrySpec& e,
+                                                  const std::vector<FontFace>& fallbacks) const {
   if (e.coverage == FontCoverage::Ascii) {
     const FontFace& face = e.style == FontStyle::MonoBold ? set_.monoBold
                            : e.style == FontStyle::Mono   ? set_.mono
@@ -144,7 +145,7 @@ std::vector<FontAtlas::Layer> FontAtlas::layersOf(const FontEntrySpec& e) const 
       layers = {{set_.mono}, {set_.latin}, {set_.cjk}};
       break;
   }
-  for (const FontFace& face : fallbackFaces_) layers.push_back({face, fallbackFlags});
+  for (const FontFace& face : fallbacks) layers.push_back({face, fallbackFlags});
   return layers;
 }
 
@@ -197,7 +198,7 @@ int layOutSheet(std::vector<SheetGlyph>& glyphs, int width) {
 }  // namespace
 
 absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas, float scale) {
-  fallbackFaces_ = fallback_.find({set_.latin, set_.cjk}, codePoints_);
+  const std::vector<FontFace> fallbacks = fallback_.find({set_.latin, set_.cjk}, codePoints_);
   release(atlas);
   atlas->Clear();
   atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
@@ -212,7 +213,7 @@ absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas, float 
   std::vector<ImFont*> fonts;
   for (const FontEntrySpec& e : entries_) {
     const float px = e.size * scale;
-    const std::vector<Layer> layers = layersOf(e);
+    const std::vector<Layer> layers = layersOf(e, fallbacks);
     std::vector<GlyphCache::Face*> faces;
     const Layer* first = nullptr;
     for (const Layer& layer : layers) {

@@ -74,16 +74,17 @@ class FontAtlas {
     unsigned flags = 0;
   };
   const Mapped* map(const FontFace& face);
-  // The faces an entry draws with, in the order a character is looked for in them.
-  std::vector<Layer> layersOf(const FontEntrySpec& entry) const;
+  // The faces an entry draws with, in the order a character is looked for in them; the
+  // fallback faces come last.
+  std::vector<Layer> layersOf(const FontEntrySpec& entry,
+                              const std::vector<FontFace>& fallbacks) const;
 
   std::vector<FontEntrySpec> entries_;
   FontSet set_;
   std::set<char32_t> codePoints_;
   std::set<char32_t> initials_;
-  // Installed faces for characters the set's faces lack.
+  // Finds installed faces for characters the set's faces lack.
   FallbackFinder fallback_;
-  std::vector<FontFace> fallbackFaces_;
   std::map<std::string, std::unique_ptr<Mapped>> files_;
   // After the mapped files: its faces read them until it is gone.
   GlyphCache glyphs_;

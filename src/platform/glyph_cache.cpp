@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 #include <imgui_freetype.h>
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 namespace mirkle::platform {
@@ -28,10 +27,6 @@ struct CachedGlyph {
 // dropped at its end: a language change does not keep the old faces' glyphs.
 class GlyphCache {
  public:
-  // ImGui's FreeType builder flags that change how a glyph is drawn (bold, oblique).
-  struct Style {
-    unsigned builderFlags = 0;
-  };
   class Face;
 
   GlyphCache();

@@ -1,6 +1,7 @@
 // The loop's own redraws on a real, idle window: every requested time is kept, so a near retry
 // asked for after a far deadline does not make the window miss the far one.
 
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,15 +13,23 @@
 namespace mirkle {
 namespace {
 
-class FrameTimersE2ETest : public test_support::WindowTest {};
+class FrameTimersE2ETest : public test_support::WindowTest {
+ protected:
+  // A bare desktop: the window and its loop, drawing what the test gives it.
+  std::unique_ptr<platform::Desktop> bareDesktop() {
+    platform::DesktopOptions options;
+    options.window.title = "timers";
+    options.window.stateFile = root_ / "windowState.json";
+    auto d = platform::Desktop::create(options);
+    EXPECT_TRUE(d.ok()) << d.status();
+    return d.ok() ? std::move(*d) : nullptr;
+  }
+};
 
 TEST_F(FrameTimersE2ETest, AnIdleWindowDrawsAtEveryRequestedTime) {
-  platform::DesktopOptions options;
-  options.window.title = "timers";
-  options.window.stateFile = root_ / "windowState.json";
-  auto desktop = platform::Desktop::create(options);
-  ASSERT_TRUE(desktop.ok()) << desktop.status();
-  platform::Desktop& d = **desktop;
+  std::unique_ptr<platform::Desktop> window = bareDesktop();
+  ASSERT_NE(window, nullptr);
+  platform::Desktop& d = *window;
   std::vector<absl::Time> frames;
   d.rootView = [&] { frames.push_back(absl::Now()); };
   // The window's first frames and events, until it is idle.
@@ -46,12 +55,9 @@ TEST_F(FrameTimersE2ETest, AnIdleWindowDrawsAtEveryRequestedTime) {
 // A poll asks for a frame within its interval on every frame it draws; frames drawn for other
 // reasons (progress posted by a download) must not start polls of their own that live on.
 TEST_F(FrameTimersE2ETest, PollsAskedOnEveryFrameDoNotAddUp) {
-  platform::DesktopOptions options;
-  options.window.title = "polls";
-  options.window.stateFile = root_ / "windowState.json";
-  auto desktop = platform::Desktop::create(options);
-  ASSERT_TRUE(desktop.ok()) << desktop.status();
-  platform::Desktop& d = **desktop;
+  std::unique_ptr<platform::Desktop> window = bareDesktop();
+  ASSERT_NE(window, nullptr);
+  platform::Desktop& d = *window;
   constexpr absl::Duration kPoll = absl::Milliseconds(300);
   int frames = 0;
   d.rootView = [&] {
