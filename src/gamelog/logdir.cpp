@@ -1,6 +1,5 @@
 #include "gamelog/logdir.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,23 +97,12 @@ struct section {
   std::vector<std::string> appended;
 };
 
-// Writes `text` to `path` in place (created or truncated, 0644): the file belongs to the game.
-absl::Status writeInPlace(const fs::path& path, std::string_view text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return errnoError(errno, absl::StrCat("open ", path.string()));
-  size_t written = 0;
-  while (written < text.size()) {
-    ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return errnoError(err, absl::StrCat("write ", path.string()));
-    }
-    written += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) return errnoError(errno, absl::StrCat("close ", path.string()));
-  return absl::OkStatus();
+// Replaces the game's file at `path` with `text`, keeping the mode it has (0644 for a new one:
+// the game only reads it).
+absl::Status replaceGameFile(const fs::path& path, std::string_view text) {
+  struct stat st {};
+  const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  return writeFileAtomic(path, text, mode);
 }
 
 // Creates `dir` and its missing ancestors with 0755.
@@ -262,14 +250,14 @@ absl::StatusOr<bool> ensureLogConfigAt(const fs::path& path) {
   absl::StatusOr<std::string> read = readFile(path, kMaxConfigBytes);
   if (read.ok()) {
     content = std::move(*read);
-  } else if (absl::IsOutOfRange(read.status())) {
-    // Too big to be the game's file: leave it alone rather than replace it.
+  } else if (!absl::IsNotFound(read.status())) {
+    // Unreadable, or too big to be the game's file: leave it alone rather than replace it.
     return read.status();
   }
   logConfigEdit edit = editLogConfig(content);
   if (!edit.changed) return false;
   if (absl::Status st = makeDirs(path.parent_path()); !st.ok()) return st;
-  if (absl::Status st = writeInPlace(path, edit.text); !st.ok()) return st;
+  if (absl::Status st = replaceGameFile(path, edit.text); !st.ok()) return st;
   return true;
 }
 
@@ -283,6 +271,7 @@ bool ensureLogConfig(const std::vector<fs::path>& paths) {
 }
 
 bool ensureLogConfig(const fs::path& installDir, const userPlaces& places) {
+  if (!gameInstalledIn(installDir)) return false;
   return ensureLogConfig(logConfigPaths(installDir, places));
 }
 
@@ -336,7 +325,7 @@ std::string mergeClientConfig(std::string_view content) {
 }
 
 void ensureClientConfig(const fs::path& dir) {
-  if (dir.empty()) return;
+  if (!gameInstalledIn(dir)) return;
   constexpr std::string_view kRequired = "[Log]\nFileSizeLimit.Int=-1\n";
   fs::path path = dir / "client.config";
   absl::StatusOr<std::string> read = readFile(path, kMaxConfigBytes);
@@ -350,7 +339,7 @@ void ensureClientConfig(const fs::path& dir) {
   } else {
     return;  // unreadable or absurdly large: not ours to replace
   }
-  (void)writeFileAtomic(path, next);
+  (void)replaceGameFile(path, next);
 }
 
 std::vector<fs::path> discoverHearthstoneDirs() {

@@ -64,21 +64,27 @@ logConfigEdit editLogConfig(std::string_view content);
 std::vector<std::filesystem::path> logConfigPaths(const std::filesystem::path& installDir,
                                                   const userPlaces& places);
 
+// Whether the game itself is in `installDir`: its program or its data folder (per platform). The
+// game's config files are written only for such a folder, never for one that merely has logs.
+bool gameInstalledIn(const std::filesystem::path& installDir);
+
 // Edits one log.config; true only when the file was written. A file that already holds the
-// required values is left untouched.
+// required values is left untouched; one that cannot be read is never replaced. The new content
+// replaces the file atomically, keeping its mode, so a full disk leaves the old bytes.
 absl::StatusOr<bool> ensureLogConfigAt(const std::filesystem::path& path);
 
 // ensureLogConfigAt for every path; true when at least one was written. Errors of single
 // paths are dropped: the next change of installation folder tries again.
 bool ensureLogConfig(const std::vector<std::filesystem::path>& paths);
-// The same for logConfigPaths(installDir, places).
+// The same for logConfigPaths(installDir, places), when the game is installed there.
 bool ensureLogConfig(const std::filesystem::path& installDir, const userPlaces& places);
 
 // The client.config content that keeps every other section and key of `content` and has
 // FileSizeLimit.Int=-1 in its [Log] section. Line endings become "\n".
 std::string mergeClientConfig(std::string_view content);
 
-// Maintains <dir>/client.config; does nothing for an empty `dir`. Write errors are ignored.
+// Maintains <dir>/client.config, atomically and keeping its mode; does nothing for a `dir` the
+// game is not installed in. Write errors are ignored.
 void ensureClientConfig(const std::filesystem::path& dir);
 
 // Installation folders to try, best first (per platform). On Linux the ones found in the Wine

@@ -157,6 +157,13 @@ std::vector<fs::path> logConfigPaths(const fs::path& installDir, const userPlace
   return out;
 }
 
+bool gameInstalledIn(const fs::path& installDir) {
+  if (installDir.empty()) return false;
+  std::error_code ec;
+  return fs::is_regular_file(installDir / "Hearthstone.exe", ec) ||
+         fs::is_directory(installDir / "Hearthstone_Data", ec);
+}
+
 std::vector<fs::path> discoverHearthstoneDirs(const userPlaces& places) {
   struct installation {
     fs::path dir;

@@ -15,6 +15,11 @@ std::vector<fs::path> logConfigPaths(const fs::path& /*installDir*/, const userP
   };
 }
 
+bool gameInstalledIn(const fs::path& installDir) {
+  std::error_code ec;
+  return !installDir.empty() && fs::is_directory(installDir / "Hearthstone.app", ec);
+}
+
 std::vector<fs::path> discoverHearthstoneDirs(const userPlaces& places) {
   std::vector<fs::path> out = {fs::path("/Applications/Hearthstone")};
   if (!places.home.empty()) out.push_back(places.home / "Applications/Hearthstone");

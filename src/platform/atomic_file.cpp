@@ -18,19 +18,39 @@ absl::Status errnoStatus(absl::string_view what, const std::filesystem::path& pa
   return errnoError(err, absl::StrCat(what, " ", path.string()));
 }
 
+constexpr std::string_view kTempMark = ".tmp-";
+constexpr size_t kTempRandom = 6;  // the XXXXXX of mkostemp
+
+// The rename is an entry of the folder: without this it may not survive a power cut.
+absl::Status syncFolder(const std::filesystem::path& dir) {
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errnoStatus("open", dir);
+  int rc = ::fsync(fd);
+  int err = errno;
+  ::close(fd);
+  // Some file systems cannot sync a folder at all; the data itself is synced.
+  if (rc != 0 && err != EINVAL && err != ENOTSUP) return errnoError(err, "fsync " + dir.string());
+  return absl::OkStatus();
+}
+
 }  // namespace
 
-absl::Status writeFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return errnoStatus("open", tmp);
+absl::Status writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
+                             mode_t mode) {
+  std::string tmpName = path.string();
+  tmpName += kTempMark;
+  tmpName.append(kTempRandom, 'X');
+  int fd = ::mkostemp(tmpName.data(), O_CLOEXEC);
+  const std::filesystem::path tmp = tmpName;
+  if (fd < 0) return errnoStatus("create a temporary for", path);
   // Every failure removes the partial file (a full disk must not keep it full).
   auto fail = [&tmp](absl::Status st, int openFd) {
     if (openFd >= 0) ::close(openFd);
     ::unlink(tmp.c_str());
     return st;
   };
+  // mkostemp creates 0600; another mode is set exactly, whatever the umask.
+  if (mode != 0600 && ::fchmod(fd, mode) != 0) return fail(errnoStatus("chmod", tmp), fd);
   size_t written = 0;
   while (written < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -43,7 +63,24 @@ absl::Status writeFileAtomic(const std::filesystem::path& path, std::string_view
   if (::fsync(fd) != 0) return fail(errnoStatus("fsync", tmp), fd);
   if (::close(fd) != 0) return fail(errnoStatus("close", tmp), -1);
   if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errnoStatus("rename", path), -1);
-  return absl::OkStatus();
+  return syncFolder(path.parent_path());
+}
+
+bool isWriteTemporary(std::string_view fileName) {
+  const size_t mark = fileName.rfind(kTempMark);
+  return mark != std::string_view::npos && mark > 0 &&
+         fileName.size() == mark + kTempMark.size() + kTempRandom;
+}
+
+void removeWriteTemporaries(const std::filesystem::path& dir) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fileEc;
+    if (isWriteTemporary(it->path().filename().string()) && it->is_regular_file(fileEc) &&
+        !it->is_symlink(fileEc)) {
+      std::filesystem::remove(it->path(), fileEc);
+    }
+  }
 }
 
 absl::StatusOr<std::string> readFile(const std::filesystem::path& path, size_t maxBytes) {
@@ -73,6 +110,12 @@ absl::StatusOr<std::string> readFile(const std::filesystem::path& path, size_t m
 
 absl::StatusOr<std::filesystem::path> keepAside(const std::filesystem::path& path, absl::Time now,
                                                 absl::TimeZone zone) {
+  // Only a file is moved: a folder of that name was put there by someone else.
+  struct stat self {};
+  if (::lstat(path.c_str(), &self) != 0) return errnoStatus("stat", path);
+  if (!S_ISREG(self.st_mode)) {
+    return absl::FailedPreconditionError(absl::StrCat(path.string(), " is not a file"));
+  }
   const std::string stamp = absl::FormatTime("%Y%m%d-%H%M%S", now, zone);
   for (int n = 1; n < 100; ++n) {
     std::filesystem::path aside =

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <filesystem>
-#include <string_view>
+#include <sys/types.h>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "absl/status/status.h"
 #include "absl/status/statusor.h"
@@ -11,11 +12,21 @@
 
 namespace mirkle {
 
-// Replaces `path` with `bytes`: writes `path` + ".tmp" (mode 0644), fsyncs it and renames it
-// over `path`, so readers see either the old or the new content, never a mix. The parent
-// directory must exist. On failure the old file is untouched and the ".tmp" file removed (a
-// process killed mid-write still leaves one, overwritten by the next write).
-absl::Status writeFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+// Replaces `path` with `bytes`: writes a temporary file of its own beside it (created
+// exclusively, named "<name>.tmp-XXXXXX", with `mode`), fsyncs it, renames it over `path` and
+// fsyncs the folder, so readers see either the old or the new content and a power cut cannot
+// undo the replacement. Two writers of one file never share a temporary. The parent directory
+// must exist. On failure the old file is untouched and the temporary removed (a process killed
+// mid-write leaves one: removeWriteTemporaries at the next start).
+absl::Status writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
+                             mode_t mode = 0600);
+
+// A name writeFileAtomic gives its temporaries.
+bool isWriteTemporary(std::string_view fileName);
+
+// Removes the temporaries writeFileAtomic left in `dir` (not below it) when a run was cut
+// short. Only for folders that no other process writes into.
+void removeWriteTemporaries(const std::filesystem::path& dir);
 
 // Reads a whole file. `maxBytes` guards against reading an enormous file into memory: a
 // larger file is an error (OutOfRange).

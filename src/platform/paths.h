@@ -7,11 +7,12 @@
 namespace mirkle {
 
 // The per-user data directory: $XDG_CONFIG_HOME/mirkle, or ~/.config/mirkle when that is
-// unset or not absolute. Created with its parents (0755) when missing.
+// unset or not absolute. Created when missing, and kept private (0700): it holds the user's
+// settings and match history.
 absl::StatusOr<std::filesystem::path> userDataDir();
 
 // The per-user cache directory: $XDG_CACHE_HOME/mirkle, or ~/.cache/mirkle when that is
-// unset or not absolute. Created with its parents (0755) when missing.
+// unset or not absolute. Created when missing, private (0700) like the data directory.
 absl::StatusOr<std::filesystem::path> userCacheDir();
 
 // A private per-user directory for sockets: $XDG_RUNTIME_DIR, else /tmp/mirkle-<uid>

@@ -77,16 +77,13 @@ std::string encodeSettings(const Settings& s) {
 
 Settings loadSettings(const fs::path& path) {
   absl::StatusOr<std::string> bytes = readFile(path, maxSettingsFileBytes);
-  if (!bytes.ok()) {
-    // A missing file is the normal first run; only an oversized one is worth a line.
-    if (absl::IsOutOfRange(bytes.status())) {
-      logf("settings.json: {}; using the defaults", bytes.status().message());
-    }
-    return Settings{};
-  }
-  absl::StatusOr<Settings> decoded = decodeSettings(*bytes);
+  // A missing file is the normal first run.
+  if (absl::IsNotFound(bytes.status())) return Settings{};
+  absl::StatusOr<Settings> decoded =
+      bytes.ok() ? decodeSettings(*bytes) : absl::StatusOr<Settings>(bytes.status());
   if (!decoded.ok()) {
-    // The defaults will be saved over it at the first change: the user's file is kept aside.
+    // The defaults will be saved over it at the first change: the user's file (one that does
+    // not decode, is too large or cannot be read) is kept aside.
     absl::StatusOr<fs::path> aside = keepAside(path, absl::Now(), absl::LocalTimeZone());
     if (aside.ok()) {
       logf("settings.json could not be read ({}); kept as {}, using the defaults",
@@ -104,8 +101,8 @@ Settings loadSettings(const fs::path& path) {
 
 namespace {
 
-// Creates `dir` and its missing parents with mode 0755; existing directories are fine, an
-// existing non-directory is an error.
+// Creates `dir` and its missing parents private (0700): they hold the user's settings. Existing
+// directories are fine, an existing non-directory is an error.
 absl::Status makeDirectories(const fs::path& dir) {
   std::vector<fs::path> missing;
   for (fs::path p = dir; !p.empty(); p = p.parent_path()) {
@@ -120,7 +117,7 @@ absl::Status makeDirectories(const fs::path& dir) {
     if (p == p.parent_path()) break;
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0755) == 0) continue;
+    if (::mkdir(it->c_str(), 0700) == 0) continue;
     int err = errno;
     struct stat st {};
     if (err == EEXIST && ::stat(it->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;

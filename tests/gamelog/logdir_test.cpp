@@ -1,8 +1,10 @@
 #include "gamelog/logdir.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -156,6 +158,35 @@ TEST_F(LogdirFiles, EnsureLogConfigErrors) {
   EXPECT_FALSE(ensureLogConfig(std::vector<fs::path>{}));
 }
 
+// The game's file is replaced whole: a disk that takes no more bytes leaves the old ones, and a
+// written file keeps the mode the user gave it.
+TEST_F(LogdirFiles, EnsureLogConfigKeepsOldBytesOnAFullDiskAndItsMode) {
+  const fs::path p = root_ / "log.config";
+  const std::string old = "[Power]\nLogLevel=1\n";
+  write(p, old);
+  ::chmod(p.c_str(), 0640);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  // Writes past the limit fail with EFBIG, as they would with ENOSPC on a full disk.
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = before;
+  tiny.rlim_cur = 8;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  absl::StatusOr<bool> full = ensureLogConfigAt(p);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+  ::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_FALSE(full.ok());
+  EXPECT_EQ(read(p), old);
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root_), {}), std::vector<fs::path>{p});
+
+  absl::StatusOr<bool> written = ensureLogConfigAt(p);
+  ASSERT_TRUE(written.ok()) << written.status();
+  EXPECT_TRUE(*written);
+  EXPECT_NE(read(p), old);
+  EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 TEST_F(LogdirFiles, EnsureLogConfigBadInputNeverCrashes) {
   std::mt19937 rng(7);
   std::string junk(64 * 1024, '\0');
@@ -200,6 +231,11 @@ TEST(MergeClientConfig, Cases) {
 TEST_F(LogdirFiles, EnsureClientConfig) {
   const std::string required = "[Log]\nFileSizeLimit.Int=-1\n";
   fs::path p = root_ / "client.config";
+  // A folder with logs but not the game is left alone.
+  fs::create_directories(root_ / "Logs");
+  ensureClientConfig(root_);
+  EXPECT_FALSE(fs::exists(p));
+  write(root_ / "Hearthstone.exe", "MZ");
   ensureClientConfig(root_);
   EXPECT_EQ(read(p), required);
 

@@ -74,6 +74,7 @@ class WineDiscovery : public ::testing::Test {
     fs::last_write_time(power, played);
     fs::last_write_time(power.parent_path(), played);
     fs::last_write_time(dir / "Logs", played);
+    write(dir / "Hearthstone.exe", "MZ");
     return dir;
   }
   static fs::path install(const fs::path& dir) {
@@ -301,6 +302,9 @@ TEST_F(WineDiscovery, LogConfigIsWrittenOnlyInTheInstallationsPrefix) {
   const fs::path game = install(lutris / "drive_c/Program Files (x86)/Hearthstone");
   const fs::path loose = install(root_ / "loose/Hearthstone");
   const fs::path unstarted = install(bare / "drive_c/Hearthstone");
+  // Logs alone (copied, or left by an uninstalled game) are no installation to configure.
+  const fs::path logsOnly = lutris / "drive_c/Games/Hearthstone";
+  fs::create_directories(logsOnly / "Logs");
 
   tree before = snapshot();
   EXPECT_TRUE(ensureLogConfig(game, places));
@@ -316,6 +320,12 @@ TEST_F(WineDiscovery, LogConfigIsWrittenOnlyInTheInstallationsPrefix) {
   EXPECT_FALSE(ensureLogConfig(unstarted, places));
   EXPECT_FALSE(ensureLogConfig(fs::path(), places));
   EXPECT_FALSE(ensureLogConfig(root_ / "missing/Hearthstone", places));
+  EXPECT_THAT(changedSince(before), IsEmpty());
+  // Nor for logs in a prefix that has the game elsewhere.
+  fs::remove_all(lutris / "drive_c/users/alice/AppData");
+  fs::remove_all(lutris / "drive_c/users/carol/AppData");
+  before = snapshot();
+  EXPECT_FALSE(ensureLogConfig(logsOnly, places));
   EXPECT_THAT(changedSince(before), IsEmpty());
 
   // A prefix whose user folder Wine has not made yet takes the login name.

@@ -216,7 +216,8 @@ TEST_F(SettingsFileTest, UndecodableFileIsKeptAsideByteForByte) {
   EXPECT_EQ(kept, 1);
 }
 
-TEST_F(SettingsFileTest, OversizedFileIsNotReadAndIsLogged) {
+// One too large to read is the user's file as well: kept aside, not saved over.
+TEST_F(SettingsFileTest, OversizedFileIsKeptAsideAndLogged) {
   // Valid JSON padded with spaces to just over and exactly at the limit.
   std::string body = R"({"theme":"dark"})";
   std::string over = body + std::string(maxSettingsFileBytes + 1 - body.size(), ' ');
@@ -226,7 +227,12 @@ TEST_F(SettingsFileTest, OversizedFileIsNotReadAndIsLogged) {
   Settings loaded = loadBytes(over);
   std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(loaded, Settings{});
-  EXPECT_THAT(log, ::testing::HasSubstr("settings.json: "));
+  EXPECT_THAT(log, ::testing::HasSubstr("kept as settings.unreadable-"));
+  EXPECT_FALSE(fs::exists(dir_ / "settings.json"));
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::directory_iterator(dir_)) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(*readFile(kept[0], maxSettingsFileBytes + 1), over);
 
   EXPECT_EQ(loadBytes(atLimit).Theme, "dark");
 }
@@ -389,12 +395,13 @@ TEST_F(SettingsFileTest, SaveCreatesParentsAndLoadsBack) {
 
   EXPECT_EQ(loadSettings(p), s);
   EXPECT_EQ(*readFile(p), encodeSettings(s));
-  EXPECT_FALSE(fs::exists(p.string() + ".tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(p.parent_path()), {}), 1);
+  // The user's own settings: private folders and file whatever the umask.
   struct stat info {};
   ASSERT_EQ(::stat((dir_ / "a").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0755u);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
   ASSERT_EQ(::stat(p.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 
   // Saving again replaces the file.
   s.Theme = "light";
@@ -414,14 +421,12 @@ TEST_F(SettingsFileTest, SaveErrors) {
   EXPECT_FALSE(saveSettings(blocker / "deeper" / "settings.json", Settings{}).ok());
   EXPECT_EQ(*readFile(blocker), "x");
 
-  // The temporary file cannot be written: the old file stays as it was.
+  // A folder holds the file's name: an error, and the folder stays as it was.
   fs::path p = dir_ / "settings.json";
-  ASSERT_TRUE(writeFileAtomic(p, "old").ok());
-  fs::create_directory(p.string() + ".tmp");
-  Settings s;
-  s.Theme = "dark";
-  EXPECT_FALSE(saveSettings(p, s).ok());
-  EXPECT_EQ(*readFile(p), "old");
+  fs::create_directory(p);
+  ASSERT_TRUE(writeFileAtomic(p / "inside", "x").ok());
+  EXPECT_FALSE(saveSettings(p, Settings{}).ok());
+  EXPECT_EQ(*readFile(p / "inside"), "x");
 }
 
 }  // namespace
