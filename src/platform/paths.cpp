@@ -32,7 +32,8 @@ absl::Status createDirs(const fs::path& dir) {
   return absl::OkStatus();
 }
 
-// `$variable`/mirkle when the variable holds an absolute path, else ~/`fallback`/mirkle; created.
+// `$variable`/mirkle when the variable holds an absolute path, else ~/`fallback`/mirkle; created
+// private (0700), and made private when an earlier version left it readable by others.
 absl::StatusOr<fs::path> xdgDir(const char* variable, const char* fallback) {
   fs::path base;
   if (const char* xdg = std::getenv(variable); xdg && xdg[0] == '/') {
@@ -42,8 +43,17 @@ absl::StatusOr<fs::path> xdgDir(const char* variable, const char* fallback) {
     if (!home.ok()) return home.status();
     base = *home / fallback;
   }
+  if (absl::Status st = createDirs(base); !st.ok()) return st;
   fs::path dir = base / "mirkle";
-  if (absl::Status st = createDirs(dir); !st.ok()) return st;
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    return errnoError(errno, absl::StrCat("mkdir ", dir.string()));
+  }
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return absl::FailedPreconditionError(absl::StrCat(dir.string(), " is not a folder"));
+  }
+  // Only a folder of the user's own is tightened; a shared one set up by hand is left as it is.
+  if (st.st_uid == ::getuid() && (st.st_mode & 077) != 0) ::chmod(dir.c_str(), 0700);
   return dir;
 }
 

@@ -39,6 +39,11 @@ TEST(PathsTest, UserDataDirFollowsXdgConfigHomeAndCreatesParents) {
   ASSERT_TRUE(dir.ok()) << dir.status();
   EXPECT_EQ(*dir, base / "mirkle");
   EXPECT_TRUE(fs::is_directory(*dir));
+  // It holds the user's history: private, and made private when an older run left it open.
+  EXPECT_EQ(fs::status(*dir).permissions(), fs::perms::owner_all);
+  fs::permissions(*dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(userDataDir().ok());
+  EXPECT_EQ(fs::status(*dir).permissions(), fs::perms::owner_all);
   fs::remove_all(base.parent_path().parent_path());
 }
 
