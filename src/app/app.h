@@ -68,6 +68,8 @@ struct app {
   std::filesystem::path importedPath;
   // Why the archive on disk could not be read at start; while set, nothing is saved over it.
   std::string archiveReadError;
+  // The last save of the archive failed: the list holds matches the file may lack.
+  bool archiveBehind = false;
   // The desktop's file chooser, set once the window exists, and that window's handle for it.
   std::shared_ptr<platform::FileDialogs> dialogs;
   std::string dialogParent;

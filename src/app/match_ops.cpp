@@ -4,6 +4,7 @@
 
 #include "absl/time/clock.h"
 #include "app/stats_ops.h"
+#include "gamelog/scan_service.h"
 #include "locales/apperr.h"
 #include "locales/catalog_gen.h"
 #include "matches/archive.h"
@@ -23,7 +24,14 @@ absl::Status saveArchive(app& a) {
     return absl::FailedPreconditionError(
         "the match archive on disk could not be read; it is not saved over");
   }
-  return saveImportedMatches(a.importedPath, a.importedMatches);
+  absl::Status saved = saveImportedMatches(a.importedPath, a.importedMatches);
+  a.archiveBehind = !saved.ok();
+  return saved;
+}
+
+// Whether the file holds every match of the list.
+bool archiveOnDisk(const app& a) {
+  return !a.importedPath.empty() && a.archiveReadError.empty() && !a.archiveBehind;
 }
 
 }  // namespace
@@ -52,11 +60,14 @@ void openArchive(app& a) {
 }
 
 void applyScannedMatch(app& a, const bgMatch& match) {
-  if (!mergeScannedMatch(a.importedMatches, match)) return;
-  if (absl::Status st = saveArchive(a); !st.ok()) {
-    logf("保存扫描战绩归档失败: {}", st);
+  if (mergeScannedMatch(a.importedMatches, match)) {
+    if (absl::Status st = saveArchive(a); !st.ok()) {
+      logf("保存扫描战绩归档失败: {}", st);
+    }
+    refreshStats(a);
   }
-  refreshStats(a);
+  // Until the file holds the match, the scan keeps it with its position for the next run.
+  if (a.logScan && archiveOnDisk(a)) a.logScan->MatchStored(match);
 }
 
 absl::StatusOr<size_t> mergeIntoArchive(app& a, const std::vector<bgMatch>& matches) {

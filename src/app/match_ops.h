@@ -18,7 +18,8 @@ namespace mirkle {
 // during this run, and the card says so too.
 void openArchive(app& a);
 
-// Merges one scanned match. A match already known changes nothing: no save, no refresh.
+// Merges one scanned match. A match already known changes nothing: no save, no refresh. Once the
+// archive on disk holds it, the log scan hears so (it keeps the match until then).
 void applyScannedMatch(app& a, const bgMatch& match);
 
 // Merges matches from outside the live scan into the archive and saves it: the number added,

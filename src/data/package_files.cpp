@@ -489,7 +489,8 @@ absl::Status writeJSONAtomic(const std::filesystem::path& path, const ojson& val
   } catch (const std::exception& e) {
     return absl::InternalError(fmt::format("encode {}: {}", path.string(), e.what()));
   }
-  return writeFileAtomic(path, bytes);
+  // Card data, not the user's: readable like any other program data.
+  return writeFileAtomic(path, bytes, 0644);
 }
 
 absl::Status writePoolFile(const std::filesystem::path& dir, std::string_view locale,

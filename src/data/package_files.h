@@ -51,9 +51,8 @@ nlohmann::ordered_json toJSON(const std::vector<Hero>& heroes);
 // strings replaced by U+FFFD (never throws).
 std::string encodeJSON(const nlohmann::ordered_json& value);
 
-// Writes encodeJSON(value) to `path` + ".tmp" (0644), fsyncs and renames it over `path`. A
-// write or rename error is returned with the system's text; a failed write or rename removes
-// the ".tmp" file.
+// Replaces `path` with encodeJSON(value) through writeFileAtomic. A write or rename error is
+// returned with the system's text; a failed write or rename leaves no temporary.
 absl::Status writeJSONAtomic(const std::filesystem::path& path,
                              const nlohmann::ordered_json& value);
 

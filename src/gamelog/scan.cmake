@@ -8,6 +8,6 @@ mirkle_warnings(mirkle_gamelog_scan)
 target_include_directories(mirkle_gamelog_scan PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(mirkle_gamelog_scan PUBLIC mirkle_gamelog_parser absl::time
                                           PUBLIC absl::status
-                                          PRIVATE mirkle_gamelog_logdir mirkle_platform_base
+                                          PRIVATE mirkle_gamelog_logdir mirkle_matches mirkle_platform_base
                                                   absl::strings nlohmann_json::nlohmann_json
                                                   Threads::Threads)

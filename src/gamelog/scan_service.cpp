@@ -5,6 +5,7 @@
 #include "gamelog/log_increment.h"
 #include "gamelog/log_start.h"
 #include "gamelog/logdir.h"
+#include "matches/records.h"
 
 namespace mirkle {
 namespace {
@@ -29,7 +30,10 @@ LogScanService::LogScanService(std::string customDir, logScanHooks hooks)
     : hooks_(std::move(hooks)), customDir_(std::move(customDir)) {
   // A missing or damaged file: the scan starts from the logs' beginning, as on a first run.
   if (!hooks_.statePath.empty()) {
-    if (auto kept = gamelog::loadLogScanState(hooks_.statePath); kept.ok()) kept_ = *kept;
+    if (auto kept = gamelog::loadLogScanState(hooks_.statePath); kept.ok()) {
+      pending_ = kept->pending;
+      kept_ = *std::move(kept);
+    }
   }
 }
 
@@ -41,6 +45,20 @@ LogScanService::~LogScanService() {
   }
   kickCv_.notify_one();
   if (worker_.joinable()) worker_.join();
+  // Matches stored since the last save: the next run need not hand them over again.
+  gamelog::logScanState state;
+  {
+    std::lock_guard l(mu_);
+    if (!pendingChanged_ || hooks_.statePath.empty()) return;
+    state = stateToSaveLocked();
+  }
+  gamelog::saveLogScanState(hooks_.statePath, state).IgnoreError();
+}
+
+gamelog::logScanState LogScanService::stateToSaveLocked() const {
+  gamelog::logScanState out = kept_ ? *kept_ : saved_;
+  out.pending = pending_;
+  return out;
 }
 
 void LogScanService::SetEnabled(bool on) {
@@ -69,6 +87,17 @@ void LogScanService::Kick() {
     kicked_ = true;
   }
   kickCv_.notify_one();
+}
+
+void LogScanService::MatchStored(const bgMatch& match) {
+  const matchKey key = keyOf(match);
+  std::lock_guard l(mu_);
+  const size_t before = pending_.size();
+  std::erase_if(pending_, [&key](const bgMatch& m) { return keyOf(m) == key; });
+  if (pending_.size() == before) return;
+  pendingChanged_ = true;
+  // The worker writes the shorter list; the UI thread that calls this does not wait on a disk.
+  Kick();
 }
 
 void LogScanService::Start() {
@@ -175,6 +204,18 @@ void LogScanService::useFiles(const folderFiles& found) {
 }
 
 void LogScanService::scanOnce() {
+  // What the previous run read but never heard was stored: handed over first, consent or not,
+  // as they were recorded with it.
+  std::vector<bgMatch> kept;
+  {
+    std::lock_guard l(mu_);
+    if (!keptHandedOver_) kept = pending_;
+    keptHandedOver_ = true;
+  }
+  for (const bgMatch& m : kept) {
+    if (OnMatch) OnMatch(m);
+  }
+
   std::string customDir;
   std::filesystem::path configDir;
   uint64_t resets = 0;
@@ -257,8 +298,13 @@ void LogScanService::scanOnce() {
 
   const absl::Time now = hooks_.now();
   bool save = false;
+  gamelog::logScanState toSave;
   {
     std::lock_guard l(mu_);
+    if (!matches.empty()) {
+      pending_.insert(pending_.end(), matches.begin(), matches.end());
+      pendingChanged_ = true;
+    }
     // A reset requested while this scan was reading stands: the next scan starts over
     // instead of continuing from this one's offsets.
     if (resets == resets_ && powerPath == powerPath_ && parser == parser_) {
@@ -267,20 +313,29 @@ void LogScanService::scanOnce() {
       if (readAll) caughtUp_ = true;
       // Written when a game has ended, else at most every few minutes: the client writes to
       // its logs in the menu too, and the disk need not hear of every line.
-      if (resumable && !(*resumable == saved_) &&
+      if (resumable && !gamelog::samePosition(*resumable, saved_) &&
           (!matches.empty() || now - savedAt_ >= kStateSaveEvery)) {
         saved_ = *resumable;
         savedAt_ = now;
         save = true;
       }
     }
+    // The matches go into the file before anyone hears of them.
+    if (pendingChanged_) save = true;
+    if (save) {
+      toSave = stateToSaveLocked();
+      pendingChanged_ = false;
+    }
     scannedAt_ = now;
     if (!matches.empty()) lastMatch_ = now;
   }
 
-  // A position that cannot be saved only costs a longer read at the next start.
-  if (save && !hooks_.statePath.empty()) {
-    gamelog::saveLogScanState(hooks_.statePath, *resumable).IgnoreError();
+  // A position that cannot be saved only costs a longer read at the next start, which finds
+  // the same matches again; the pending ones are tried again at the next scan.
+  if (save && !hooks_.statePath.empty() &&
+      !gamelog::saveLogScanState(hooks_.statePath, toSave).ok()) {
+    std::lock_guard l(mu_);
+    pendingChanged_ = true;
   }
   for (const bgMatch& m : matches) {
     if (OnMatch) OnMatch(m);

@@ -68,7 +68,8 @@ class LogScanService {
 
   // Set before Start. Both run on the worker thread; OnChange is optional and hears of every
   // change Snapshot would show but the scan time: a folder found, lost or replaced by another,
-  // and matches recorded.
+  // and matches recorded. OnMatch also hands over, at the first scan, the matches a previous
+  // run read but never heard were stored; whoever stores a match says so with MatchStored.
   std::function<void(const bgMatch&)> OnMatch;
   std::function<void()> OnChange;
 
@@ -78,6 +79,9 @@ class LogScanService {
   void SetCustomDir(std::string dir);
   // Wakes the worker; a wake-up already pending absorbs this one.
   void Kick();
+  // The archive on disk holds `match` (by its identity): the kept position need no longer carry
+  // it. Any thread.
+  void MatchStored(const bgMatch& match);
   // Starts the worker once; its first scan runs at once.
   void Start();
   logScanStatus Snapshot();
@@ -108,6 +112,9 @@ class LogScanService {
   // Power.log.
   void useFiles(const folderFiles& found);
   void run();
+  // With mu_ held: what the position file should hold now, the position last saved (or the one
+  // kept from the previous run while it is not taken up) with the pending matches.
+  gamelog::logScanState stateToSaveLocked() const;
   // Waits for the interval or a wake-up; false when the service is ending.
   bool waitForTick();
 
@@ -132,6 +139,12 @@ class LogScanService {
   std::optional<gamelog::logScanState> kept_;
   gamelog::logScanState saved_;
   absl::Time savedAt_ = absl::InfinitePast();
+  // Matches read and handed to OnMatch that nobody has said are stored, oldest first. They are
+  // saved with the position before they are handed over, so the position never passes a match
+  // that is in no file. The ones kept by the previous run are handed over again once.
+  std::vector<bgMatch> pending_;
+  bool pendingChanged_ = false;
+  bool keptHandedOver_ = false;
   // Counts resets by SetCustomDir; a scan writes its offsets back only when it did not move.
   uint64_t resets_ = 0;
   std::filesystem::path configDir_;

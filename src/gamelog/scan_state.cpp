@@ -3,13 +3,15 @@
 #include <nlohmann/json.hpp>
 
 #include "absl/strings/str_cat.h"
+#include "matches/records.h"
 #include "platform/atomic_file.h"
 
 namespace mirkle::gamelog {
 namespace {
 
 constexpr int kSchema = 1;
-constexpr size_t kMaxStateFile = 64 << 10;
+// Room for thousands of pending matches: a run whose archive cannot be written keeps them all.
+constexpr size_t kMaxStateFile = 32 << 20;
 
 nlohmann::json toJSON(const scannedFile& f) {
   return {{"path", f.path},
@@ -57,15 +59,33 @@ absl::StatusOr<logScanState> loadLogScanState(const std::filesystem::path& path)
     if (j.at("schema").get<int>() != kSchema) {
       return absl::InvalidArgumentError(absl::StrCat(path.string(), ": unknown schema"));
     }
-    return logScanState{.power = fromJSON(j.at("power")), .screen = fromJSON(j.at("screen"))};
+    logScanState state{.power = fromJSON(j.at("power")), .screen = fromJSON(j.at("screen"))};
+    if (auto it = j.find("pending"); it != j.end()) {
+      absl::StatusOr<matchesBackup> pending = decodeMatchesBackup(it->dump());
+      if (!pending.ok()) return pending.status();
+      for (const bgMatchRecord& r : pending->matches) {
+        // Matches of this machine's logs, shown in the local zone like any other scanned one.
+        bgMatch m = r.match();
+        m.startOffset.reset();
+        state.pending.push_back(std::move(m));
+      }
+    }
+    return state;
   } catch (const std::exception& e) {
     return absl::InvalidArgumentError(absl::StrCat(path.string(), ": ", e.what()));
   }
 }
 
 absl::Status saveLogScanState(const std::filesystem::path& path, const logScanState& state) {
-  const nlohmann::json j = {
+  nlohmann::json j = {
       {"schema", kSchema}, {"power", toJSON(state.power)}, {"screen", toJSON(state.screen)}};
+  if (!state.pending.empty()) {
+    // In the archive's own format, so a match reads back exactly as the archive would hold it.
+    absl::StatusOr<std::string> pending =
+        exportMatchesBackup(state.pending, absl::Now(), absl::LocalTimeZone());
+    if (!pending.ok()) return pending.status();
+    j["pending"] = nlohmann::json::parse(*pending);
+  }
   return writeFileAtomic(path, j.dump(2) + "\n");
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
 // Where the log scan stood when it last saw no game running, kept in the user-data folder so
-// that a restart continues there instead of reading (and dating) the whole backlog again.
+// that a restart continues there instead of reading (and dating) the whole backlog again; and
+// the matches read before that point that the archive on disk may not hold yet, so that a run
+// cut short (or one whose archive could not be written) loses none of them.
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "absl/status/statusor.h"
 #include "gamelog/log_increment.h"
@@ -22,10 +25,12 @@ struct scannedFile {
 struct logScanState {
   scannedFile power;
   scannedFile screen;
+  std::vector<bgMatch> pending{};  // oldest first
 };
 
 bool operator==(const scannedFile& a, const scannedFile& b);
-inline bool operator==(const logScanState& a, const logScanState& b) {
+// The position alone: the pending matches are compared by whoever changes them.
+inline bool samePosition(const logScanState& a, const logScanState& b) {
   return a.power == b.power && a.screen == b.screen;
 }
 

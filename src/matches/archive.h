@@ -25,8 +25,9 @@ struct archiveLoad {
 // that cannot be read or parsed is logged and gives an empty list, the file left as it is.
 archiveLoad loadImportedMatches(const std::filesystem::path& path);
 
-// Writes the backup of `matches` (exported at `now`, times in `zone`) to `path` + ".tmp",
-// fsyncs it and renames it over `path`, so a crash leaves either the old or the new archive.
+// Replaces `path` with the backup of `matches` (exported at `now`, times in `zone`) through
+// writeFileAtomic, so a crash leaves either the old or the new archive, readable by the user
+// alone.
 absl::Status saveImportedMatches(const std::filesystem::path& path,
                                  const std::vector<bgMatch>& matches, absl::Time now,
                                  absl::TimeZone zone = absl::LocalTimeZone());

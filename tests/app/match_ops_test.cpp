@@ -19,6 +19,7 @@
 #include "matches/records.h"
 #include "platform/atomic_file.h"
 #include "platform/fake_file_dialogs.h"
+#include "support/full_disk.h"
 
 namespace mirkle {
 namespace {
@@ -82,6 +83,9 @@ TEST_F(MatchOps, ScannedMatchIsSavedOnceAndAKnownOneChangesNothing) {
   ASSERT_EQ(a_.importedMatches.size(), 1u);
   std::vector<bgMatch> saved = loadImportedMatches(a_.importedPath).matches;
   ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(fs::status(a_.importedPath).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write)
+      << "the user's history is theirs alone";
   EXPECT_EQ(saved[0].start, a_.importedMatches[0].start);
   EXPECT_EQ(saved[0].heroID, "BG_HERO_1");
 
@@ -109,9 +113,10 @@ TEST_F(MatchOps, ImportReportsNewAndKnownAndKeepsMatchesWhenSavingFails) {
   EXPECT_EQ(a_.recordsStatus, "Import done: 0 new, 2 already present");
   EXPECT_EQ(loadImportedMatches(a_.importedPath).matches.size(), 2u);
 
-  // A directory where the archive's temporary file would go makes the save fail.
-  fs::create_directories(a_.importedPath.string() + ".tmp");
-  applyImportedMatches(a_, {matchAt(1'700'000'200, "BG_HERO_3", 2)});
+  {
+    test_support::FullDisk full(16);
+    applyImportedMatches(a_, {matchAt(1'700'000'200, "BG_HERO_3", 2)});
+  }
   EXPECT_TRUE(a_.recordsStatusErr);
   EXPECT_EQ(
       a_.recordsStatus.rfind("Merged into your stats, but saving the local archive failed: ", 0),
@@ -228,6 +233,7 @@ TEST_F(MatchOps, ExportWritesEveryMatchToTheChosenFileAndImportReadsItBack) {
   exportMatches(a_);
   ASSERT_TRUE(runNextPost());
   EXPECT_EQ(a_.recordsStatus, "Exported 2 matches");
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_FALSE(a_.recordsStatusErr);
   ASSERT_EQ(dialogs->saves().size(), 1u);
   EXPECT_EQ(dialogs->saves()[0].title, "Export Matches");

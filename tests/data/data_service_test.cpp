@@ -360,13 +360,12 @@ TEST_F(DataServiceTest, TemporaryFilesOfACutShortRunAreRemovedAtStart) {
   ASSERT_EQ(downloadAndWait().State, kStateReady);
   const auto before = filesIn(dir_);
   svc_.reset();
-  for (const char* name : {"cards.enUS.json.tmp", "pool.enUS.json.tmp"}) {
+  for (const char* name :
+       {"cards.enUS.json.tmp", "pool.enUS.json.tmp", "meta.enUS.json.tmp-Zq81xA"}) {
     std::ofstream(dir_ / name) << std::string(1000, 'x');
   }
   std::ofstream(dir_ / "notes.txt") << "not ours";
   EXPECT_EQ(service().GetStatus().State, kStateReady);
-  EXPECT_FALSE(fs::exists(dir_ / "cards.enUS.json.tmp"));
-  EXPECT_FALSE(fs::exists(dir_ / "pool.enUS.json.tmp"));
   EXPECT_TRUE(fs::exists(dir_ / "notes.txt"));
   fs::remove(dir_ / "notes.txt");
   EXPECT_EQ(filesIn(dir_), before);
@@ -440,16 +439,16 @@ TEST_F(DataServiceTest, RunningDownloadWithoutLengthKeepsItsLocale) {
 
 TEST_F(DataServiceTest, FailedWriteStopsBeforeTheMetaFile) {
   server_.set("enUS", cardsAnswer());
-  fs::create_directories(dir_ / "pool.enUS.json.tmp");  // the pool file cannot be written
+  fs::create_directories(file("pool"));  // a folder holds its name: it cannot be written
   DataStatus st = downloadAndWait();
   EXPECT_NE(st.LastError, "");
   EXPECT_TRUE(fs::exists(file("heroes")));
   EXPECT_TRUE(fs::exists(file("heroArchive")));
   EXPECT_TRUE(fs::exists(file("spells")));
-  EXPECT_FALSE(fs::exists(file("pool")));
+  EXPECT_TRUE(fs::is_directory(file("pool")));
   EXPECT_FALSE(fs::exists(file("meta")));
   EXPECT_FALSE(fs::exists(dir_ / "cards.enUS.json.tmp"));
-  EXPECT_EQ(st.State, kStateEmpty);
+  EXPECT_EQ(st.State, kStateInvalid);  // no meta file, and the folder is no pool file
 }
 
 TEST_F(DataServiceTest, EmptyDataDirectory) {

@@ -164,7 +164,6 @@ TEST_F(GoldenFiles, WritersProduceExactTextAndItReadsBack) {
         Case{"heroes.zhCN.json", "heroes.json"}, Case{"heroArchive.zhCN.json", "heroArchive.json"},
         Case{"meta.zhCN.json", "meta.json"}}) {
     EXPECT_EQ(slurp(dir_ / c.written), slurp(kGoldenDir / c.golden)) << c.written;
-    EXPECT_FALSE(fs::exists(dir_ / (std::string(c.written) + ".tmp"))) << c.written;
   }
 
   EXPECT_EQ(decodePool(slurp(kGoldenDir / "pool.json")).value(), goldenPool());
@@ -472,7 +471,7 @@ TEST_F(AtomicWrite, ReplacesTheFileWithMode0644) {
   ::chmod(path.c_str(), 0600);
   ASSERT_TRUE(writeJSONAtomic(path, nlohmann::ordered_json{{"b", 1}, {"a", {true}}}).ok());
   EXPECT_EQ(slurp(path), "{\n  \"b\": 1,\n  \"a\": [\n    true\n  ]\n}");
-  EXPECT_FALSE(fs::exists(dir_ / "x.json.tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);

@@ -1,10 +1,8 @@
 #include "gamelog/logdir.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -15,6 +13,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "support/full_disk.h"
 
 namespace mirkle::gamelog {
 namespace {
@@ -165,17 +165,10 @@ TEST_F(LogdirFiles, EnsureLogConfigKeepsOldBytesOnAFullDiskAndItsMode) {
   const std::string old = "[Power]\nLogLevel=1\n";
   write(p, old);
   ::chmod(p.c_str(), 0640);
-  rlimit before{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  // Writes past the limit fail with EFBIG, as they would with ENOSPC on a full disk.
-  ::signal(SIGXFSZ, SIG_IGN);
-  rlimit tiny = before;
-  tiny.rlim_cur = 8;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-  absl::StatusOr<bool> full = ensureLogConfigAt(p);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
-  ::signal(SIGXFSZ, SIG_DFL);
-  EXPECT_FALSE(full.ok());
+  {
+    test_support::FullDisk full(8);
+    EXPECT_FALSE(ensureLogConfigAt(p).ok());
+  }
   EXPECT_EQ(read(p), old);
   EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(root_), {}), std::vector<fs::path>{p});
 

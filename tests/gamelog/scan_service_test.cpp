@@ -90,9 +90,13 @@ class ScanService : public ::testing::Test {
         .statePath = statePath_,
     };
     auto s = std::make_unique<LogScanService>(std::move(customDir), std::move(hooks));
-    s->OnMatch = [this](const bgMatch& m) {
-      std::lock_guard l(mu_);
-      matches_.push_back(m);
+    // Stands in for the archive: a match handed over is stored at once unless a test says not.
+    s->OnMatch = [this, raw = s.get()](const bgMatch& m) {
+      {
+        std::lock_guard l(mu_);
+        matches_.push_back(m);
+      }
+      if (stores_) raw->MatchStored(m);
     };
     s->OnChange = [this] {
       std::lock_guard l(mu_);
@@ -126,6 +130,7 @@ class ScanService : public ::testing::Test {
   fs::path root_, game_;
   absl::Time now_ = kNow;
   fs::path statePath_;  // where a service keeps its position; empty: nowhere
+  bool stores_ = true;  // whether matches handed over reach the archive
   std::vector<fs::path> ensuredFor_;
   std::vector<fs::path> clientConfigs_;
   std::string inHook_;
@@ -271,6 +276,34 @@ TEST_F(ScanService, RestartContinuesFromTheKeptPosition) {
   // A damaged position file: the logs are read from their start.
   { std::ofstream(statePath_, std::ios::trunc) << "{\"schema\": 1, \"power\": "; }
   EXPECT_EQ(run().size(), 1u);
+}
+
+// A match read but never stored (killed before the archive was written, or an archive that
+// cannot be written) travels with the position: the next run hands it over again, once stored
+// it is gone.
+TEST_F(ScanService, UnstoredMatchesAreHandedOverAgainAfterARestart) {
+  statePath_ = root_ / "state/logScan.json";
+  fs::create_directories(statePath_.parent_path());
+  append(game_ / "Logs/Hearthstone_2026_03_01_17_40_00/Power.log", gamePower());
+  auto run = [&](bool enabled) {
+    {
+      std::lock_guard l(mu_);
+      matches_.clear();
+    }
+    auto s = make();
+    s->SetEnabled(enabled);
+    s->scanOnce();
+    s->scanOnce();  // the hand-over happens once per run
+    return matches();
+  };
+  stores_ = false;
+  const std::vector<bgMatch> first = run(true);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(run(true), first) << "behind the kept position, yet handed over again, whole";
+  EXPECT_EQ(run(false), first) << "recorded with consent, handed over unscanned";
+  stores_ = true;
+  EXPECT_EQ(run(true), first);
+  EXPECT_TRUE(run(true).empty()) << "stored, so no longer kept";
 }
 
 // The client left open overnight in the menu writes nothing until the next day's game, whose

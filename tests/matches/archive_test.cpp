@@ -60,10 +60,9 @@ TEST_F(ArchiveTest, SaveThenLoadGivesTheListBackInStoredOrder) {
   std::swap(matches[0], matches[4]);
   ASSERT_TRUE(saveImportedMatches(path_, matches).ok());
   EXPECT_EQ(loadImportedMatches(path_).matches, matches);
-  EXPECT_FALSE(fs::exists(dir_ / "importedMatches.json.tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1);
   EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                fs::perms::others_read);
+            fs::perms::owner_read | fs::perms::owner_write);
 
   // A save replaces the whole file.
   ASSERT_TRUE(saveImportedMatches(path_, someMatches(2)).ok());
