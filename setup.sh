@@ -11,7 +11,7 @@ PACKAGES=(
   build-essential cmake pkg-config clang-format
   libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri libfontconfig-dev libfreetype-dev libdbus-1-dev
   libicu-dev libabsl-dev libfmt-dev nlohmann-json3-dev libsimdjson-dev libre2-dev
-  libcurl4-openssl-dev libsodium-dev libspng-dev libstb-dev libcpp-httplib-dev
+  libcurl4-openssl-dev libsodium-dev libarchive-dev libspng-dev libstb-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk fonts-noto-core fonts-dejavu-core fontconfig

@@ -13,8 +13,10 @@ pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
 # D-Bus for the file chooser portal (logic tests use it too) and the session-bus queries.
 pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
-# Ed25519 signatures of mirkle's own release archives.
+# Ed25519 signatures and SHA-256 of mirkle's own release archives.
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+# Release archives unpacked in process, from the bytes that were verified.
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 
 if(MIRKLE_BUILD_GUI)
   find_package(benchmark REQUIRED)
