@@ -108,19 +108,19 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   absl::StatusOr<std::filesystem::path> dataDir = userDataDir();
   if (!dataDir.ok()) return dataDir.status();
 
+  // The instance lock keeps a second mirkle from writing the same files; without a runtime
+  // folder it goes in the private data folder rather than nowhere.
   auto activation = std::make_shared<Activation>();
-  if (absl::StatusOr<std::filesystem::path> run = userRuntimeDir(); run.ok()) {
-    absl::StatusOr<std::unique_ptr<platform::SingleInstance>> inst =
-        platform::SingleInstance::acquire(*run / "mirkle.sock",
-                                          [activation] { activation->fire(); });
-    if (!inst.ok() && absl::IsAlreadyExists(inst.status())) return inst.status();
-    if (inst.ok()) {
-      m->instance_ = std::move(*inst);
-    } else {
-      logf("single instance: {}", inst.status());
-    }
+  absl::StatusOr<std::filesystem::path> run = userRuntimeDir();
+  if (!run.ok()) logf("single instance: {}; using {}", run.status(), dataDir->string());
+  absl::StatusOr<std::unique_ptr<platform::SingleInstance>> inst =
+      platform::SingleInstance::acquire(run.ok() ? *run : *dataDir,
+                                        [activation] { activation->fire(); });
+  if (absl::IsAlreadyExists(inst.status())) return inst.status();
+  if (inst.ok()) {
+    m->instance_ = std::move(*inst);
   } else {
-    logf("single instance: {}", run.status());
+    logf("single instance: {}", inst.status());
   }
 
   std::filesystem::path settingsPath = *dataDir / "settings.json";
