@@ -9,8 +9,9 @@ namespace mirkle {
 
 void openLink(app& a, std::string url) {
   if (!a.runTask) return;
-  a.runTask([url = std::move(url)](const std::stop_token&) {
-    if (absl::Status st = platform::openInBrowser(url); !st.ok()) {
+  // The task's stop ends a hung opener when the app quits.
+  a.runTask([url = std::move(url)](const std::stop_token& stop) {
+    if (absl::Status st = platform::openInBrowser(url, stop); !st.ok()) {
       logf("打开外部链接失败: {}", st);
     }
   });

@@ -20,6 +20,10 @@ using Answer = absl::StatusOr<std::optional<std::filesystem::path>>;
 
 enum class Mode { kSave, kOpen, kFolder };
 
+// A dialog waits on the user, so its limit only ends one left open and forgotten.
+constexpr absl::Duration kDialogLimit = absl::Hours(1);
+constexpr absl::Duration kVersionLimit = absl::Seconds(5);
+
 // The fields of the three requests that the command line can carry.
 struct Request {
   Mode mode;
@@ -136,7 +140,7 @@ class CommandFileDialogs final : public FileDialogs {
     std::vector<std::string> args = program_ == DialogProgram::kZenity
                                         ? zenityArgs(req, zenityConfirmsOverwrite())
                                         : kdialogArgs(req);
-    absl::StatusOr<ProgramResult> res = runProgram(executable_, args);
+    absl::StatusOr<ProgramResult> res = runProgram(executable_, args, {.timeLimit = kDialogLimit});
     if (!res.ok()) return res.status();
     if (res->exitCode == 1) return std::nullopt;  // cancelled or closed
     if (res->exitCode != 0) {
@@ -155,7 +159,8 @@ class CommandFileDialogs final : public FileDialogs {
   // Zenity 4 always confirms and warns about the flag; older ones confirm only when asked.
   bool zenityConfirmsOverwrite() {
     std::call_once(versionOnce_, [this] {
-      absl::StatusOr<ProgramResult> res = runProgram(executable_, {"--version"});
+      absl::StatusOr<ProgramResult> res =
+          runProgram(executable_, {"--version"}, {.timeLimit = kVersionLimit});
       int major = 0;
       if (res.ok() && res->exitCode == 0) {
         std::vector<std::string> parts = absl::StrSplit(absl::StripAsciiWhitespace(res->out), '.');

@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr absl::Duration kManifestLimit = absl::Seconds(30);
 constexpr absl::Duration kArchiveLimit = absl::Minutes(15);
+// Unpacking takes seconds; the limit is for a tar that hangs on a broken disk.
+constexpr absl::Duration kUnpackLimit = absl::Minutes(10);
 
 absl::Status httpError(std::string_view key, const HttpResponse& r) {
   return locales::localizedError(key, {{"code", int64_t{r.status}}},
@@ -49,8 +51,9 @@ absl::Status unpack(const fs::path& archive, const fs::path& into) {
     return locales::localizedError("errUpdateNoTar", {}, absl::StatusCode::kFailedPrecondition);
   }
   // GNU tar keeps members inside the target: it drops leading "/" and refuses "..".
-  absl::StatusOr<platform::ProgramResult> r = platform::runProgram(
-      *tar, {"-xzf", archive.string(), "-C", into.string(), "--no-same-owner"});
+  absl::StatusOr<platform::ProgramResult> r =
+      platform::runProgram(*tar, {"-xzf", archive.string(), "-C", into.string(), "--no-same-owner"},
+                           {.timeLimit = kUnpackLimit});
   if (!r.ok()) return r.status();
   if (r->exitCode != 0) {
     return locales::localizedError("errUpdateUnpack", {{"err", r->err}},

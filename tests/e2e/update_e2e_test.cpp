@@ -49,7 +49,8 @@ class UpdateE2ETest : public test_support::WindowTest {
     const fs::path tarball = root_ / "release.tar.gz";
     auto tar = platform::runProgram(
         "/bin/tar",
-        {"-czf", tarball.string(), "-C", (root_ / "release").string(), "mirkle-9.0.0-linux-amd64"});
+        {"-czf", tarball.string(), "-C", (root_ / "release").string(), "mirkle-9.0.0-linux-amd64"},
+        {.timeLimit = absl::Minutes(1)});
     ASSERT_TRUE(tar.ok() && tar->exitCode == 0);
     const std::string archive = *readFile(tarball, size_t{1} << 20);
     unsigned char sig[crypto_sign_BYTES];

@@ -110,7 +110,8 @@ class UpdaterTest : public ::testing::Test {
     writeTree(release / "mirkle-0.4.0-linux-amd64", files, "new");
     const fs::path tarball = root_ / "release.tar.gz";
     auto tar = platform::runProgram(
-        "/bin/tar", {"-czf", tarball.string(), "-C", release.string(), "mirkle-0.4.0-linux-amd64"});
+        "/bin/tar", {"-czf", tarball.string(), "-C", release.string(), "mirkle-0.4.0-linux-amd64"},
+        {.timeLimit = absl::Minutes(1)});
     EXPECT_TRUE(tar.ok() && tar->exitCode == 0);
     return *readFile(tarball, size_t{64} << 20);
   }
