@@ -233,7 +233,8 @@ absl::Status DataService::runDownload(const std::string& locale, std::stop_token
     total_ = total;
   };
   absl::StatusOr<HttpResponse> resp =
-      http_.getToFile(cardsURL(locale), tmp, kDownloadLimit, progress, stop);
+      http_.getToFile(cardsURL(locale), tmp, kDownloadLimit,
+                      static_cast<int64_t>(kMaxCardListBytes), progress, stop);
   if (!resp.ok()) return fail(resp.status());
   if (resp->status != 200) {
     return fail(locales::localizedError("errRemoteStatus", {{"code", int64_t{resp->status}}}));

@@ -332,7 +332,8 @@ absl::StatusOr<std::string> ImageCache::fetchAndScale(std::stop_token stop, cons
     }
   };
   absl::StatusOr<HttpResponse> resp =
-      http_.getToFile(artURL(id), tmp, kArtFetchLimit, progress, transfer.get_token());
+      http_.getToFile(artURL(id), tmp, kArtFetchLimit, static_cast<int64_t>(kMaxArtBodyBytes),
+                      progress, transfer.get_token());
   if (!resp.ok() && !(overCap.load() && !stop.stop_requested())) {
     removeFile(tmp);
     return resp.status();

@@ -24,6 +24,12 @@ std::string HttpResponse::header(std::string_view name) const {
   return "";
 }
 
+const char* allowedRedirectProtocols(std::string_view url) {
+  return absl::StartsWithIgnoreCase(absl::string_view(url.data(), url.size()), "https://")
+             ? "https"
+             : "http,https";
+}
+
 namespace {
 
 // libcurl's global set-up is not thread-safe; run it once before the first handle.
@@ -46,6 +52,8 @@ struct Transfer {
   // Only for getToFile.
   const std::filesystem::path* path = nullptr;
   const HttpProgress* progress = nullptr;
+  int64_t maxBytes = 0;
+  bool overLimit = false;  // the body was refused or cut for its length
   int fd = -1;
   long decidedStatus = 0;  // the status the body handling below was chosen for
   bool keepBody = false;
@@ -100,7 +108,8 @@ bool decideBody(Transfer* t) {
   }
   t->total = announcedLength(t->curl);
   if (*t->progress) (*t->progress)(0, t->total);
-  return true;
+  t->overLimit = t->total > t->maxBytes;
+  return !t->overLimit;
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -108,6 +117,11 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   size_t n = size * count;
   if (!decideBody(t)) return 0;
   if (!t->keepBody) return n;
+  // Cut before the first byte past the limit reaches the file, announced length or not.
+  if (t->received + static_cast<int64_t>(n) > t->maxBytes) {
+    t->overLimit = true;
+    return 0;
+  }
   size_t written = 0;
   while (written < n) {
     ssize_t w = ::write(t->fd, data + written, n - written);
@@ -160,7 +174,8 @@ absl::Status setCommon(CURL* curl, const std::string& url, const std::string& us
             curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, allowedRedirectProtocols(url)) ==
+                CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_HEADERDATA, t) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
@@ -255,7 +270,7 @@ absl::StatusOr<HttpResponse> CurlHttpClient::head(const std::string& url, absl::
 
 absl::StatusOr<HttpResponse> CurlHttpClient::getToFile(const std::string& url,
                                                        const std::filesystem::path& path,
-                                                       absl::Duration limit,
+                                                       absl::Duration limit, int64_t maxBytes,
                                                        const HttpProgress& progress,
                                                        std::stop_token stop) {
   absl::StatusOr<EasyHandle> h = newHandle();
@@ -266,6 +281,7 @@ absl::StatusOr<HttpResponse> CurlHttpClient::getToFile(const std::string& url,
   t.stop = std::move(stop);
   t.path = &path;
   t.progress = &progress;
+  t.maxBytes = maxBytes;
   char errbuf[CURL_ERROR_SIZE] = {};
   if (absl::Status st = setCommon(curl, url, userAgent_, limit, &t, errbuf); !st.ok()) return st;
   if (curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) != CURLE_OK ||
@@ -274,15 +290,19 @@ absl::StatusOr<HttpResponse> CurlHttpClient::getToFile(const std::string& url,
     return absl::InternalError("libcurl rejected a request option");
   }
   CURLcode rc = performStoppable(curl, t.stop);
+  // A 2xx answer with an empty body never reached onBody: it still yields an (empty) file.
+  if (rc == CURLE_OK && t.fd < 0 && t.decidedStatus == 0 && !decideBody(&t)) {
+    rc = CURLE_WRITE_ERROR;
+  }
 
   absl::Status result;
-  if (rc == CURLE_WRITE_ERROR && !t.fileError.ok()) {
+  if (t.overLimit) {
+    result = absl::OutOfRangeError(
+        absl::StrCat("GET ", url, ": the body is longer than ", maxBytes, " bytes"));
+  } else if (rc == CURLE_WRITE_ERROR && !t.fileError.ok()) {
     result = t.fileError;
   } else if (rc != CURLE_OK) {
     result = transferError(rc, errbuf, "GET", url);
-  } else if (t.fd < 0 && t.decidedStatus == 0) {
-    // A 2xx answer with an empty body never reached onBody: it still yields an (empty) file.
-    if (!decideBody(&t)) result = t.fileError;
   }
   if (t.fd >= 0 && ::close(t.fd) != 0 && result.ok()) {
     result = errnoError(errno, absl::StrCat("close ", path.string()));

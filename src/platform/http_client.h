@@ -47,13 +47,20 @@ class HttpClient {
   // GET `url` with the body of a 2xx answer streamed into `path`, which is created (mode 0666
   // before the umask) or truncated once the headers are in. A non-2xx answer is returned as a
   // response with its body discarded and `path` untouched. `limit` covers the whole exchange
-  // including the body. A stop request on `stop` aborts the transfer with Cancelled. After a
-  // failure `path` may hold part of the body: the caller removes it.
+  // including the body. A body longer than `maxBytes` is an error (OutOfRange): refused when
+  // its announced length is longer (after the progress call with that total), else cut as soon
+  // as it passes the limit. A stop request on `stop` aborts the transfer with Cancelled. After
+  // a failure `path` may hold part of the body: the caller removes it.
   virtual absl::StatusOr<HttpResponse> getToFile(const std::string& url,
                                                  const std::filesystem::path& path,
-                                                 absl::Duration limit, const HttpProgress& progress,
+                                                 absl::Duration limit, int64_t maxBytes,
+                                                 const HttpProgress& progress,
                                                  std::stop_token stop = {}) = 0;
 };
+
+// The schemes a redirect from `url` may lead to, in libcurl's list form: from https only https,
+// so that an answer never comes over plain http once the exchange began encrypted.
+const char* allowedRedirectProtocols(std::string_view url);
 
 // The libcurl client. Thread-safe: every call uses its own easy handle.
 class CurlHttpClient final : public HttpClient {
@@ -63,7 +70,8 @@ class CurlHttpClient final : public HttpClient {
   absl::StatusOr<HttpResponse> head(const std::string& url, absl::Duration limit,
                                     std::stop_token stop = {}) override;
   absl::StatusOr<HttpResponse> getToFile(const std::string& url, const std::filesystem::path& path,
-                                         absl::Duration limit, const HttpProgress& progress,
+                                         absl::Duration limit, int64_t maxBytes,
+                                         const HttpProgress& progress,
                                          std::stop_token stop = {}) override;
 
  private:

@@ -20,6 +20,8 @@ constexpr absl::Duration kManifestLimit = absl::Seconds(30);
 constexpr absl::Duration kArchiveLimit = absl::Minutes(15);
 // Unpacking takes seconds; the limit is for a tar that hangs on a broken disk.
 constexpr absl::Duration kUnpackLimit = absl::Minutes(10);
+// As much as the signature check reads back.
+constexpr int64_t kMaxArchiveBytes = int64_t{512} << 20;
 
 absl::Status httpError(std::string_view key, const HttpResponse& r) {
   return locales::localizedError(key, {{"code", int64_t{r.status}}},
@@ -91,7 +93,7 @@ absl::StatusOr<updateCheck> checkForUpdate(HttpClient& http, const updaterConfig
   std::stop_callback follow(stop, [&] { cut.request_stop(); });
   bool tooLarge = false;
   absl::StatusOr<HttpResponse> r = http.getToFile(
-      config.server + kManifestPath, file, kManifestLimit,
+      config.server + kManifestPath, file, kManifestLimit, kMaxManifestBytes,
       [&](int64_t received, int64_t total) {
         if (received > kMaxManifestBytes || total > kMaxManifestBytes) {
           tooLarge = true;
@@ -144,7 +146,7 @@ absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
   };
 
   absl::StatusOr<HttpResponse> r =
-      http.getToFile(manifest.url, archive, kArchiveLimit, progress, stop);
+      http.getToFile(manifest.url, archive, kArchiveLimit, kMaxArchiveBytes, progress, stop);
   if (!r.ok() || r->status < 200 || r->status > 299) {
     cleanUp();
     return r.ok() ? httpError("errUpdateArchiveHttp", *r) : r.status();

@@ -26,7 +26,7 @@ class RecordingHttp : public HttpClient {
     return absl::UnavailableError("offline");
   }
   absl::StatusOr<HttpResponse> getToFile(const std::string& url, const fs::path&, absl::Duration,
-                                         const HttpProgress&, std::stop_token) override {
+                                         int64_t, const HttpProgress&, std::stop_token) override {
     absl::MutexLock lock(&mu);
     urls.push_back(url);
     return absl::UnavailableError("offline");

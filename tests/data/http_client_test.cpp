@@ -27,6 +27,9 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
+// A byte limit no body here reaches.
+constexpr int64_t kAnySize = int64_t{1} << 30;
+
 // A body large enough to arrive in several pieces.
 std::string makeBody(size_t n) {
   std::string s(n, '\0');
@@ -109,7 +112,7 @@ TEST_F(HttpClientTest, GetWithLengthStreamsBodyWithProgressAndHeaders) {
   fs::path out = dir_ / "body.json";
   std::vector<std::pair<int64_t, int64_t>> calls;
   auto resp =
-      client_.getToFile(srv_.url("/full"), out, absl::Seconds(20),
+      client_.getToFile(srv_.url("/full"), out, absl::Seconds(20), kAnySize,
                         [&](int64_t got, int64_t total) { calls.emplace_back(got, total); });
   ASSERT_TRUE(resp.ok()) << resp.status();
   EXPECT_EQ(resp->status, 200);
@@ -135,7 +138,7 @@ TEST_F(HttpClientTest, ChunkedAnswerHasNoAnnouncedLength) {
   fs::path out = dir_ / "body.json";
   std::vector<int64_t> totals;
   int64_t last = 0;
-  auto resp = client_.getToFile(srv_.url("/chunked"), out, absl::Seconds(20),
+  auto resp = client_.getToFile(srv_.url("/chunked"), out, absl::Seconds(20), kAnySize,
                                 [&](int64_t got, int64_t total) {
                                   totals.push_back(total);
                                   last = got;
@@ -157,14 +160,15 @@ TEST_F(HttpClientTest, ErrorStatusIsAResponseAndLeavesTheFileAlone) {
     fs::path absent = dir_ / "absent.json";
     { std::ofstream(out) << "old"; }
     bool progressed = false;
-    auto resp = client_.getToFile(srv_.url("/status/" + std::to_string(code)), out,
-                                  absl::Seconds(20), [&](int64_t, int64_t) { progressed = true; });
+    auto resp =
+        client_.getToFile(srv_.url("/status/" + std::to_string(code)), out, absl::Seconds(20),
+                          kAnySize, [&](int64_t, int64_t) { progressed = true; });
     ASSERT_TRUE(resp.ok()) << resp.status();
     EXPECT_EQ(resp->status, code);
     EXPECT_EQ(slurp(out), "old");
     EXPECT_FALSE(progressed);
     auto resp2 = client_.getToFile(srv_.url("/status/" + std::to_string(code)), absent,
-                                   absl::Seconds(20), nullptr);
+                                   absl::Seconds(20), kAnySize, nullptr);
     ASSERT_TRUE(resp2.ok()) << resp2.status();
     EXPECT_FALSE(fs::exists(absent));
 
@@ -188,7 +192,7 @@ TEST_F(HttpClientTest, HeadGivesHeadersAndLengthWithoutBody) {
 
 TEST_F(HttpClientTest, FollowsRedirectsAndKeepsOnlyTheFinalHeaders) {
   fs::path out = dir_ / "body.json";
-  auto resp = client_.getToFile(srv_.url("/old"), out, absl::Seconds(20), nullptr);
+  auto resp = client_.getToFile(srv_.url("/old"), out, absl::Seconds(20), kAnySize, nullptr);
   ASSERT_TRUE(resp.ok()) << resp.status();
   EXPECT_EQ(resp->status, 200);
   EXPECT_EQ(resp->header("Location"), "");
@@ -196,9 +200,50 @@ TEST_F(HttpClientTest, FollowsRedirectsAndKeepsOnlyTheFinalHeaders) {
   EXPECT_EQ(slurp(out), body_);
 }
 
+TEST_F(HttpClientTest, BodyOverTheByteLimitIsCut) {
+  const auto size = static_cast<int64_t>(body_.size());
+  struct Case {
+    const char* path;  // "/full" announces its length, "/chunked" does not
+    int64_t limit;
+    bool fits;
+  };
+  for (const Case& c : {Case{"/full", size, true}, Case{"/chunked", size, true},
+                        Case{"/full", size - 1, false}, Case{"/chunked", 100000, false}}) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.limit));
+    fs::path out = dir_ / "body.json";
+    fs::remove(out);
+    auto resp = client_.getToFile(srv_.url(c.path), out, absl::Seconds(20), c.limit, nullptr);
+    if (c.fits) {
+      ASSERT_TRUE(resp.ok()) << resp.status();
+      EXPECT_EQ(slurp(out), body_);
+    } else {
+      EXPECT_EQ(resp.status().code(), absl::StatusCode::kOutOfRange) << resp.status();
+      EXPECT_LE(static_cast<int64_t>(slurp(out).size()), c.limit);
+    }
+  }
+}
+
+// An announced length over the limit is refused before any of the body is taken.
+TEST_F(HttpClientTest, AnnouncedLengthOverTheLimitIsRefusedAtOnce) {
+  fs::path out = dir_ / "body.json";
+  std::vector<std::pair<int64_t, int64_t>> calls;
+  auto resp =
+      client_.getToFile(srv_.url("/full"), out, absl::Seconds(20), 1000,
+                        [&](int64_t got, int64_t total) { calls.emplace_back(got, total); });
+  EXPECT_EQ(resp.status().code(), absl::StatusCode::kOutOfRange) << resp.status();
+  EXPECT_THAT(calls, ElementsAre(Pair(0, static_cast<int64_t>(body_.size()))));
+  EXPECT_EQ(slurp(out), "");
+}
+
+TEST(RedirectProtocolsTest, FromHttpsOnlyHttps) {
+  EXPECT_STREQ(allowedRedirectProtocols("https://cdn.example/a.png"), "https");
+  EXPECT_STREQ(allowedRedirectProtocols("HTTPS://cdn.example/a.png"), "https");
+  EXPECT_STREQ(allowedRedirectProtocols("http://127.0.0.1:8080/a"), "http,https");
+}
+
 TEST_F(HttpClientTest, SlowAnswerRunsOutOfTime) {
-  auto get =
-      client_.getToFile(srv_.url("/slow"), dir_ / "body.json", absl::Milliseconds(300), nullptr);
+  auto get = client_.getToFile(srv_.url("/slow"), dir_ / "body.json", absl::Milliseconds(300),
+                               kAnySize, nullptr);
   EXPECT_EQ(get.status().code(), absl::StatusCode::kDeadlineExceeded) << get.status();
   EXPECT_THAT(std::string(get.status().message()), ::testing::HasSubstr("/slow"));
   auto head = client_.head(srv_.url("/slow"), absl::Milliseconds(300));
@@ -206,7 +251,8 @@ TEST_F(HttpClientTest, SlowAnswerRunsOutOfTime) {
 }
 
 TEST_F(HttpClientTest, DroppedConnectionIsAnError) {
-  auto resp = client_.getToFile(srv_.url("/drop"), dir_ / "body.json", absl::Seconds(20), nullptr);
+  auto resp = client_.getToFile(srv_.url("/drop"), dir_ / "body.json", absl::Seconds(20), kAnySize,
+                                nullptr);
   EXPECT_EQ(resp.status().code(), absl::StatusCode::kUnavailable) << resp.status();
 }
 
@@ -214,7 +260,7 @@ TEST_F(HttpClientTest, StopRequestCancelsTheTransfer) {
   std::stop_source stop;
   int64_t seen = 0;
   auto resp = client_.getToFile(
-      srv_.url("/trickle"), dir_ / "body.json", absl::Seconds(20),
+      srv_.url("/trickle"), dir_ / "body.json", absl::Seconds(20), kAnySize,
       [&](int64_t got, int64_t) {
         seen = got;
         if (got > 0) stop.request_stop();
@@ -226,7 +272,7 @@ TEST_F(HttpClientTest, StopRequestCancelsTheTransfer) {
 
 TEST_F(HttpClientTest, UnwritableTargetIsAFileError) {
   fs::path out = dir_ / "missing-dir" / "body.json";
-  auto resp = client_.getToFile(srv_.url("/full"), out, absl::Seconds(20), nullptr);
+  auto resp = client_.getToFile(srv_.url("/full"), out, absl::Seconds(20), kAnySize, nullptr);
   EXPECT_EQ(resp.status().code(), absl::StatusCode::kNotFound) << resp.status();
   EXPECT_THAT(std::string(resp.status().message()), ::testing::HasSubstr("open"));
 }

@@ -45,7 +45,7 @@ class FakeHttp final : public HttpClient {
     return answer(405);
   }
   absl::StatusOr<HttpResponse> getToFile(const std::string& url, const fs::path& path,
-                                         absl::Duration, const HttpProgress& progress,
+                                         absl::Duration, int64_t, const HttpProgress& progress,
                                          std::stop_token stop) override {
     asked.insert(url);
     auto it = bodies.find(url);
