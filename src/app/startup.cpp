@@ -17,6 +17,7 @@
 #include "locales/catalog.h"
 #include "locales/catalog_gen.h"
 #include "matches/archive.h"
+#include "platform/atomic_file.h"
 #include "platform/file_dialogs.h"
 #include "platform/gl_texture.h"
 #include "platform/log.h"
@@ -122,6 +123,9 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   } else {
     logf("single instance: {}", inst.status());
   }
+
+  // Writes an earlier run was cut short in; swept only by the instance, so none is in progress.
+  if (m->instance_) removeWriteTemporaries(*dataDir);
 
   std::filesystem::path settingsPath = *dataDir / "settings.json";
   Settings settings = loadSettings(settingsPath);

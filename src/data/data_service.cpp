@@ -66,7 +66,9 @@ DataService::DataService(fs::path dir, LocaleFunc hsLocale, HttpClient& http, st
       now_(now ? std::move(now) : Clock(absl::Now)),
       zone_(zone) {
   // A download or a package write cut short (killed, power lost) leaves its temporary file:
-  // the card list (10 MB) or a package file, all names of this folder's own.
+  // the card list (10 MB) or a package file, all names of this folder's own. Names ending in
+  // ".json.tmp" are those of downloads and of earlier versions' writes.
+  removeWriteTemporaries(dir_);
   std::error_code ec;
   for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code fileEc;

@@ -33,7 +33,7 @@ absl::string_view toAbsl(std::string_view s) { return absl::string_view(s.data()
 // Marker and other dot files, and the temporary files of writes in progress or cut short.
 bool isNotArt(const fs::path& p) {
   const std::string name = p.filename().string();
-  return (!name.empty() && name[0] == '.') || name.ends_with(".tmp");
+  return (!name.empty() && name[0] == '.') || name.ends_with(".tmp") || isWriteTemporary(name);
 }
 
 bool fileExists(const fs::path& p) {
@@ -183,7 +183,8 @@ ImageCache::ImageCache(fs::path dir, fs::path dataDir, HttpClient& http, std::st
     // Left by a run that was cut short.
     const std::string name = it->path().filename().string();
     std::error_code e;
-    if (it->is_regular_file(e) && (name.starts_with(kFetchPrefix) || name.ends_with(".png.tmp"))) {
+    if (it->is_regular_file(e) &&
+        (name.starts_with(kFetchPrefix) || name.ends_with(".png.tmp") || isWriteTemporary(name))) {
       removeFile(it->path());
     }
   }
