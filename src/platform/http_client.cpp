@@ -180,7 +180,11 @@ absl::Status setCommon(CURL* curl, const std::string& url, const std::string& us
             curl_easy_setopt(curl, CURLOPT_HEADERDATA, t) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onTransferInfo) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, t) == CURLE_OK;
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, t) == CURLE_OK &&
+            // A transfer stopped during its name lookup ends at once: libcurl leaves the lookup
+            // thread to finish by itself instead of joining it, which takes as long as the
+            // system's resolver (seconds when the network is gone).
+            curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
   if (!ok) return absl::InternalError("libcurl rejected a request option");
   return absl::OkStatus();
 }
