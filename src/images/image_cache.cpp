@@ -323,24 +323,15 @@ std::optional<absl::Status> ImageCache::tryEnsureCached(const std::stop_token& s
 
 absl::StatusOr<std::string> ImageCache::fetchAndScale(std::stop_token stop, const std::string& id) {
   const fs::path tmp = dir_ / absl::StrCat(toAbsl(kFetchPrefix), id);
-  // The transfer stops on the caller's stop, or by itself once the body passes the cap.
-  std::stop_source transfer;
-  std::stop_callback link(stop, [&transfer] { transfer.request_stop(); });
-  std::atomic<bool> overCap{false};
-  HttpProgress progress = [&transfer, &overCap](int64_t received, int64_t) {
-    if (received > static_cast<int64_t>(kMaxArtBodyBytes) && !overCap.exchange(true)) {
-      transfer.request_stop();
-    }
-  };
-  absl::StatusOr<HttpResponse> resp =
-      http_.getToFile(artURL(id), tmp, kArtFetchLimit, static_cast<int64_t>(kMaxArtBodyBytes),
-                      progress, transfer.get_token());
-  if (!resp.ok() && !(overCap.load() && !stop.stop_requested())) {
+  // A body past the cap is cut by the client as it arrives.
+  HttpProgress progress;
+  absl::StatusOr<HttpResponse> resp = http_.getToFile(
+      artURL(id), tmp, kArtFetchLimit, static_cast<int64_t>(kMaxArtBodyBytes), progress, stop);
+  if (!resp.ok()) {
     removeFile(tmp);
     return resp.status();
   }
-  // Only a 2xx body reaches the file, so a cut transfer was an answer with content.
-  if (resp.ok() && resp->status != 200) {
+  if (resp->status != 200) {
     removeFile(tmp);
     return absl::UnavailableError(absl::StrCat("cdn status ", resp->status));
   }

@@ -203,6 +203,7 @@ TEST_F(ShellE2ETest, ConsentedScanOfTheChosenFolderArchivesItsGame) {
   const fs::path game = test_support::fixturePath("logs/bg-converted/battlegrounds_aranna");
   const fs::path install = root_ / "Hearthstone";
   fs::create_directories(install / "Logs");
+  std::ofstream(install / "Hearthstone.exe") << "MZ";  // the game itself is installed there
   fs::copy_file(game / "Power.log", install / "Logs/Power.log");
   fs::copy_file(game / "LoadingScreen.log", install / "Logs/LoadingScreen.log");
   std::ofstream(settingsPath()) << nlohmann::json{

@@ -390,6 +390,7 @@ TEST_F(StatsE2ETest, TheWaitingCardFollowsTheGameWithoutInput) {
   const fs::path prefix = root_ / "home/.wine";
   const fs::path logs = prefix / "drive_c/Program Files (x86)/Hearthstone/Logs";
   fs::create_directories(logs);
+  std::ofstream(logs.parent_path() / "Hearthstone.exe") << "MZ";
   fs::create_directories(prefix / "drive_c/users/player");
   const fs::path game = test_support::fixturePath("logs/bg-converted/battlegrounds_aranna");
   const std::string power = test_support::readFixtureFile(game / "Power.log");

@@ -150,7 +150,7 @@ TEST_F(ImageCacheTest, BadAnswersStoreNothing) {
   server_.serve("BG_HTML", "<html>busy</html>");
   server_.serve("BG_CUT", good.substr(0, good.size() / 2));
   server_.serve("BG_DROP", testing::ServedArt{good, 200, 0, true});
-  // A valid PNG of pure noise, over 4 MiB: cut at the cap, which leaves no valid PNG.
+  // A valid PNG of pure noise, over 4 MiB: the transfer is cut at the cap.
   RgbaImage noise = testing::makeArt(1100, 1100);
   uint32_t x = 12345;
   for (uint8_t& b : noise.pixels) {
