@@ -69,4 +69,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, fonts-noto-cjk, fonts-noto-core, f
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, zenity | kdialog")
 # The tarball and its top folder (the .deb takes Debian's own name above).
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-amd64)
+# The tarball's marker, which tells the updater the tree is one it may replace.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
+set(CPACK_MIRKLE_MARKER_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/ReleaseMarker.cmake)
 include(CPack)

@@ -159,13 +159,14 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   a.http = m->http_.get();
   {
     std::error_code ec;
-    const installation here = installationOf(std::filesystem::read_symlink("/proc/self/exe", ec));
-    a.update.config = {.server = endpoints.releases,
-                       .publicKey = endpoints.releases.empty() ? "" : MIRKLE_UPDATE_PUBLIC_KEY,
-                       .runningVersion = kAppVersion,
-                       .installRoot = here.root,
-                       .userTree = here.userTree && !ec,
-                       .workDir = artDir.parent_path() / "update"};
+    a.update.config = {
+        .server = endpoints.releases,
+        .publicKey = endpoints.releases.empty() ? "" : MIRKLE_UPDATE_PUBLIC_KEY,
+        .runningVersion = kAppVersion,
+        .installRoot = installRootOf(std::filesystem::read_symlink("/proc/self/exe", ec)),
+        .workDir = artDir.parent_path() / "update",
+        .statePath = *dataDir / "updateState.json",
+    };
   }
   a.logScan = m->logScan_.get();
   a.settingsPath = settingsPath;

@@ -35,6 +35,7 @@ void startUpdateCheck(app& a, bool userAsked) {
         return;
       }
       now.offered = r->manifest;
+      now.replaceable = r->replaceable;
       now.phase = r->newer ? updatePhase::Available : updatePhase::UpToDate;
       // An automatic check speaks only of news.
       if (r->newer && !userAsked) now.dialogOpen = true;

@@ -23,7 +23,8 @@ struct appUpdate {
   updaterConfig config;  // set at start; no key: updates are off in this build
   updatePhase phase = updatePhase::Idle;
   releaseManifest offered;
-  absl::Status failure;  // shown in the interface language of the moment
+  bool replaceable = false;  // the running tree is one the updater may replace
+  absl::Status failure;      // shown in the interface language of the moment
   int64_t received = 0, total = -1;
   bool dialogOpen = false;
   bool restart = false;  // quit, then start the installed version

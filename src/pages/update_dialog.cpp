@@ -45,12 +45,12 @@ void body(app& a, bool* close) {
       ui::wrappedText(
           msg::UpdateAvailable(shownVersion(u.offered.version), u.config.runningVersion), th.Text);
       if (!u.offered.notes.empty()) ui::wrappedText(u.offered.notes, th.TextMuted);
-      if (!u.config.userTree) ui::wrappedText(msg::UpdateSystemInstall(), th.TextMuted);
+      if (!u.replaceable) ui::wrappedText(msg::UpdateSystemInstall(), th.TextMuted);
       ImGui::BeginGroup();
-      if (u.config.userTree) {
+      if (u.replaceable) {
         if (ui::primaryButton(msg::UpdateInstall().c_str())) startUpdateInstall(a);
       } else if (ui::primaryButton(msg::UpdateOpenPage().c_str())) {
-        openLink(a, u.offered.url);
+        openLink(a, u.offered.page);
       }
       ImGui::SameLine(0, kButtonGap);
       if (ui::plainButton(msg::UpdateLater().c_str())) *close = true;

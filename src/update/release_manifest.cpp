@@ -5,41 +5,70 @@
 
 #include <nlohmann/json.hpp>
 
+#include "absl/strings/ascii.h"
 #include "absl/strings/str_split.h"
 #include "locales/apperr.h"
+#include "update/release_signature.h"
 
 namespace mirkle {
 
-absl::StatusOr<releaseManifest> decodeReleaseManifest(std::string_view json) {
+namespace {
+
+absl::Status manifestError(std::string_view key) {
+  return locales::localizedError(key, {}, absl::StatusCode::kInvalidArgument);
+}
+
+// The object `text` holds, or a discarded value.
+nlohmann::json objectOf(std::string_view text) {
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  return doc.is_object() ? doc : nlohmann::json(nlohmann::json::value_t::discarded);
+}
+
+std::string textOf(const nlohmann::json& doc, const char* key) {
+  const auto it = doc.find(key);
+  return it != doc.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool isSha256Hex(std::string_view s) {
+  return s.size() == 64 &&
+         std::all_of(s.begin(), s.end(), [](char c) { return absl::ascii_isxdigit(c); });
+}
+
+}  // namespace
+
+absl::StatusOr<releaseManifest> decodeReleaseManifest(std::string_view json,
+                                                      std::string_view publicKeyBase64) {
   if (static_cast<int64_t>(json.size()) > kMaxManifestBytes) {
-    return locales::localizedError("errUpdateManifestTooLarge", {},
-                                   absl::StatusCode::kInvalidArgument);
+    return manifestError("errUpdateManifestTooLarge");
   }
-  const nlohmann::json doc = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_object()) {
-    return locales::localizedError("errUpdateManifestNotJson", {},
-                                   absl::StatusCode::kInvalidArgument);
+  const nlohmann::json doc = objectOf(json);
+  if (doc.is_discarded()) return manifestError("errUpdateManifestNotJson");
+  const std::string statement = textOf(doc, "statement");
+  const std::string signature = textOf(doc, "signature");
+  if (statement.empty() || signature.empty()) return manifestError("errUpdateManifestIncomplete");
+  // Nothing of the statement is read before its signature holds.
+  if (absl::Status st = verifyReleaseSignature(statement, signature, publicKeyBase64); !st.ok()) {
+    return st;
   }
-  auto text = [&](const char* key) -> std::string {
-    const auto it = doc.find(key);
-    return it != doc.end() && it->is_string() ? it->get<std::string>() : std::string();
-  };
-  releaseManifest m{.version = text("version"),
-                    .notes = text("notes"),
-                    .date = text("date"),
-                    .url = text("url"),
-                    .signature = text("signature")};
-  if (m.version.empty() || m.url.empty() || m.signature.empty()) {
-    return locales::localizedError("errUpdateManifestIncomplete", {},
-                                   absl::StatusCode::kInvalidArgument);
+  const nlohmann::json said = objectOf(statement);
+  if (said.is_discarded()) return manifestError("errUpdateManifestNotJson");
+  if (textOf(said, "app") != "mirkle" || textOf(said, "platform") != kUpdatePlatform) {
+    return manifestError("errUpdateOtherPlatform");
   }
-  if (const auto it = doc.find("size"); it != doc.end()) {
-    if (!it->is_number_integer() || it->get<int64_t>() < 0) {
-      return locales::localizedError("errUpdateManifestSize", {},
-                                     absl::StatusCode::kInvalidArgument);
-    }
-    m.size = it->get<int64_t>();
+  releaseManifest m{.version = textOf(said, "version"),
+                    .notes = textOf(said, "notes"),
+                    .date = textOf(said, "date"),
+                    .url = textOf(said, "url"),
+                    .page = textOf(said, "page"),
+                    .sha256 = absl::AsciiStrToLower(textOf(said, "sha256"))};
+  if (m.version.empty() || m.url.empty() || m.page.empty() || !isSha256Hex(m.sha256)) {
+    return manifestError("errUpdateManifestIncomplete");
   }
+  const auto size = said.find("size");
+  if (size == said.end() || !size->is_number_integer() || size->get<int64_t>() <= 0) {
+    return manifestError("errUpdateManifestSize");
+  }
+  m.size = size->get<int64_t>();
   return m;
 }
 

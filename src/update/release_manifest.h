@@ -1,6 +1,9 @@
 #pragma once
 
-// The release manifest the updater reads, and the version rule it applies.
+// The release manifest the updater reads, and the version rule it applies. The manifest is a
+// signed statement of one release: what the updater acts on (version, platform, the archive's
+// size and SHA-256, where to get it, the page to read about it) is all inside the signature, so
+// whoever serves the file can neither swap the archive nor pass an old release off as new.
 
 #include <cstdint>
 #include <optional>
@@ -14,21 +17,26 @@ namespace mirkle {
 
 // The manifest is read up to this size; a larger one is refused.
 inline constexpr int64_t kMaxManifestBytes = int64_t{1} << 20;
+// The only platform this build installs.
+inline constexpr char kUpdatePlatform[] = "linux-amd64";
 
-// One offered archive. Deltas and earlier archives may be listed too; this updater installs
-// full archives only and reads neither.
+// What the signed statement says of the release.
 struct releaseManifest {
-  std::string version;    // as written, perhaps with a leading "v"
-  std::string notes;      // Markdown; may be empty
-  std::string date;       // RFC 3339; may be empty
-  std::string url;        // the full archive
-  int64_t size = -1;      // the archive's size in bytes; -1 when not given
-  std::string signature;  // base64 Ed25519 signature of the archive
+  std::string version;  // as written, perhaps with a leading "v"
+  std::string notes;    // Markdown; may be empty
+  std::string date;     // RFC 3339; may be empty
+  std::string url;      // the full archive
+  std::string page;     // the release's download page, for installations mirkle does not replace
+  int64_t size = 0;     // the archive's size in bytes
+  std::string sha256;   // the archive's SHA-256, 64 lower-case hex digits
 };
 
-// A manifest from its JSON text. "version", "url" and "signature" must be non-empty strings
-// ("incomplete manifest" otherwise); "size" must be a non-negative integer when present.
-absl::StatusOr<releaseManifest> decodeReleaseManifest(std::string_view json);
+// The manifest {"statement": "<JSON text>", "signature": "<base64>"}: the signature (Ed25519 by
+// `publicKeyBase64`) is checked over the statement's exact bytes before anything in it is read.
+// The statement must be mirkle's, for kUpdatePlatform, with "version", "url" and "page" strings,
+// a positive integer "size" and a "sha256" of 64 hex digits.
+absl::StatusOr<releaseManifest> decodeReleaseManifest(std::string_view json,
+                                                      std::string_view publicKeyBase64);
 
 // A version's numeric fields after dropping a leading "v" ("v0.3.10" → 0, 3, 10); none when a
 // field is empty or not all digits.

@@ -1,15 +1,16 @@
 #include "update/updater.h"
 
-#include <unistd.h>
-
 #include <system_error>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "absl/strings/match.h"
 #include "locales/apperr.h"
 #include "platform/atomic_file.h"
-#include "platform/run_program.h"
-#include "update/archive_signature.h"
+#include "update/archive_unpack.h"
+#include "update/release_signature.h"
+#include "update/release_tree.h"
 
 namespace mirkle {
 namespace {
@@ -18,9 +19,7 @@ namespace fs = std::filesystem;
 
 constexpr absl::Duration kManifestLimit = absl::Seconds(30);
 constexpr absl::Duration kArchiveLimit = absl::Minutes(15);
-// Unpacking takes seconds; the limit is for a tar that hangs on a broken disk.
-constexpr absl::Duration kUnpackLimit = absl::Minutes(10);
-// As much as the signature check reads back.
+// A release archive is a few megabytes; it is held in memory from its check to its unpacking.
 constexpr int64_t kMaxArchiveBytes = int64_t{512} << 20;
 
 absl::Status httpError(std::string_view key, const HttpResponse& r) {
@@ -47,36 +46,43 @@ fs::path treeIn(const fs::path& staging) {
   return staging;
 }
 
-absl::Status unpack(const fs::path& archive, const fs::path& into) {
-  const std::optional<fs::path> tar = platform::findProgram("tar", platform::processSearchPath());
-  if (!tar) {
-    return locales::localizedError("errUpdateNoTar", {}, absl::StatusCode::kFailedPrecondition);
+// Every address the updater fetches: https, unless the tests' local server is in use.
+absl::Status requireHttps(const updaterConfig& config, const std::string& url) {
+  if (absl::StartsWith(url, "https://") || (config.plainHttp && absl::StartsWith(url, "http://"))) {
+    return absl::OkStatus();
   }
-  // GNU tar keeps members inside the target: it drops leading "/" and refuses "..".
-  absl::StatusOr<platform::ProgramResult> r =
-      platform::runProgram(*tar, {"-xzf", archive.string(), "-C", into.string(), "--no-same-owner"},
-                           {.timeLimit = kUnpackLimit});
-  if (!r.ok()) return r.status();
-  if (r->exitCode != 0) {
-    return locales::localizedError("errUpdateUnpack", {{"err", r->err}},
-                                   absl::StatusCode::kDataLoss);
-  }
-  return absl::OkStatus();
+  return locales::localizedError("errUpdateNotHttps", {{"url", url}},
+                                 absl::StatusCode::kFailedPrecondition);
+}
+
+// The highest version installed before (the running one when none is kept).
+std::string floorVersion(const updaterConfig& config) {
+  if (config.statePath.empty()) return config.runningVersion;
+  absl::StatusOr<std::string> text = readFile(config.statePath, 4096);
+  if (!text.ok()) return config.runningVersion;
+  const nlohmann::json j = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  const auto it = j.is_object() ? j.find("installedVersion") : j.end();
+  if (it == j.end() || !it->is_string()) return config.runningVersion;
+  absl::StatusOr<bool> higher = isNewerVersion(it->get<std::string>(), config.runningVersion);
+  return higher.ok() && *higher ? it->get<std::string>() : config.runningVersion;
+}
+
+bool sameVersion(std::string_view a, std::string_view b) {
+  absl::StatusOr<bool> above = isNewerVersion(a, b);
+  absl::StatusOr<bool> below = isNewerVersion(b, a);
+  return above.ok() && below.ok() && !*above && !*below;
+}
+
+// Whether `offered` is above the running version and every version installed before.
+absl::StatusOr<bool> isOfferNewer(const updaterConfig& config, const std::string& offered) {
+  return isNewerVersion(offered, floorVersion(config));
 }
 
 }  // namespace
 
-installation installationOf(const fs::path& executable) {
+fs::path installRootOf(const fs::path& executable) {
   std::error_code ec;
-  const fs::path exe = fs::weakly_canonical(executable, ec);
-  installation out;
-  out.root = exe.parent_path().parent_path();  // <root>/bin/mirkle
-  const std::string root = out.root.string();
-  const bool system =
-      root == "/" || absl::StartsWith(root, "/usr") || absl::StartsWith(root, "/opt");
-  out.userTree = !system && ::access(out.root.c_str(), W_OK) == 0 &&
-                 ::access(out.root.parent_path().c_str(), W_OK) == 0;
-  return out;
+  return fs::weakly_canonical(executable, ec).parent_path().parent_path();  // <root>/bin/mirkle
 }
 
 absl::StatusOr<updateCheck> checkForUpdate(HttpClient& http, const updaterConfig& config,
@@ -85,6 +91,7 @@ absl::StatusOr<updateCheck> checkForUpdate(HttpClient& http, const updaterConfig
     return locales::localizedError("errUpdateNotConfigured", {},
                                    absl::StatusCode::kFailedPrecondition);
   }
+  if (absl::Status st = requireHttps(config, config.server); !st.ok()) return st;
   std::error_code ec;
   fs::create_directories(config.workDir, ec);
   const fs::path file = config.workDir / "update-manifest.json";
@@ -112,26 +119,31 @@ absl::StatusOr<updateCheck> checkForUpdate(HttpClient& http, const updaterConfig
   if (!r.ok()) return r.status();
   if (r->status < 200 || r->status > 299) return httpError("errUpdateManifestHttp", *r);
   if (!body.ok()) return body.status();
-  absl::StatusOr<releaseManifest> m = decodeReleaseManifest(*body);
+  absl::StatusOr<releaseManifest> m = decodeReleaseManifest(*body, config.publicKey);
   if (!m.ok()) return m.status();
-  absl::StatusOr<bool> newer = isNewerVersion(m->version, config.runningVersion);
+  for (const std::string* url : {&m->url, &m->page}) {
+    if (absl::Status st = requireHttps(config, *url); !st.ok()) return st;
+  }
+  absl::StatusOr<bool> newer = isOfferNewer(config, m->version);
   if (!newer.ok()) return newer.status();
-  return updateCheck{.newer = *newer, .manifest = *std::move(m)};
+  return updateCheck{
+      .newer = *newer, .replaceable = isReleaseTree(config.installRoot), .manifest = *std::move(m)};
 }
 
 absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
                            const releaseManifest& manifest, const HttpProgress& progress,
                            std::stop_token stop) {
-  if (!config.userTree) {
+  if (!isReleaseTree(config.installRoot)) {
     return locales::localizedError("errUpdateSystemInstall",
-                                   {{"version", manifest.version}, {"url", manifest.url}},
+                                   {{"version", manifest.version}, {"page", manifest.page}},
                                    absl::StatusCode::kFailedPrecondition);
   }
-  absl::StatusOr<bool> newer = isNewerVersion(manifest.version, config.runningVersion);
+  if (absl::Status st = requireHttps(config, manifest.url); !st.ok()) return st;
+  absl::StatusOr<bool> newer = isOfferNewer(config, manifest.version);
   if (!newer.ok()) return newer.status();
   if (!*newer) {
     return locales::localizedError(
-        "errUpdateNotNewer", {{"version", manifest.version}, {"current", config.runningVersion}},
+        "errUpdateNotNewer", {{"version", manifest.version}, {"current", floorVersion(config)}},
         absl::StatusCode::kFailedPrecondition);
   }
   std::error_code ec;
@@ -145,22 +157,31 @@ absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
     fs::remove_all(staging, ignored);
   };
 
+  // Cut at the signed size: a longer body is not the release.
   absl::StatusOr<HttpResponse> r =
-      http.getToFile(manifest.url, archive, kArchiveLimit, kMaxArchiveBytes, progress, stop);
+      http.getToFile(manifest.url, archive, kArchiveLimit,
+                     std::min(manifest.size, kMaxArchiveBytes), progress, stop);
   if (!r.ok() || r->status < 200 || r->status > 299) {
     cleanUp();
     return r.ok() ? httpError("errUpdateArchiveHttp", *r) : r.status();
   }
-  const auto size = static_cast<int64_t>(fs::file_size(archive, ec));
-  if (ec || (manifest.size >= 0 && size != manifest.size)) {
+  // Read once: the bytes checked are the bytes unpacked.
+  absl::StatusOr<std::string> bytes = readFile(archive, static_cast<size_t>(kMaxArchiveBytes));
+  fs::remove(archive, ec);
+  if (!bytes.ok()) {
     cleanUp();
-    return locales::localizedError("errUpdateArchiveSize", {{"got", size}, {"want", manifest.size}},
-                                   absl::StatusCode::kDataLoss);
+    return bytes.status();
   }
-  if (absl::Status st = verifyArchiveSignature(archive, manifest.signature, config.publicKey);
-      !st.ok()) {
+  if (static_cast<int64_t>(bytes->size()) != manifest.size) {
     cleanUp();
-    return st;
+    return locales::localizedError(
+        "errUpdateArchiveSize",
+        {{"got", static_cast<int64_t>(bytes->size())}, {"want", manifest.size}},
+        absl::StatusCode::kDataLoss);
+  }
+  if (sha256Hex(*bytes) != manifest.sha256) {
+    cleanUp();
+    return locales::localizedError("errUpdateArchiveHash", {}, absl::StatusCode::kDataLoss);
   }
 
   fs::remove_all(staging, ec);
@@ -170,7 +191,7 @@ absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
     cleanUp();
     return fsError("errUpdateCreateFolder", ec, {{"path", staging.string()}});
   }
-  if (absl::Status st = unpack(archive, staging); !st.ok()) {
+  if (absl::Status st = unpackReleaseArchive(*bytes, staging); !st.ok()) {
     cleanUp();
     return st;
   }
@@ -178,6 +199,15 @@ absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
   if (!fs::is_regular_file(tree / "bin" / "mirkle", ec)) {
     cleanUp();
     return locales::localizedError("errUpdateNoProgram", {}, absl::StatusCode::kDataLoss);
+  }
+  // The tree's own word on what it is must be what was signed.
+  absl::StatusOr<releaseMarker> marker = readReleaseMarker(tree);
+  const std::string got = marker.ok() ? marker->version : "?";
+  if (!marker.ok() || marker->platform != kUpdatePlatform || !sameVersion(got, manifest.version)) {
+    cleanUp();
+    return locales::localizedError("errUpdateTreeVersion",
+                                   {{"got", got}, {"want", manifest.version}},
+                                   absl::StatusCode::kDataLoss);
   }
   // The swap: two renames in one folder; the first failing leaves the old tree where it was.
   fs::rename(config.installRoot, old, ec);
@@ -194,6 +224,12 @@ absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
   }
   cleanUp();
   fs::remove_all(old, ec);
+  // No offer may go back below what is now installed. Should this not be kept, the running
+  // version still guards it from the next start on.
+  if (!config.statePath.empty()) {
+    const nlohmann::json state = {{"installedVersion", manifest.version}};
+    writeFileAtomic(config.statePath, state.dump(2) + "\n").IgnoreError();
+  }
   return absl::OkStatus();
 }
 

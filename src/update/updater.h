@@ -1,9 +1,9 @@
 #pragma once
 
-// Updates of mirkle itself: a signed release manifest on the release server, and for an
-// installation the user owns (the release tarball unpacked in their home) the verified archive
-// put in place of the installed tree. A system installation (the .deb, anything under /usr) is
-// told of a newer version and where to get it; nothing is written there.
+// Updates of mirkle itself: a signed release statement on the release server, and for a tree the
+// release tarball made (and nothing else uses) the verified archive put in place of it. Any other
+// installation (the .deb, `cmake --install` into a shared prefix, a build folder) is told of a
+// newer version and where its download page is; nothing is written there.
 
 #include <filesystem>
 #include <stop_token>
@@ -22,35 +22,41 @@ struct updaterConfig {
   std::string server;          // the release server, e.g. "https://releases.example.org"
   std::string publicKey;       // standard base64 of the 32-byte Ed25519 key; empty: no updates
   std::string runningVersion;  // this build's version
-  // The installed tree (the prefix holding bin/mirkle) and whether the updater may replace it.
+  // The tree of the running program (the prefix holding bin/mirkle); replaced only when it is
+  // a release tree (see isReleaseTree).
   std::filesystem::path installRoot;
-  bool userTree = false;
   std::filesystem::path workDir;  // where downloads are kept while they are checked
+  // Where the highest version ever installed is kept, so that no later offer can go back below
+  // it; empty: nowhere.
+  std::filesystem::path statePath;
+  // Addresses may be http://: for the tests' local server only, never set by the program.
+  bool plainHttp = false;
 };
 
-// The installed tree of the running program (the prefix of its bin folder), and whether it is
-// one the user owns: outside /usr and /opt, and writable with its parent.
-struct installation {
-  std::filesystem::path root;
-  bool userTree = false;
-};
-installation installationOf(const std::filesystem::path& executable);
+// The tree of the running program: the prefix of its bin folder.
+std::filesystem::path installRootOf(const std::filesystem::path& executable);
 
 struct updateCheck {
-  bool newer = false;  // the manifest offers a version greater than the running one
+  // The statement offers a version above the running one and above every one installed before.
+  bool newer = false;
+  // The running tree is one the updater may replace; otherwise the dialog points to the page.
+  bool replaceable = false;
   releaseManifest manifest;
 };
 
-// Reads the manifest (at most 1 MiB) and compares its version with the running one. Errors: no
-// update key in this build, the server unreachable or answering other than 2xx, a manifest that
-// is too large, not JSON or incomplete, a version that is not one.
+// Reads the manifest (at most 1 MiB), verifies its signature and compares its version. Errors: no
+// update key in this build, an address that is not https://, the server unreachable or
+// answering other than 2xx, a manifest that is too large, not JSON, unsigned, badly signed, for
+// another platform or incomplete, a version that is not one.
 absl::StatusOr<updateCheck> checkForUpdate(HttpClient& http, const updaterConfig& config,
                                            std::stop_token stop = {});
 
-// Downloads the manifest's archive (with progress), verifies its size and signature, unpacks it
-// beside the installed tree and swaps the two; the old tree is removed after. Nothing of the
-// installed tree changes before the archive is verified, and a failure at any step leaves it
-// whole. Refused for a system installation and for a version not newer than the running one.
+// Downloads the statement's archive (with progress, cut at its signed size), checks its SHA-256,
+// unpacks those very bytes beside the installed tree, checks that the tree is the signed
+// version, and swaps the two; the old tree is removed after. Nothing of the installed tree
+// changes before all of that holds, and a failure at any step leaves it whole. Refused for a
+// tree that is not a release tree and for a version not above the running one or one installed
+// before.
 absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
                            const releaseManifest& manifest, const HttpProgress& progress,
                            std::stop_token stop = {});

@@ -1,6 +1,6 @@
 // mirkle's own update on the real window: a check asked for from the menu finds a newer
-// version on a local release server, installs it into the user's tree and offers the restart;
-// a system installation is only told where to get it.
+// version on a local release server, installs it into the tree the release tarball made and
+// offers the restart; any other installation is only told where to get it.
 
 #include <sodium.h>
 
@@ -17,7 +17,9 @@
 #include "locales/apperr.h"
 #include "locales/catalog_gen.h"
 #include "platform/atomic_file.h"
-#include "platform/run_program.h"
+#include "support/release_tarball.h"
+#include "update/release_signature.h"
+#include "update/release_tree.h"
 #include "window_test.h"
 
 namespace mirkle {
@@ -39,45 +41,54 @@ class UpdateE2ETest : public test_support::WindowTest {
     if (IsSkipped()) return;
     ASSERT_GE(sodium_init(), 0);
     crypto_sign_keypair(publicKey_, secretKey_);
-    // The installed tree and the release, a tarball with one top folder.
+    // The installed tree, as the release tarball made it, and the release: a tarball with one
+    // top folder and its marker.
     install_ = root_ / "home/mirkle";
     fs::create_directories(install_ / "bin");
     std::ofstream(install_ / "bin/mirkle") << "old";
-    const fs::path release = root_ / "release/mirkle-9.0.0-linux-amd64";
-    fs::create_directories(release / "bin");
-    std::ofstream(release / "bin/mirkle") << "new";
-    const fs::path tarball = root_ / "release.tar.gz";
-    auto tar = platform::runProgram(
-        "/bin/tar",
-        {"-czf", tarball.string(), "-C", (root_ / "release").string(), "mirkle-9.0.0-linux-amd64"},
-        {.timeLimit = absl::Minutes(1)});
-    ASSERT_TRUE(tar.ok() && tar->exitCode == 0);
-    const std::string archive = *readFile(tarball, size_t{1} << 20);
-    unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(archive.data()),
-                         archive.size(), secretKey_);
-    const std::string manifest = nlohmann::json{
+    std::ofstream(install_ / kReleaseMarker)
+        << "mirkle-release 1\nversion 0.3.6\nplatform linux-amd64\nbin/\nbin/mirkle\n";
+    const std::string top = "mirkle-9.0.0-linux-amd64/";
+    archive_ = test_support::tarGz({
+        {.path = top, .type = AE_IFDIR, .mode = 0755},
+        {.path = top + "bin/", .type = AE_IFDIR, .mode = 0755},
+        {.path = top + "bin/mirkle", .body = "new", .mode = 0755},
+        {.path = top + kReleaseMarker,
+         .body = "mirkle-release 1\nversion 9.0.0\nplatform linux-amd64\nbin/\nbin/mirkle\n"},
+    });
+    const std::string statement = nlohmann::json{
+        {"app", "mirkle"},
         {"version", "v9.0.0"},
+        {"platform", "linux-amd64"},
         {"url", srv_.base() + "/mirkle.tar.gz"},
-        {"size", archive.size()},
-        {"signature", base64(sig, sizeof sig)},
+        {"page", srv_.base() + "/download"},
+        {"size", archive_.size()},
+        {"sha256", sha256Hex(archive_)},
         {"notes", "Faster stats."}}.dump();
+    unsigned char sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(statement.data()),
+                         statement.size(), secretKey_);
+    const std::string manifest =
+        nlohmann::json{{"statement", statement}, {"signature", base64(sig, sizeof sig)}}.dump();
     srv_.server().Get("/release/update-linux-amd64.json",
                       [manifest](const httplib::Request&, httplib::Response& res) {
                         res.set_content(manifest, "application/json");
                       });
-    srv_.server().Get("/mirkle.tar.gz", [archive](const httplib::Request&, httplib::Response& res) {
-      res.set_content(archive, "application/gzip");
+    srv_.server().Get("/mirkle.tar.gz", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(served_.empty() ? archive_ : served_, "application/gzip");
     });
   }
 
-  void configure(bool userTree) {
+  // `releaseTree`: the installed copy is the tarball's own folder; else another installation.
+  void configure(bool releaseTree) {
+    if (!releaseTree) fs::remove(install_ / kReleaseMarker);
     updaterConfig& c = state().update.config;
     c.server = srv_.base();
     c.publicKey = base64(publicKey_, sizeof publicKey_);
     c.installRoot = install_;
-    c.userTree = userTree;
     c.workDir = root_ / "work";
+    c.statePath = root_ / "updateState.json";
+    c.plainHttp = true;  // the local release server
   }
 
   void checkUntilAvailable() {
@@ -90,12 +101,14 @@ class UpdateE2ETest : public test_support::WindowTest {
   unsigned char publicKey_[crypto_sign_PUBLICKEYBYTES]{};
   unsigned char secretKey_[crypto_sign_SECRETKEYBYTES]{};
   fs::path install_;
+  std::string archive_;
+  std::string served_;  // what the server sends for the archive when it is not the release
   testing::LocalHttpServer srv_;
 };
 
 TEST_F(UpdateE2ETest, ANewerVersionIsInstalledAndTheRestartOffered) {
   start();
-  configure(/*userTree=*/true);
+  configure(/*releaseTree=*/true);
   checkUntilAvailable();
   screenshotsInEveryLook("update_available");
   click("button:" + msg::UpdateInstall());
@@ -117,26 +130,25 @@ TEST_F(UpdateE2ETest, ANewerVersionIsInstalledAndTheRestartOffered) {
 
 TEST_F(UpdateE2ETest, ARefusedUpdateSaysWhyAndKeepsTheInstalledCopy) {
   start();
-  configure(/*userTree=*/true);
-  // The build holds another key than the one that signed the release.
-  unsigned char unusedSecret[crypto_sign_SECRETKEYBYTES];
-  crypto_sign_keypair(publicKey_, unusedSecret);
-  state().update.config.publicKey = base64(publicKey_, sizeof publicKey_);
+  configure(/*releaseTree=*/true);
+  // The server sends other bytes than the signed release.
+  served_ = archive_;
+  served_[served_.size() / 2] ^= 0x55;
   checkUntilAvailable();
   click("button:" + msg::UpdateInstall());
   ASSERT_TRUE(turnUntil([&] { return state().update.phase == updatePhase::Failed; }));
   settle();
   // The reason follows the interface language (screenshots in each).
   screenshotsInEveryLook("update_refused");
-  EXPECT_EQ(locales::localizedErrorInfo(state().update.failure)->key, "errUpdateSignatureFails");
+  EXPECT_EQ(locales::localizedErrorInfo(state().update.failure)->key, "errUpdateArchiveHash");
   EXPECT_EQ(*readFile(install_ / "bin/mirkle", 64), "old");
   click("button:" + msg::UpdateClose());
   EXPECT_FALSE(state().update.dialogOpen);
 }
 
-TEST_F(UpdateE2ETest, ASystemInstallationIsOnlyToldWhereToGetIt) {
+TEST_F(UpdateE2ETest, AnotherInstallationIsOnlyToldWhereToGetIt) {
   start();
-  configure(/*userTree=*/false);
+  configure(/*releaseTree=*/false);
   checkUntilAvailable();
   screenshot("update_system");
   EXPECT_TRUE(ui::findItem("button:" + msg::UpdateOpenPage()).has_value());

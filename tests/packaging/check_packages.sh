@@ -35,6 +35,8 @@ for want in \
   ./usr/share/man/man1/mirkle-logscan.1.gz ./usr/share/man/man1/mirkle-trim.1.gz; do
   grep -qx -- "$want" <<<"$files" || fail "missing $want"
 done
+# The release marker is the tarball's alone: a system installation is never the updater's.
+if grep -q 'mirkle-release' <<<"$files"; then fail "the .deb carries the release marker"; fi
 # Nothing of the build's own: no tests, benchmarks, headers or static libraries.
 if grep -E '(_tests|bench|\.a$|\.h$)' <<<"$files"; then fail "build files in the package"; fi
 
@@ -56,4 +58,15 @@ for want in bin/mirkle bin/mirkle-logscan bin/mirkle-trim \
   share/applications/io.github.mirkle.Mirkle.desktop; do
   grep -qx -- "$top/$want" <<<"$listed" || fail "tarball lacks $want"
 done
+# The marker names the version and lists every file and folder of the tree, itself included.
+mkdir "$out/tree"
+tar xzf "$tarball" -C "$out/tree"
+marker="$out/tree/$top/.mirkle-release"
+[ -f "$marker" ] || fail "tarball lacks .mirkle-release"
+[ "$(sed -n 1p "$marker")" = "mirkle-release 1" ] || fail "marker header: $(sed -n 1p "$marker")"
+[ "$(sed -n 2p "$marker")" = "version $version" ] || fail "marker version: $(sed -n 2p "$marker")"
+[ "$(sed -n 3p "$marker")" = "platform linux-amd64" ] || fail "marker platform"
+actual=$(cd "$out/tree/$top" && find . -mindepth 1 \( -type d -printf '%P/\n' -o -printf '%P\n' \) | sort)
+listed_in_marker=$(tail -n +4 "$marker" | sort)
+[ "$actual" = "$listed_in_marker" ] || fail "marker does not list the tree: $(diff <(echo "$actual") <(echo "$listed_in_marker"))"
 echo "check_packages: $(basename "$tarball") ok"

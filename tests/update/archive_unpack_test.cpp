@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog.h"
-#include "release_tarball.h"
+#include "support/release_tarball.h"
 
 namespace mirkle {
 namespace {

@@ -1,38 +1,78 @@
 #include "update/release_manifest.h"
 
+#include <sodium.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "locales/apperr.h"
 
 namespace mirkle {
 namespace {
 
-TEST(ReleaseManifest, RequiredKeysAndSize) {
-  const auto m = decodeReleaseManifest(
-      R"({"version":"v0.4.0","url":"https://x/a.tar.gz","signature":"c2ln","size":12,
-          "notes":"- fixes","deltas":[{"from":"0.3.6"}],"previous":[]})");
+// A statement signed with a key made here, and that key.
+struct signedStatement {
+  std::string manifest;
+  std::string key;
+};
+signedStatement signedManifest(const std::string& statement) {
+  unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+  crypto_sign_keypair(pk, sk);
+  unsigned char sig[crypto_sign_BYTES];
+  crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(statement.data()),
+                       statement.size(), sk);
+  auto b64 = [](const unsigned char* b, size_t n) {
+    std::string out(sodium_base64_encoded_len(n, sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), b, n, sodium_base64_VARIANT_ORIGINAL);
+    out.pop_back();
+    return out;
+  };
+  const nlohmann::json m = {{"statement", statement}, {"signature", b64(sig, sizeof sig)}};
+  return {m.dump(), b64(pk, sizeof pk)};
+}
+
+TEST(ReleaseManifest, TheSignedStatementIsReadWholeOrNotAtAll) {
+  ASSERT_GE(sodium_init(), 0);
+  const std::string hash(64, 'a');
+  const signedStatement good = signedManifest(
+      R"({"app":"mirkle","version":"v0.4.0","platform":"linux-amd64","url":"https://x/a.tar.gz",
+          "page":"https://x/","size":12,"sha256":")" +
+      hash + R"(","notes":"- fixes"})");
+  const auto m = decodeReleaseManifest(good.manifest, good.key);
   ASSERT_TRUE(m.ok()) << m.status();
   EXPECT_EQ(m->version, "v0.4.0");
   EXPECT_EQ(m->size, 12);
+  EXPECT_EQ(m->sha256, hash);
+  EXPECT_EQ(m->page, "https://x/");
   EXPECT_EQ(m->notes, "- fixes");
-  for (const char* bad : {
-           R"({"url":"u","signature":"s"})",               // no version
-           R"({"version":"1","signature":"s"})",           // no url
-           R"({"version":"1","url":"u"})",                 // no signature
-           R"({"version":"1","url":"u","signature":""})",  // empty signature
-           R"({"version":1,"url":"u","signature":"s"})",   // not a string
+
+  const std::string base = R"("app":"mirkle","platform":"linux-amd64","url":"u","page":"p",)";
+  struct Case {
+    std::string statement;
+    const char* says;
+  };
+  for (const Case& c : {
+           Case{"{" + base + R"("size":1,"sha256":")" + hash + "\"}",
+                "errUpdateManifestIncomplete"},
+           Case{"{" + base + R"("version":"1","sha256":")" + hash + "\"}", "errUpdateManifestSize"},
+           Case{"{" + base + R"("version":"1","size":0,"sha256":")" + hash + "\"}",
+                "errUpdateManifestSize"},
+           Case{"{" + base + R"("version":"1","size":1,"sha256":"abc"})",
+                "errUpdateManifestIncomplete"},
+           Case{R"({"app":"other","platform":"linux-amd64","version":"1"})",
+                "errUpdateOtherPlatform"},
+           Case{"[1]", "errUpdateManifestNotJson"},
        }) {
-    const auto r = decodeReleaseManifest(bad);
-    ASSERT_FALSE(r.ok()) << bad;
-    EXPECT_EQ(locales::localizedErrorInfo(r.status())->key, "errUpdateManifestIncomplete") << bad;
+    const signedStatement s = signedManifest(c.statement);
+    const auto r = decodeReleaseManifest(s.manifest, s.key);
+    ASSERT_FALSE(r.ok()) << c.statement;
+    EXPECT_EQ(locales::localizedErrorInfo(r.status())->key, c.says) << c.statement;
   }
-  EXPECT_FALSE(decodeReleaseManifest("[1]").ok());
-  EXPECT_FALSE(decodeReleaseManifest("{").ok());
-  EXPECT_FALSE(
-      decodeReleaseManifest(R"({"version":"1","url":"u","signature":"s","size":-1})").ok());
-  EXPECT_FALSE(decodeReleaseManifest(std::string(kMaxManifestBytes + 1, ' ')).ok());
+  EXPECT_FALSE(decodeReleaseManifest("[1]", good.key).ok());
+  EXPECT_FALSE(decodeReleaseManifest("{", good.key).ok());
+  EXPECT_FALSE(decodeReleaseManifest(std::string(kMaxManifestBytes + 1, ' '), good.key).ok());
 }
 
 TEST(IsNewerVersion, NumericFieldByField) {

@@ -19,7 +19,9 @@
 
 #include "locales/apperr.h"
 #include "platform/atomic_file.h"
-#include "platform/run_program.h"
+#include "support/release_tarball.h"
+#include "update/release_signature.h"
+#include "update/release_tree.h"
 
 namespace mirkle {
 namespace {
@@ -80,42 +82,69 @@ std::set<std::string> filesUnder(const fs::path& root) {
   return out;
 }
 
+// The marker text a release tarball carries for `version` and its entries.
+std::string markerText(const std::string& version, const std::set<std::string>& entries) {
+  std::string text = "mirkle-release 1\nversion " + version + "\nplatform linux-amd64\n";
+  for (const std::string& e : entries) text += e + "\n";
+  return text + ".mirkle-release\n";
+}
+
+// Every file and folder of `files` (folders end in "/").
+std::set<std::string> entriesOf(const std::vector<std::string>& files) {
+  std::set<std::string> out;
+  for (const std::string& f : files) {
+    out.insert(f);
+    for (fs::path p = fs::path(f).parent_path(); !p.empty(); p = p.parent_path()) {
+      out.insert(p.string() + "/");
+    }
+  }
+  return out;
+}
+
 class UpdaterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_GE(sodium_init(), 0);
+    locales::setCurrentLanguage("en");
     crypto_sign_keypair(publicKey_, secretKey_);
     root_ = fs::path(::testing::TempDir()) /
             ("updater_" + std::to_string(::getpid()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     // The installed tree, as the release tarball unpacks it in a home folder.
-    install_ = root_ / "home/mirkle";
-    writeTree(install_, {"bin/mirkle", "bin/mirkle-trim", "share/old-only.txt"}, "old");
+    install_ = root_ / "home/mirkle-0.3.6-linux-amd64";
+    writeTree(install_, kOldFiles, "old");
+    std::ofstream(install_ / kReleaseMarker) << markerText("0.3.6", entriesOf(kOldFiles));
     config_ = {.server = kServer,
                .publicKey = base64(publicKey_, sizeof publicKey_),
                .runningVersion = "0.3.6",
                .installRoot = install_,
-               .userTree = true,
-               .workDir = root_ / "work"};
-    // The release: a tarball with one top folder, as CPack makes it.
-    archive_ = tarballOf({"bin/mirkle", "bin/mirkle-logscan", "share/new-only.txt"});
+               .workDir = root_ / "work",
+               .statePath = root_ / "data/updateState.json"};
+    fs::create_directories(root_ / "data");
+    archive_ = tarballOf("0.4.0", {"bin/mirkle", "bin/mirkle-logscan", "share/new-only.txt"});
     http_.bodies[kArchiveUrl] = archive_;
   }
-
-  // A release tarball with one top folder, as CPack makes it, holding `files`.
-  std::string tarballOf(const std::vector<std::string>& files) {
-    const fs::path release = root_ / "release";
-    fs::remove_all(release);
-    writeTree(release / "mirkle-0.4.0-linux-amd64", files, "new");
-    const fs::path tarball = root_ / "release.tar.gz";
-    auto tar = platform::runProgram(
-        "/bin/tar", {"-czf", tarball.string(), "-C", release.string(), "mirkle-0.4.0-linux-amd64"},
-        {.timeLimit = absl::Minutes(1)});
-    EXPECT_TRUE(tar.ok() && tar->exitCode == 0);
-    return *readFile(tarball, size_t{64} << 20);
-  }
   void TearDown() override { fs::remove_all(root_); }
+
+  // A release tarball with one top folder, as CPack makes it, holding `files` and the marker of
+  // `version`.
+  static std::string tarballOf(const std::string& version, const std::vector<std::string>& files,
+                               std::vector<test_support::tarMember> extra = {}) {
+    const std::string top = "mirkle-" + version + "-linux-amd64/";
+    std::vector<test_support::tarMember> members = {{.path = top, .type = AE_IFDIR, .mode = 0755}};
+    for (const std::string& e : entriesOf(files)) {
+      if (e.ends_with("/")) {
+        members.push_back({.path = top + e, .type = AE_IFDIR, .mode = 0755});
+      } else {
+        members.push_back({.path = top + e, .body = "new " + e, .mode = 0755});
+      }
+    }
+    members.push_back(
+        {.path = top + kReleaseMarker, .body = markerText(version, entriesOf(files))});
+    members.insert(members.end(), extra.begin(), extra.end());
+    return test_support::tarGz(members);
+  }
 
   static void writeTree(const fs::path& root, const std::vector<std::string>& files,
                         const std::string& body) {
@@ -132,17 +161,24 @@ class UpdaterTest : public ::testing::Test {
     return base64(sig, sizeof sig);
   }
 
-  // Serves a manifest offering `version` with the archive's signature and size, changed by
-  // `edit`.
+  // Serves a manifest whose signed statement offers `version` with the archive's size and hash,
+  // changed by `edit` before it is signed.
   void serveManifest(const std::string& version,
                      const std::function<void(nlohmann::json&)>& edit = nullptr) {
-    nlohmann::json m = {{"version", version},
-                        {"url", kArchiveUrl},
-                        {"size", archive_.size()},
-                        {"signature", sign(archive_)},
-                        {"notes", "Faster stats."}};
-    if (edit) edit(m);
-    http_.bodies[std::string(kServer) + kManifestPath] = m.dump();
+    nlohmann::json said = {{"app", "mirkle"},
+                           {"version", version},
+                           {"platform", "linux-amd64"},
+                           {"url", kArchiveUrl},
+                           {"page", kPage},
+                           {"size", archive_.size()},
+                           {"sha256", sha256Hex(archive_)},
+                           {"notes", "Faster stats."}};
+    if (edit) edit(said);
+    const std::string statement = said.dump();
+    serveRaw({{"statement", statement}, {"signature", sign(statement)}});
+  }
+  void serveRaw(const nlohmann::json& manifest) {
+    http_.bodies[std::string(kServer) + kManifestPath] = manifest.dump();
   }
 
   absl::Status checkAndInstall() {
@@ -152,13 +188,22 @@ class UpdaterTest : public ::testing::Test {
   }
 
   void expectOldTreeWhole() {
-    EXPECT_EQ(filesUnder(install_),
-              (std::set<std::string>{"bin/mirkle", "bin/mirkle-trim", "share/old-only.txt"}));
+    std::set<std::string> want(kOldFiles.begin(), kOldFiles.end());
+    want.insert(kReleaseMarker);
+    EXPECT_EQ(filesUnder(install_), want);
     EXPECT_FALSE(fs::exists(fs::path(install_).concat(".update-new")));
     EXPECT_FALSE(fs::exists(fs::path(install_).concat(".update-old")));
   }
 
+  static std::string keyOf(const absl::Status& st) {
+    const std::optional<locales::LocalizedErrorInfo> shown = locales::localizedErrorInfo(st);
+    return shown ? shown->key : std::string(st.message());
+  }
+
   static constexpr char kArchiveUrl[] = "https://releases.test/mirkle-0.4.0-linux-amd64.tar.gz";
+  static constexpr char kPage[] = "https://releases.test/download";
+  const std::vector<std::string> kOldFiles = {"bin/mirkle", "bin/mirkle-trim",
+                                              "share/old-only.txt"};
   unsigned char publicKey_[crypto_sign_PUBLICKEYBYTES]{};
   unsigned char secretKey_[crypto_sign_SECRETKEYBYTES]{};
   fs::path root_, install_;
@@ -172,26 +217,39 @@ TEST_F(UpdaterTest, ANewerVersionReplacesTheTreeWithTheArchivesFiles) {
   absl::StatusOr<updateCheck> check = checkForUpdate(http_, config_);
   ASSERT_TRUE(check.ok()) << check.status();
   EXPECT_TRUE(check->newer);
+  EXPECT_TRUE(check->replaceable);
+  EXPECT_EQ(check->manifest.page, kPage);
   int64_t last = -1;
-  ASSERT_TRUE(installUpdate(http_, config_, check->manifest, [&](int64_t received, int64_t) {
-                last = received;
-              }).ok());
+  const absl::Status st = installUpdate(http_, config_, check->manifest,
+                                        [&](int64_t received, int64_t) { last = received; });
+  ASSERT_TRUE(st.ok()) << st;
   EXPECT_EQ(last, static_cast<int64_t>(archive_.size()));
   // Exactly the archive's files: nothing of the old tree is left among them.
-  EXPECT_EQ(filesUnder(install_),
-            (std::set<std::string>{"bin/mirkle", "bin/mirkle-logscan", "share/new-only.txt"}));
+  EXPECT_EQ(filesUnder(install_), (std::set<std::string>{"bin/mirkle", "bin/mirkle-logscan",
+                                                         "share/new-only.txt", kReleaseMarker}));
+  EXPECT_TRUE(isReleaseTree(install_)) << "the new tree can be replaced in its turn";
   EXPECT_FALSE(fs::exists(fs::path(install_).concat(".update-old")));
   EXPECT_FALSE(fs::exists(config_.workDir / "update.tar.gz"));
+  EXPECT_EQ(*readFile(config_.statePath), "{\n  \"installedVersion\": \"v0.4.0\"\n}\n");
 }
 
-TEST_F(UpdaterTest, UpToDateAndDowngradesInstallNothing) {
+// Nothing at or below the running version, nor below one installed before: a replayed old
+// manifest offers nothing, and nothing is downloaded for it.
+TEST_F(UpdaterTest, OldOrReplayedReleasesAreNeverOffered) {
   for (const char* version : {"0.3.6", "v0.3.6", "0.3.5", "0.2.99"}) {
     serveManifest(version);
     absl::StatusOr<updateCheck> check = checkForUpdate(http_, config_);
     ASSERT_TRUE(check.ok()) << version;
     EXPECT_FALSE(check->newer) << version;
-    EXPECT_FALSE(installUpdate(http_, config_, check->manifest, nullptr).ok()) << version;
+    EXPECT_EQ(keyOf(installUpdate(http_, config_, check->manifest, nullptr)), "errUpdateNotNewer");
   }
+  // 0.5.0 was installed once; running 0.3.6 again (by hand), 0.4.0 is still a step back.
+  ASSERT_TRUE(writeFileAtomic(config_.statePath, R"({"installedVersion":"0.5.0"})").ok());
+  serveManifest("0.4.0");
+  absl::StatusOr<updateCheck> check = checkForUpdate(http_, config_);
+  ASSERT_TRUE(check.ok());
+  EXPECT_FALSE(check->newer);
+  EXPECT_EQ(keyOf(installUpdate(http_, config_, check->manifest, nullptr)), "errUpdateNotNewer");
   EXPECT_EQ(http_.asked.count(kArchiveUrl), 0u);
   expectOldTreeWhole();
 }
@@ -208,11 +266,22 @@ TEST_F(UpdaterTest, BadArchivesAndManifestsAreRefusedAndTheTreeStaysWhole) {
     const char* name;
     std::function<void()> arrange;
     const char* says;  // the message the user is shown
+    bool downloads;    // whether the archive is fetched at all before the refusal
+  };
+  auto serveArchive = [&](const std::string& bytes) {
+    archive_ = bytes;
+    http_.bodies[kArchiveUrl] = bytes;
   };
   const std::vector<Case> cases = {
       {"a signature of other bytes",
-       [&] { serveManifest("0.4.0", [&](auto& m) { m["signature"] = sign("other bytes"); }); },
-       "errUpdateSignatureFails"},
+       [&] {
+         serveManifest("0.4.0");
+         nlohmann::json m =
+             nlohmann::json::parse(http_.bodies[std::string(kServer) + kManifestPath]);
+         m["signature"] = sign("other bytes");
+         serveRaw(m);
+       },
+       "errUpdateSignatureFails", false},
       {"another key",
        [&] {
          serveManifest("0.4.0");
@@ -220,97 +289,178 @@ TEST_F(UpdaterTest, BadArchivesAndManifestsAreRefusedAndTheTreeStaysWhole) {
          crypto_sign_keypair(pk, sk);
          config_.publicKey = base64(pk, sizeof pk);
        },
-       "errUpdateSignatureFails"},
+       "errUpdateSignatureFails", false},
+      {"an old statement relabelled as newer outside the signature",
+       [&] {
+         serveManifest("0.2.0");
+         nlohmann::json m =
+             nlohmann::json::parse(http_.bodies[std::string(kServer) + kManifestPath]);
+         m["version"] = "99.0.0";
+         serveRaw(m);
+       },
+       "errUpdateNotNewer", false},
+      {"a statement edited after signing",
+       [&] {
+         serveManifest("0.2.0");
+         nlohmann::json m =
+             nlohmann::json::parse(http_.bodies[std::string(kServer) + kManifestPath]);
+         std::string statement = m["statement"];
+         statement.replace(statement.find("0.2.0"), 5, "99.0.0");
+         m["statement"] = statement;
+         serveRaw(m);
+       },
+       "errUpdateSignatureFails", false},
       {"a truncated archive",
        [&] {
          serveManifest("0.4.0");
          http_.bodies[kArchiveUrl] = archive_.substr(0, archive_.size() / 2);
        },
-       "errUpdateArchiveSize"},
-      {"a truncated archive signed as it is, without a size",
+       "errUpdateArchiveSize", true},
+      {"another archive of the signed size",
        [&] {
-         const std::string cut = archive_.substr(0, archive_.size() / 2);
-         http_.bodies[kArchiveUrl] = cut;
-         serveManifest("0.4.0", [&](auto& m) {
-           m.erase("size");
-           m["signature"] = sign(cut);
-         });
-       },
-       "errUpdateUnpack"},
-      {"an archive without the program",
-       [&] {
-         const std::string other = tarballOf({"share/readme.txt"});
+         serveManifest("0.4.0");
+         std::string other = archive_;
+         other[other.size() / 2] ^= 0x55;
          http_.bodies[kArchiveUrl] = other;
-         serveManifest("0.4.0", [&](auto& m) {
-           m["size"] = other.size();
-           m["signature"] = sign(other);
-         });
        },
-       "errUpdateNoProgram"},
-      {"no signature", [&] { serveManifest("0.4.0", [](auto& m) { m.erase("signature"); }); },
-       "errUpdateManifestIncomplete"},
-      {"a 2 MiB manifest",
-       [&] { serveManifest("0.4.0", [](auto& m) { m["notes"] = std::string(2 << 20, 'x'); }); },
-       "errUpdateManifestTooLarge"},
-      {"no archive on the server",
+       "errUpdateArchiveHash", true},
+      {"an old archive signed as a new release",
        [&] {
-         http_.bodies.erase(kArchiveUrl);
+         serveArchive(tarballOf("0.2.0", {"bin/mirkle"}));
          serveManifest("0.4.0");
        },
-       "errUpdateArchiveHttp"},
-      {"no manifest on the server", [&] {}, "errUpdateManifestHttp"},
-      {"not a signature", [&] { serveManifest("0.4.0", [](auto& m) { m["signature"] = "!!"; }); },
-       "errUpdateBadSignature"},
+       "errUpdateTreeVersion", true},
+      {"an archive without the program",
+       [&] {
+         serveArchive(tarballOf("0.4.0", {"share/readme.txt"}));
+         serveManifest("0.4.0");
+       },
+       "errUpdateNoProgram", true},
+      {"an archive with a member outside its folder",
+       [&] {
+         serveArchive(tarballOf("0.4.0", {"bin/mirkle"}, {{.path = "../escaped", .body = "x"}}));
+         serveManifest("0.4.0");
+       },
+       "errUpdateArchiveMember", true},
+      {"an archive with a link",
+       [&] {
+         serveArchive(tarballOf(
+             "0.4.0", {"bin/mirkle"},
+             {{.path = "mirkle-0.4.0-linux-amd64/lib", .type = AE_IFLNK, .link = "/etc"}}));
+         serveManifest("0.4.0");
+       },
+       "errUpdateArchiveMember", true},
+      {"another platform",
+       [&] { serveManifest("0.4.0", [](auto& m) { m["platform"] = "windows-amd64"; }); },
+       "errUpdateOtherPlatform", false},
+      {"no hash", [&] { serveManifest("0.4.0", [](auto& m) { m.erase("sha256"); }); },
+       "errUpdateManifestIncomplete", false},
+      {"no size", [&] { serveManifest("0.4.0", [](auto& m) { m.erase("size"); }); },
+       "errUpdateManifestSize", false},
+      {"an archive over plain http",
+       [&] { serveManifest("0.4.0", [](auto& m) { m["url"] = "http://releases.test/a.tar.gz"; }); },
+       "errUpdateNotHttps", false},
+      {"no signature",
+       [&] {
+         serveRaw({{"statement", "{}"}});
+       },
+       "errUpdateManifestIncomplete", false},
+      {"a 2 MiB manifest",
+       [&] { serveManifest("0.4.0", [](auto& m) { m["notes"] = std::string(2 << 20, 'x'); }); },
+       "errUpdateManifestTooLarge", false},
+      {"no archive on the server",
+       [&] {
+         serveManifest("0.4.0");
+         http_.bodies.erase(kArchiveUrl);
+       },
+       "errUpdateArchiveHttp", true},
+      {"no manifest on the server", [&] {}, "errUpdateManifestHttp", false},
+      {"not a signature",
+       [&] {
+         serveRaw({{"statement", "{}"}, {"signature", "!!"}});
+       },
+       "errUpdateBadSignature", false},
   };
+  const std::string good = archive_;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     http_.bodies.clear();
+    http_.asked.clear();
+    archive_ = good;
     http_.bodies[kArchiveUrl] = archive_;
     config_.publicKey = base64(publicKey_, sizeof publicKey_);
     c.arrange();
     const absl::Status st = checkAndInstall();
     EXPECT_FALSE(st.ok());
-    const std::optional<locales::LocalizedErrorInfo> shown = locales::localizedErrorInfo(st);
-    ASSERT_TRUE(shown.has_value()) << st;
-    EXPECT_EQ(shown->key, c.says) << st;
+    EXPECT_EQ(keyOf(st), c.says) << st;
+    EXPECT_EQ(http_.asked.count(kArchiveUrl), c.downloads ? 1u : 0u);
     expectOldTreeWhole();
     EXPECT_FALSE(fs::exists(config_.workDir / "update.tar.gz"));
+    EXPECT_FALSE(fs::exists(root_ / "home/escaped"));
+    EXPECT_FALSE(fs::exists(config_.statePath));
   }
 }
 
-TEST_F(UpdaterTest, ASystemInstallationIsToldAndNothingIsWritten) {
+// Only a tree the tarball made, holding nothing else, is ever replaced: a shared prefix such as
+// ~/.local, a build folder or a checkout is told where to download, and nothing is written.
+TEST_F(UpdaterTest, OtherInstallationsAreToldAndNothingIsWritten) {
   serveManifest("0.4.0");
-  config_.userTree = false;
-  absl::StatusOr<updateCheck> check = checkForUpdate(http_, config_);
-  ASSERT_TRUE(check.ok());
-  EXPECT_TRUE(check->newer);
-  const absl::Status st = installUpdate(http_, config_, check->manifest, nullptr);
-  EXPECT_EQ(st.code(), absl::StatusCode::kFailedPrecondition);
-  const std::optional<locales::LocalizedErrorInfo> shown = locales::localizedErrorInfo(st);
-  ASSERT_TRUE(shown.has_value()) << st;
-  EXPECT_EQ(shown->key, "errUpdateSystemInstall");
-  EXPECT_EQ(std::get<std::string>(shown->args.at("version")), "0.4.0");
+  const fs::path local = root_ / "home/.local";
+  struct Case {
+    const char* name;
+    fs::path root;
+    std::function<void()> arrange;
+  };
+  const std::vector<Case> cases = {
+      {"cmake --install into ~/.local", local,
+       [&] {
+         writeTree(local, {"bin/mirkle", "bin/other-tool", "share/wine/prefix/user.reg"}, "x");
+       }},
+      {"the tarball unpacked into ~/.local, beside another program", local,
+       [&] {
+         fs::remove_all(local);
+         writeTree(local, {"bin/mirkle", "bin/other-tool"}, "x");
+         std::ofstream(local / kReleaseMarker) << markerText("0.3.6", entriesOf({"bin/mirkle"}));
+       }},
+      {"a build folder in a checkout", root_ / "src/mirkle",
+       [&] {
+         writeTree(root_ / "src/mirkle", {"build/mirkle", ".git/HEAD", "src/main.cpp"}, "x");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    config_.installRoot = c.root;
+    const std::set<std::string> before = filesUnder(c.root);
+    absl::StatusOr<updateCheck> check = checkForUpdate(http_, config_);
+    ASSERT_TRUE(check.ok()) << check.status();
+    EXPECT_TRUE(check->newer);
+    EXPECT_FALSE(check->replaceable);
+    const absl::Status st = installUpdate(http_, config_, check->manifest, nullptr);
+    EXPECT_EQ(keyOf(st), "errUpdateSystemInstall");
+    const std::optional<locales::LocalizedErrorInfo> shown = locales::localizedErrorInfo(st);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(std::get<std::string>(shown->args.at("page")), kPage);
+    EXPECT_EQ(filesUnder(c.root), before);
+    EXPECT_FALSE(fs::exists(fs::path(c.root).concat(".update-new")));
+  }
   EXPECT_EQ(http_.asked.count(kArchiveUrl), 0u);
-  expectOldTreeWhole();
 }
 
-TEST_F(UpdaterTest, ABuildWithoutAKeyDoesNotCheck) {
+TEST_F(UpdaterTest, ReleaseServerMustBeHttpsAndABuildWithoutAKeyDoesNotCheck) {
   serveManifest("0.4.0");
+  config_.server = "http://releases.test";
+  EXPECT_EQ(keyOf(checkForUpdate(http_, config_).status()), "errUpdateNotHttps");
+  config_.server = kServer;
   config_.publicKey.clear();
   EXPECT_EQ(checkForUpdate(http_, config_).status().code(), absl::StatusCode::kFailedPrecondition);
   EXPECT_TRUE(http_.asked.empty());
 }
 
-TEST(InstallationOf, SystemPrefixesAreNotTheUsers) {
-  EXPECT_FALSE(installationOf("/usr/bin/mirkle").userTree);
-  EXPECT_EQ(installationOf("/usr/bin/mirkle").root, fs::path("/usr"));
-  EXPECT_FALSE(installationOf("/opt/mirkle/bin/mirkle").userTree);
-  const fs::path home = fs::path(::testing::TempDir()) / ("inst_" + std::to_string(::getpid()));
-  fs::create_directories(home / "mirkle/bin");
-  const installation mine = installationOf(home / "mirkle/bin/mirkle");
-  EXPECT_TRUE(mine.userTree);
-  EXPECT_EQ(mine.root, fs::weakly_canonical(home / "mirkle"));
-  fs::remove_all(home);
+TEST(InstallRootOf, IsThePrefixOfTheBinFolder) {
+  EXPECT_EQ(installRootOf("/usr/bin/mirkle"), fs::path("/usr"));
+  EXPECT_EQ(installRootOf("/home/a/mirkle-0.4.0-linux-amd64/bin/mirkle"),
+            fs::path("/home/a/mirkle-0.4.0-linux-amd64"));
 }
 
 }  // namespace
