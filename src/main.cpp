@@ -6,11 +6,24 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/app_info.h"
 #include "app/startup.h"
 #include "pages/views.h"
 #include "platform/log.h"
+#include "update/tree_swap.h"
+#include "update/updater.h"
 
 int main() {
+  // An update cut short, or a new version that never came up, is settled before anything else.
+  std::error_code ec;
+  const std::filesystem::path root =
+      mirkle::installRootOf(std::filesystem::read_symlink("/proc/self/exe", ec));
+  if (!ec && mirkle::settleTreeSwap(root, mirkle::kAppVersion) == mirkle::settledSwap::RolledBack) {
+    const std::filesystem::path previous = root / "bin" / "mirkle";
+    ::execl(previous.c_str(), previous.c_str(), static_cast<char*>(nullptr));
+    mirkle::logf("start the previous version {}: {}", previous.string(), std::strerror(errno));
+    return 1;
+  }
   absl::StatusOr<std::unique_ptr<mirkle::Mirkle>> m = mirkle::Mirkle::start(mirkle::mirkleViews());
   if (!m.ok()) {
     if (absl::IsAlreadyExists(m.status())) {
@@ -20,6 +33,8 @@ int main() {
     mirkle::logf("{}", m.status());
     return 1;
   }
+  // Up with its window and services: a new version says so, and the one it replaced goes.
+  if (!ec) mirkle::confirmTreeSwap(root, mirkle::kAppVersion);
   (*m)->run();
   const bool restart = (*m)->state().update.restart;
   const std::filesystem::path next = (*m)->state().update.config.installRoot / "bin" / "mirkle";

@@ -11,6 +11,7 @@
 #include "update/archive_unpack.h"
 #include "update/release_signature.h"
 #include "update/release_tree.h"
+#include "update/tree_swap.h"
 
 namespace mirkle {
 namespace {
@@ -150,7 +151,6 @@ absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
   fs::create_directories(config.workDir, ec);
   const fs::path archive = config.workDir / "update.tar.gz";
   const fs::path staging = fs::path(config.installRoot).concat(".update-new");
-  const fs::path old = fs::path(config.installRoot).concat(".update-old");
   auto cleanUp = [&] {
     std::error_code ignored;
     fs::remove(archive, ignored);
@@ -185,7 +185,6 @@ absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
   }
 
   fs::remove_all(staging, ec);
-  fs::remove_all(old, ec);
   fs::create_directories(staging, ec);
   if (ec) {
     cleanUp();
@@ -209,21 +208,14 @@ absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
                                    {{"got", got}, {"want", manifest.version}},
                                    absl::StatusCode::kDataLoss);
   }
-  // The swap: two renames in one folder; the first failing leaves the old tree where it was.
-  fs::rename(config.installRoot, old, ec);
-  if (ec) {
+  if (absl::Status st =
+          swapInTree(config.installRoot, tree, manifest.version, config.beforeSwapStep);
+      !st.ok()) {
     cleanUp();
-    return fsError("errUpdateMoveAside", ec);
-  }
-  fs::rename(tree, config.installRoot, ec);
-  if (ec) {
-    std::error_code back;
-    fs::rename(old, config.installRoot, back);
-    cleanUp();
-    return fsError("errUpdatePutInPlace", ec);
+    return locales::localizedError("errUpdatePutInPlace", {{"err", std::string(st.message())}},
+                                   absl::StatusCode::kUnavailable);
   }
   cleanUp();
-  fs::remove_all(old, ec);
   // No offer may go back below what is now installed. Should this not be kept, the running
   // version still guards it from the next start on.
   if (!config.statePath.empty()) {

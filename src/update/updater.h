@@ -12,6 +12,7 @@
 #include "absl/status/statusor.h"
 #include "platform/http_client.h"
 #include "update/release_manifest.h"
+#include "update/tree_swap.h"
 
 namespace mirkle {
 
@@ -31,6 +32,7 @@ struct updaterConfig {
   std::filesystem::path statePath;
   // Addresses may be http://: for the tests' local server only, never set by the program.
   bool plainHttp = false;
+  swapStepHook beforeSwapStep{};  // the tests' fault injection into the swap; none in the program
 };
 
 // The tree of the running program: the prefix of its bin folder.
@@ -53,7 +55,8 @@ absl::StatusOr<updateCheck> checkForUpdate(HttpClient& http, const updaterConfig
 
 // Downloads the statement's archive (with progress, cut at its signed size), checks its SHA-256,
 // unpacks those very bytes beside the installed tree, checks that the tree is the signed
-// version, and swaps the two; the old tree is removed after. Nothing of the installed tree
+// version, and swaps the two (swapInTree); the old tree stays until the new program has started
+// (confirmTreeSwap). Nothing of the installed tree
 // changes before all of that holds, and a failure at any step leaves it whole. Refused for a
 // tree that is not a release tree and for a version not above the running one or one installed
 // before.

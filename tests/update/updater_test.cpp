@@ -228,7 +228,12 @@ TEST_F(UpdaterTest, ANewerVersionReplacesTheTreeWithTheArchivesFiles) {
   EXPECT_EQ(filesUnder(install_), (std::set<std::string>{"bin/mirkle", "bin/mirkle-logscan",
                                                          "share/new-only.txt", kReleaseMarker}));
   EXPECT_TRUE(isReleaseTree(install_)) << "the new tree can be replaced in its turn";
+  // The old tree waits until the new program has started and said so.
+  EXPECT_EQ(filesUnder(fs::path(install_).concat(".update-old")).count("share/old-only.txt"), 1u);
+  EXPECT_EQ(settleTreeSwap(install_, "0.4.0"), settledSwap::Nothing);
+  confirmTreeSwap(install_, "0.4.0");
   EXPECT_FALSE(fs::exists(fs::path(install_).concat(".update-old")));
+  EXPECT_FALSE(fs::exists(fs::path(install_).concat(".update-journal")));
   EXPECT_FALSE(fs::exists(config_.workDir / "update.tar.gz"));
   EXPECT_EQ(*readFile(config_.statePath), "{\n  \"installedVersion\": \"v0.4.0\"\n}\n");
 }
