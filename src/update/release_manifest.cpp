@@ -105,4 +105,10 @@ absl::StatusOr<bool> isNewerVersion(std::string_view offered, std::string_view r
   return false;
 }
 
+bool isSameVersion(std::string_view a, std::string_view b) {
+  absl::StatusOr<bool> above = isNewerVersion(a, b);
+  absl::StatusOr<bool> below = isNewerVersion(b, a);
+  return above.ok() && below.ok() && !*above && !*below;
+}
+
 }  // namespace mirkle

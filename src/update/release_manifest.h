@@ -46,4 +46,7 @@ std::optional<std::vector<uint64_t>> versionFields(std::string_view version);
 // counts as 0). An error when either is not a version.
 absl::StatusOr<bool> isNewerVersion(std::string_view offered, std::string_view running);
 
+// Whether `a` and `b` are both versions and neither is newer ("v0.4" and "0.4.0" are the same).
+bool isSameVersion(std::string_view a, std::string_view b);
+
 }  // namespace mirkle

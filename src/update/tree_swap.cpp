@@ -100,10 +100,7 @@ absl::Status renamed(const fs::path& from, const fs::path& to) {
 
 bool isVersion(const fs::path& tree, std::string_view version) {
   absl::StatusOr<releaseMarker> m = readReleaseMarker(tree);
-  if (!m.ok()) return false;
-  absl::StatusOr<bool> above = isNewerVersion(m->version, version);
-  absl::StatusOr<bool> below = isNewerVersion(version, m->version);
-  return above.ok() && below.ok() && !*above && !*below;
+  return m.ok() && isSameVersion(m->version, version);
 }
 
 // The old tree back at the root in place of the new one, which goes; the journal last.

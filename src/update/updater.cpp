@@ -68,12 +68,6 @@ std::string floorVersion(const updaterConfig& config) {
   return higher.ok() && *higher ? it->get<std::string>() : config.runningVersion;
 }
 
-bool sameVersion(std::string_view a, std::string_view b) {
-  absl::StatusOr<bool> above = isNewerVersion(a, b);
-  absl::StatusOr<bool> below = isNewerVersion(b, a);
-  return above.ok() && below.ok() && !*above && !*below;
-}
-
 // Whether `offered` is above the running version and every version installed before.
 absl::StatusOr<bool> isOfferNewer(const updaterConfig& config, const std::string& offered) {
   return isNewerVersion(offered, floorVersion(config));
@@ -202,7 +196,8 @@ absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
   // The tree's own word on what it is must be what was signed.
   absl::StatusOr<releaseMarker> marker = readReleaseMarker(tree);
   const std::string got = marker.ok() ? marker->version : "?";
-  if (!marker.ok() || marker->platform != kUpdatePlatform || !sameVersion(got, manifest.version)) {
+  if (!marker.ok() || marker->platform != kUpdatePlatform ||
+      !isSameVersion(got, manifest.version)) {
     cleanUp();
     return locales::localizedError("errUpdateTreeVersion",
                                    {{"got", got}, {"want", manifest.version}},
