@@ -21,8 +21,8 @@
 namespace mirkle {
 namespace {
 
-const cardLists& lists() {
-  static const cardLists loaded = [] {
+const CardLists& lists() {
+  static const CardLists loaded = [] {
     auto bytes = readFile(
         std::filesystem::path(MIRKLE_SHARED_FIXTURES_DIR) / "cards" / "cards.bg-real.big.enUS.json",
         64 << 20);
@@ -40,14 +40,14 @@ const cardLists& lists() {
   return loaded;
 }
 
-filterState duos() {
-  filterState f;
+FilterState duos() {
+  FilterState f;
   f.mode = "duos";
   return f;
 }
 
 void BM_Baseline_CollectPool(benchmark::State& state) {
-  const cardLists& l = lists();
+  const CardLists& l = lists();
   std::vector<const Minion*> out;
   for (auto _ : state) {
     out.clear();
@@ -60,9 +60,9 @@ BENCHMARK(BM_Baseline_CollectPool)->Unit(benchmark::kMicrosecond);
 
 // The whole pool, without a search (the most cards a frame lists) and with one.
 void BM_FilteredCards(benchmark::State& state, std::string_view search) {
-  const cardLists& l = lists();
-  const filterState f = duos();
-  std::vector<cardRef> out;
+  const CardLists& l = lists();
+  const FilterState f = duos();
+  std::vector<CardRef> out;
   for (auto _ : state) {
     filteredCards(l, f, search, out);
     benchmark::DoNotOptimize(out.data());
@@ -75,10 +75,10 @@ BENCHMARK_CAPTURE(BM_FilteredCards, Search, " Th ")->Unit(benchmark::kMicrosecon
 // The same search without the prepared lower-case keys: what case-mapping every card on every
 // frame would cost.
 void BM_FilteredCards_SearchWithoutKeys(benchmark::State& state) {
-  cardLists l = lists();
+  CardLists l = lists();
   l.poolKeys.clear();
-  const filterState f = duos();
-  std::vector<cardRef> out;
+  const FilterState f = duos();
+  std::vector<CardRef> out;
   for (auto _ : state) {
     filteredCards(l, f, " Th ", out);
     benchmark::DoNotOptimize(out.data());
@@ -88,7 +88,7 @@ void BM_FilteredCards_SearchWithoutKeys(benchmark::State& state) {
 BENCHMARK(BM_FilteredCards_SearchWithoutKeys)->Unit(benchmark::kMicrosecond);
 
 void BM_GridRows(benchmark::State& state) {
-  std::vector<cardRef> cards = filteredCards(lists(), duos(), "");
+  std::vector<CardRef> cards = filteredCards(lists(), duos(), "");
   size_t rows = 0;
   for (auto _ : state) {
     auto built = cardGridRows(cards, 7);
@@ -100,7 +100,7 @@ void BM_GridRows(benchmark::State& state) {
 BENCHMARK(BM_GridRows)->Unit(benchmark::kMicrosecond);
 
 void BM_OptionLists(benchmark::State& state) {
-  const cardLists& l = lists();
+  const CardLists& l = lists();
   for (auto _ : state) {
     auto tiers = tierSelectLabels("en");
     auto races = raceSelectOptions(availableRaces(l.pool), "en");
@@ -114,14 +114,14 @@ BENCHMARK(BM_OptionLists)->Unit(benchmark::kMicrosecond);
 
 // Everything the compendium page asks of the model in one frame of the minions view.
 void BM_CompendiumFrame(benchmark::State& state) {
-  const cardLists& l = lists();
-  filterState f = duos();
-  std::vector<cardRef> cards;
+  const CardLists& l = lists();
+  FilterState f = duos();
+  std::vector<CardRef> cards;
   float gridWinW = 1200;
   for (auto _ : state) {
     const bool active = hasActiveFilter(f, "");
     filteredCards(l, f, "", cards);
-    const int cols = compendiumCols(1200, 220, false);
+    const int cols = compendiumCols(979);
     const bool animate = canAnimateReflow(1200, gridWinW);
     auto rows = cardGridRows(cards, cols);
     auto tiers = tierSelectLabels("en");
@@ -139,7 +139,7 @@ BENCHMARK(BM_CompendiumFrame)->Unit(benchmark::kMicrosecond);
 
 // The card detail of one hovered card: its text runs, subtitle and keyword labels.
 void BM_CardDetail(benchmark::State& state) {
-  const cardRef card = minionRef(lists().pool[100]);
+  const CardRef card = minionRef(lists().pool[100]);
   for (auto _ : state) {
     auto runs = cardTextSpans(card.text);
     auto subtitle = detailSubtitle(card, "en");
@@ -154,17 +154,17 @@ BENCHMARK(BM_CardDetail)->Unit(benchmark::kMicrosecond);
 // One frame of the comps page: entries, sections and the option lists; with a search the
 // names are case-mapped as they are matched.
 void BM_CompsFrame(benchmark::State& state, const char* search, const char* language) {
-  const cardLists& l = lists();
-  lineupFilterState filter;
+  const CardLists& l = lists();
+  CompsFilter filter;
   filter.search = search;
   size_t shown = 0;
   for (auto _ : state) {
-    auto entries = lineupEntries(l.pool, filter, language);
-    auto sections = lineupSections(entries);
-    auto tags = lineupTagOptions(offeredLineupTags(), language);
-    auto difficulties = lineupDifficultyLabels(language);
+    auto entries = compEntries(l.pool, filter, language);
+    auto sections = compSections(entries);
+    auto tags = compTagOptions(offeredCompTags(), language);
+    auto difficulties = compDifficultyLabels(language);
     shown = entries.size();
-    for (const compEntry& entry : entries) {
+    for (const CompEntry& entry : entries) {
       benchmark::DoNotOptimize(entry.comp->name(language));
       benchmark::DoNotOptimize(entry.comp->desc(language));
     }

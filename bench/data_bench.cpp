@@ -60,7 +60,7 @@ void BM_GetStatus(benchmark::State& state) {
   DataService svc(
       packageDir(), [] { return std::string("enUS"); }, http);
   for (auto _ : state) {
-    DataStatus st = svc.GetStatus();
+    DataStatus st = svc.getStatus();
     if (st.State != kStateReady) std::abort();
     benchmark::DoNotOptimize(st);
   }

@@ -25,13 +25,13 @@ fs::path benchRoot() {
   return fs::temp_directory_path() / ("mirkle_discovery_bench_" + std::to_string(::getpid()));
 }
 
-struct madeUpHome {
+struct MadeUpHome {
   fs::path root;
-  gamelog::userPlaces places;
+  gamelog::UserPlaces places;
   std::vector<fs::path> prefixes;
 };
 
-void prefix(madeUpHome& h, const fs::path& p, const char* user) {
+void prefix(MadeUpHome& h, const fs::path& p, const char* user) {
   fs::create_directories(p / "drive_c/users" / user);
   fs::create_directories(p / "drive_c/users/Public");
   fs::create_directories(p / "dosdevices");
@@ -40,9 +40,9 @@ void prefix(madeUpHome& h, const fs::path& p, const char* user) {
   h.prefixes.push_back(p);
 }
 
-const madeUpHome& home() {
-  static const madeUpHome made = [] {
-    madeUpHome h;
+const MadeUpHome& home() {
+  static const MadeUpHome made = [] {
+    MadeUpHome h;
     h.root = benchRoot();
     fs::remove_all(h.root);
     const fs::path home = h.root / "home";
@@ -92,7 +92,7 @@ const madeUpHome& home() {
 }
 
 void BM_StatPrefixDriveC(benchmark::State& state) {
-  const madeUpHome& h = home();
+  const MadeUpHome& h = home();
   for (auto _ : state) {
     int found = 0;
     for (const fs::path& p : h.prefixes) {
@@ -106,7 +106,7 @@ void BM_StatPrefixDriveC(benchmark::State& state) {
 BENCHMARK(BM_StatPrefixDriveC)->Unit(benchmark::kMicrosecond);
 
 void BM_DiscoverHearthstoneDirs(benchmark::State& state) {
-  const madeUpHome& h = home();
+  const MadeUpHome& h = home();
   for (auto _ : state) {
     std::vector<fs::path> dirs = gamelog::discoverHearthstoneDirs(h.places);
     if (dirs.size() != 1) std::abort();

@@ -122,12 +122,12 @@ void BM_Prefetch300_SixSlots(benchmark::State& state) {
     fs::remove_all(root / "img");
     ImageCache cache(root / "img", root, http, server.endpoint());
     state.ResumeTiming();
-    if (!cache.PrefetchPool().ok()) state.SkipWithError("prefetch did not start");
-    while (cache.GetImageStatus().State != kImageStateIdle) {
+    if (!cache.prefetchPool().ok()) state.SkipWithError("prefetch did not start");
+    while (cache.getImageStatus().State != kImageStateIdle) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     state.PauseTiming();
-    if (cache.GetImageStatus().CachedCount != kCards) state.SkipWithError("cards missing");
+    if (cache.getImageStatus().CachedCount != kCards) state.SkipWithError("cards missing");
     state.ResumeTiming();
   }
   state.counters["images/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kCards),
@@ -155,7 +155,7 @@ void BM_Prefetch300_OneAtATime_Baseline(benchmark::State& state) {
     ImageCache cache(root / "img", root, http, server.endpoint());
     state.ResumeTiming();
     for (int i = 0; i < kCards; ++i) {
-      if (!cache.EnsureLazy("BG_B" + std::to_string(i)).ok()) state.SkipWithError("fetch failed");
+      if (!cache.ensureLazy("BG_B" + std::to_string(i)).ok()) state.SkipWithError("fetch failed");
     }
   }
   state.counters["images/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kCards),
@@ -233,7 +233,7 @@ void loadBitmaps(benchmark::State& state, bool keepPixels) {
   for (int i = 0; i < kCards; ++i) {
     ids.push_back("BG_P" + std::to_string(i));
     absl::StatusOr<std::string> art = scalePNG(testing::encodeOrDie(cardArt(100 + i)));
-    if (!art.ok() || !writeFileAtomic(cache.Path(ids.back()), *art).ok()) std::abort();
+    if (!art.ok() || !writeFileAtomic(cache.artPath(ids.back()), *art).ok()) std::abort();
   }
   int64_t decodedBytes = 0;
   std::vector<std::vector<uint8_t>> kept;
@@ -247,7 +247,7 @@ void loadBitmaps(benchmark::State& state, bool keepPixels) {
       if (keepPixels) kept.push_back(img.pixels);
       return Bitmap{1, img.width, img.height};
     });
-    store.SetUpdate([&](std::function<void()> fn) {
+    store.setUpdate([&](std::function<void()> fn) {
       std::lock_guard lock(postedMu);
       posted.push_back(std::move(fn));
     });
@@ -322,12 +322,12 @@ void BM_PrefetchBombs_PeakMemory(benchmark::State& state) {
     malloc_trim(0);
     resetPeakResident();
     const long before = residentKiB();
-    if (!cache.PrefetchPool().ok()) state.SkipWithError("prefetch did not start");
-    while (cache.GetImageStatus().State != kImageStateIdle) {
+    if (!cache.prefetchPool().ok()) state.SkipWithError("prefetch did not start");
+    while (cache.getImageStatus().State != kImageStateIdle) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     growth = peakResidentKiB() - before;
-    if (cache.GetImageStatus().FailedCount != kBombs) state.SkipWithError("a bomb was accepted");
+    if (cache.getImageStatus().FailedCount != kBombs) state.SkipWithError("a bomb was accepted");
   }
   state.counters["bombKiB"] = static_cast<double>(bombPNG().size()) / 1024.0;
   state.counters["peakGrowthMiB"] = static_cast<double>(growth) / 1024.0;

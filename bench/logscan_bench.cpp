@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct runResult {
+struct RunResult {
   double seconds = 0;
   long peakKiB = 0;
   long long count = 0;  // matches, or tag lines for the baseline
@@ -34,7 +34,7 @@ struct runResult {
 
 // Runs `work` in a child; it returns a count, the parent measures time and peak memory.
 template <typename Work>
-runResult inChild(Work work) {
+RunResult inChild(Work work) {
   int fds[2];
   if (::pipe(fds) != 0) std::exit(1);
   auto t0 = std::chrono::steady_clock::now();
@@ -46,7 +46,7 @@ runResult inChild(Work work) {
     ::_exit(0);
   }
   ::close(fds[1]);
-  runResult r;
+  RunResult r;
   if (::read(fds[0], &r.count, sizeof r.count) != sizeof r.count) r.count = -1;
   ::close(fds[0]);
   int status = 0;
@@ -85,16 +85,16 @@ int main(int argc, char** argv) {
     }
     const double mb = double(fs::file_size(path)) / 1e6;
 
-    runResult parsed = inChild([&] {
-      mirkle::gameLogParser parser = mirkle::newGameLogParser(
+    RunResult parsed = inChild([&] {
+      mirkle::GameLogParser parser = mirkle::newGameLogParser(
           [] { return absl::FromCivil(absl::CivilDay(2025, 8, 20), absl::UTCTimeZone()); });
-      mirkle::gamelog::logPosition offset;
-      auto feed = [&](std::string_view line) { parser.FeedPower(line); };
+      mirkle::gamelog::LogPosition offset;
+      auto feed = [&](std::string_view line) { parser.feedPower(line); };
       if (!mirkle::gamelog::readLogIncrement(path, offset, feed).ok()) return -1LL;
-      return (long long)parser.Take().size();
+      return (long long)parser.take().size();
     });
-    runResult baseline = inChild([&] {
-      mirkle::gamelog::logPosition offset;
+    RunResult baseline = inChild([&] {
+      mirkle::gamelog::LogPosition offset;
       long long tags = 0;
       if (!mirkle::gamelog::readLogIncrement(path, offset, [&](std::string_view line) {
              tags += mirkle::bench::re2BaselineLine(line) ? 1 : 0;

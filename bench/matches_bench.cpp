@@ -20,12 +20,12 @@ namespace {
 constexpr int kMatches = 100'000;
 
 // Matches of one player over years: a game every 25 minutes, realistic boards and names.
-std::vector<mirkle::bgMatch> makeMatches(int n, int64_t firstSecond, uint32_t seed) {
+std::vector<mirkle::Match> makeMatches(int n, int64_t firstSecond, uint32_t seed) {
   std::mt19937 rng(seed);
-  std::vector<mirkle::bgMatch> out;
+  std::vector<mirkle::Match> out;
   out.reserve(n);
   for (int i = 0; i < n; ++i) {
-    mirkle::bgMatch m;
+    mirkle::Match m;
     m.start = absl::FromUnixSeconds(firstSecond + int64_t{i} * 1500) +
               absl::Microseconds(static_cast<int64_t>(rng() % 1'000'000));
     m.heroID = "TB_BaconShop_HERO_" + std::to_string(rng() % 120);
@@ -39,17 +39,17 @@ std::vector<mirkle::bgMatch> makeMatches(int n, int64_t firstSecond, uint32_t se
 
 // Existing: 100,000 matches. Incoming: 100,000, half of them already known (the other half
 // new), in a shuffled order as an import of several files would bring them.
-struct mergeInput {
-  std::vector<mirkle::bgMatch> existing;
-  std::vector<mirkle::bgMatch> incoming;
+struct MergeInput {
+  std::vector<mirkle::Match> existing;
+  std::vector<mirkle::Match> incoming;
 };
 
-const mergeInput& mergeCase() {
-  static const mergeInput input = [] {
-    mergeInput in;
+const MergeInput& mergeCase() {
+  static const MergeInput input = [] {
+    MergeInput in;
     in.existing = makeMatches(kMatches, 1'600'000'000, 1);
     in.incoming.assign(in.existing.begin() + kMatches / 2, in.existing.end());
-    std::vector<mirkle::bgMatch> fresh =
+    std::vector<mirkle::Match> fresh =
         makeMatches(kMatches / 2, 1'600'000'000 + int64_t{kMatches} * 1500, 2);
     in.incoming.insert(in.incoming.end(), fresh.begin(), fresh.end());
     std::shuffle(in.incoming.begin(), in.incoming.end(), std::mt19937(3));
@@ -68,9 +68,9 @@ const std::string& backupBytes() {
 }
 
 void BM_MergeMatches(benchmark::State& state) {
-  const mergeInput& in = mergeCase();
+  const MergeInput& in = mergeCase();
   for (auto _ : state) {
-    mirkle::mergeResult r = mirkle::mergeMatches(in.existing, in.incoming);
+    mirkle::MergeResult r = mirkle::mergeMatches(in.existing, in.incoming);
     if (r.added != kMatches / 2) state.SkipWithError("wrong merge");
     benchmark::DoNotOptimize(r);
   }
@@ -79,15 +79,15 @@ void BM_MergeMatches(benchmark::State& state) {
 BENCHMARK(BM_MergeMatches)->Unit(benchmark::kMillisecond);
 
 void BM_MergeBaselineCopyAndStableSort(benchmark::State& state) {
-  const mergeInput& in = mergeCase();
+  const MergeInput& in = mergeCase();
   for (auto _ : state) {
-    std::vector<mirkle::bgMatch> all;
+    std::vector<mirkle::Match> all;
     all.reserve(in.existing.size() + in.incoming.size());
     all.insert(all.end(), in.existing.begin(), in.existing.end());
     all.insert(all.end(), in.incoming.begin(), in.incoming.end());
-    std::stable_sort(
-        all.begin(), all.end(),
-        [](const mirkle::bgMatch& a, const mirkle::bgMatch& b) { return a.start < b.start; });
+    std::stable_sort(all.begin(), all.end(), [](const mirkle::Match& a, const mirkle::Match& b) {
+      return a.start < b.start;
+    });
     benchmark::DoNotOptimize(all);
   }
   state.SetItemsProcessed(state.iterations() * (in.existing.size() + in.incoming.size()));
@@ -118,7 +118,7 @@ void BM_ParseBaselineNlohmannDom(benchmark::State& state) {
 BENCHMARK(BM_ParseBaselineNlohmannDom)->Unit(benchmark::kMillisecond);
 
 void BM_ExportMatchesBackup(benchmark::State& state) {
-  static const std::vector<mirkle::bgMatch> matches = makeMatches(kMatches, 1'600'000'000, 4);
+  static const std::vector<mirkle::Match> matches = makeMatches(kMatches, 1'600'000'000, 4);
   const absl::TimeZone zone = absl::FixedTimeZone(8 * 3600);
   for (auto _ : state) {
     auto bytes = mirkle::exportMatchesBackup(matches, absl::FromUnixSeconds(1'800'000'000), zone);
@@ -132,7 +132,7 @@ BENCHMARK(BM_ExportMatchesBackup)->Unit(benchmark::kMillisecond);
 // would; times formatted the same way.
 void BM_ExportBaselineOrderedJsonDump(benchmark::State& state) {
   using ojson = nlohmann::ordered_json;
-  static const std::vector<mirkle::bgMatch> matches = makeMatches(kMatches, 1'600'000'000, 4);
+  static const std::vector<mirkle::Match> matches = makeMatches(kMatches, 1'600'000'000, 4);
   const absl::TimeZone zone = absl::FixedTimeZone(8 * 3600);
   for (auto _ : state) {
     ojson doc = ojson::object();
@@ -141,8 +141,8 @@ void BM_ExportBaselineOrderedJsonDump(benchmark::State& state) {
     doc["version"] = 1;
     doc["exportedAt"] = "2027-01-15T16:00:00+08:00";
     ojson& list = doc["matches"] = ojson::array();
-    for (const mirkle::bgMatch& m : matches) {
-      const mirkle::bgMatchRecord r = mirkle::matchToRecord(m, zone);
+    for (const mirkle::Match& m : matches) {
+      const mirkle::MatchFileRecord r = mirkle::matchToRecord(m, zone);
       ojson o = ojson::object();
       o["start"] = mirkle::formatMatchTime(r.start);
       o["heroId"] = r.heroId;

@@ -43,10 +43,10 @@ void BM_ParsePowerLog(benchmark::State& state) {
   }
   size_t matches = 0;
   for (auto _ : state) {
-    gameLogParser parser(
+    GameLogParser parser(
         [] { return absl::FromCivil(absl::CivilDay(2025, 8, 20), absl::UTCTimeZone()); });
-    forEachLine(log, [&](std::string_view line) { parser.FeedPower(line); });
-    matches += parser.Take().size();
+    forEachLine(log, [&](std::string_view line) { parser.feedPower(line); });
+    matches += parser.take().size();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
   state.counters["matches/iter"] =

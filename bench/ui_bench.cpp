@@ -157,7 +157,7 @@ std::unique_ptr<Mirkle> startWithPackage(benchmark::State& state,
 std::unique_ptr<Mirkle> compendiumWithArt(benchmark::State& state) {
   std::unique_ptr<Mirkle> m = startWithPackage(state);
   if (!m) return nullptr;
-  app& a = m->state();
+  App& a = m->state();
   platform::Desktop& d = m->desktop();
   // Art as the cache keeps it: at most kMaxArtSide on the longer side, card-shaped.
   constexpr int kArtW = kMaxArtSide * 512 / 700;
@@ -165,17 +165,18 @@ std::unique_ptr<Mirkle> compendiumWithArt(benchmark::State& state) {
                 .height = kMaxArtSide,
                 .pixels = std::vector<uint8_t>(size_t{kArtW} * kMaxArtSide * 4, 160)};
   const std::string png = encodePNG(RgbaView::of(art)).value_or("");
-  fs::create_directories(a.images->Path("x").parent_path());
-  for (const Minion& minion : a.cards.pool) (void)writeFileAtomic(a.images->Path(minion.ID), png);
-  a.router.push("/home");
+  fs::create_directories(a.images->artPath("x").parent_path());
+  for (const Minion& minion : a.cards.pool)
+    (void)writeFileAtomic(a.images->artPath(minion.ID), png);
+  a.router.push("/compendium");
   drawFirstFrame(d);
   // Until the cells on screen have their art.
   for (int i = 0; i < 2000; ++i) {
     d.requestFrame();
     d.turn(absl::Milliseconds(5));
-    bool all = !a.compendium.cards.empty();
-    for (size_t c = 0; c < std::min<size_t>(10, a.compendium.cards.size()); ++c) {
-      all = all && a.bitmaps->get(a.compendium.cards[c].id).has_value();
+    bool all = !a.compendium.lists.value().cards.empty();
+    for (size_t c = 0; c < std::min<size_t>(10, a.compendium.lists.value().cards.size()); ++c) {
+      all = all && a.bitmaps->get(a.compendium.lists.value().cards[c].id).has_value();
     }
     if (all) break;
   }
@@ -185,16 +186,16 @@ std::unique_ptr<Mirkle> compendiumWithArt(benchmark::State& state) {
 void compendiumLoop(benchmark::State& state, bool changeFilter) {
   std::unique_ptr<Mirkle> m = compendiumWithArt(state);
   if (!m) return;
-  app& a = m->state();
+  App& a = m->state();
   platform::Desktop& d = m->desktop();
   SDL_WarpMouseInWindow(d.window().sdl(), 300, 220);
   int i = 0;
   for (auto _ : state) {
-    if (changeFilter) a.filters.tier = (++i % 2) * 3;
+    if (changeFilter) a.compendium.filter.tier = (++i % 2) * 3;
     d.requestFrame();
     d.turn(absl::ZeroDuration());
   }
-  state.counters["cards"] = static_cast<double>(a.compendium.cards.size());
+  state.counters["cards"] = static_cast<double>(a.compendium.lists.value().cards.size());
 }
 
 void BM_CompendiumFrame(benchmark::State& state) { compendiumLoop(state, false); }
@@ -208,33 +209,33 @@ BENCHMARK(BM_CompendiumFrameAfterFilterChange)->Unit(benchmark::kMicrosecond);
 void BM_DataPageFrame5000Art(benchmark::State& state) {
   std::unique_ptr<Mirkle> m = startWithPackage(state);
   if (!m) return;
-  app& a = m->state();
+  App& a = m->state();
   platform::Desktop& d = m->desktop();
   fs::create_directories(a.images->dir());
   for (int i = 0; i < 5000; ++i) {
-    const fs::path p = a.images->Path("BG_F" + std::to_string(i));
+    const fs::path p = a.images->artPath("BG_F" + std::to_string(i));
     if (!fs::exists(p)) (void)writeFileAtomic(p, std::string(2048, 'x'));
   }
   a.router.push("/data");
   drawFirstFrame(d);
   // Until the first image snapshot has arrived.
-  while (a.imageStatusAt == absl::InfinitePast()) d.turn(absl::Milliseconds(5));
+  while (a.dataPage.art.at == absl::InfinitePast()) d.turn(absl::Milliseconds(5));
   for (auto _ : state) {
     d.requestFrame();
     d.turn(absl::ZeroDuration());
   }
-  state.counters["cacheFiles"] = static_cast<double>(a.imageStatusSnap.CacheBytes / 2048);
+  state.counters["cacheFiles"] = static_cast<double>(a.dataPage.art.status.CacheBytes / 2048);
 }
 BENCHMARK(BM_DataPageFrame5000Art)->Unit(benchmark::kMicrosecond);
 
 // Art in the cache for every pool minion and, with `heroes`, every hero.
-void cacheArt(app& a, bool heroes) {
+void cacheArt(App& a, bool heroes) {
   RgbaImage art{.width = 96, .height = 132, .pixels = std::vector<uint8_t>(96 * 132 * 4, 160)};
   const std::string png = encodePNG(RgbaView::of(art)).value_or("");
   fs::create_directories(a.images->dir());
-  for (const Minion& mn : a.cards.pool) (void)writeFileAtomic(a.images->Path(mn.ID), png);
+  for (const Minion& mn : a.cards.pool) (void)writeFileAtomic(a.images->artPath(mn.ID), png);
   if (!heroes) return;
-  for (const Hero& h : a.cards.heroes) (void)writeFileAtomic(a.images->Path(h.ID), png);
+  for (const Hero& h : a.cards.heroes) (void)writeFileAtomic(a.images->artPath(h.ID), png);
 }
 
 // mirkle on the stats page over a made-up archive of `count` matches over 40 heroes (every hero's
@@ -243,21 +244,21 @@ void cacheArt(app& a, bool heroes) {
 std::unique_ptr<Mirkle> statsWithMatches(benchmark::State& state, int count) {
   std::unique_ptr<Mirkle> m = startWithPackage(state);
   if (!m) return nullptr;
-  app& a = m->state();
+  App& a = m->state();
   platform::Desktop& d = m->desktop();
   cacheArt(a, true);
   a.importedMatches = test_support::matchYear(
       a.cards.heroes, a.cards.pool, absl::Now(),
       {.count = count, .span = absl::Hours(24 * 30), .accounts = {"Aurora#1234"}});
   refreshStats(a);
-  a.statsView.statsSort = {heroColumn::Avg, false};
+  a.statsView.statsSort = {HeroColumn::Avg, false};
   a.router.push("/stats");
   drawFirstFrame(d);
   for (int i = 0; i < 400; ++i) {
     d.requestFrame();
     d.turn(absl::Milliseconds(5));
     bool all = true;
-    for (const heroStat& h : a.stats->heroes) all = all && a.bitmaps->get(h.id).has_value();
+    for (const HeroStat& h : a.stats->heroes) all = all && a.bitmaps->get(h.id).has_value();
     if (all) break;
   }
   return m;
@@ -269,7 +270,7 @@ std::unique_ptr<Mirkle> statsWithMatches(benchmark::State& state, int count) {
 void statsLoop(benchmark::State& state, bool changeSort) {
   std::unique_ptr<Mirkle> m = statsWithMatches(state, 10000);
   if (!m) return;
-  app& a = m->state();
+  App& a = m->state();
   platform::Desktop& d = m->desktop();
   SDL_WarpMouseInWindow(d.window().sdl(), 600, 500);
   int i = 0;
@@ -295,16 +296,16 @@ std::unique_ptr<Mirkle> compsWithArt(benchmark::State& state) {
   std::unique_ptr<Mirkle> m =
       startWithPackage(state, real.ok() ? *std::move(real) : test_support::compsCardList());
   if (!m) return nullptr;
-  app& a = m->state();
+  App& a = m->state();
   platform::Desktop& d = m->desktop();
   cacheArt(a, false);
-  a.router.push("/lineups");
+  a.router.push("/comps");
   drawFirstFrame(d);
   for (int i = 0; i < 2000; ++i) {
     d.requestFrame();
     d.turn(absl::Milliseconds(5));
-    bool all = !a.comps.entries.empty();
-    for (const compEntry& e : a.comps.entries) {
+    bool all = !a.comps.lists.value().entries.empty();
+    for (const CompEntry& e : a.comps.lists.value().entries) {
       for (const Minion* mn : e.minions) all = all && a.bitmaps->get(mn->ID).has_value();
     }
     if (all) break;
@@ -321,7 +322,7 @@ void BM_CompsPageFrame(benchmark::State& state) {
     d.requestFrame();
     d.turn(absl::ZeroDuration());
   }
-  state.counters["comps"] = static_cast<double>(m->state().comps.entries.size());
+  state.counters["comps"] = static_cast<double>(m->state().comps.lists.value().entries.size());
 }
 BENCHMARK(BM_CompsPageFrame)->Unit(benchmark::kMicrosecond);
 
@@ -373,14 +374,14 @@ double residentMB() {
 void BM_CompendiumScrollMemory(benchmark::State& state) {
   std::unique_ptr<Mirkle> m = compendiumWithArt(state);
   if (!m) return;
-  app& a = m->state();
+  App& a = m->state();
   platform::Desktop& d = m->desktop();
   ui::setItemRegistryEnabled(true);
   SDL_WarpMouseInWindow(d.window().sdl(), 600, 500);
   d.requestFrame();
   d.turn(absl::Milliseconds(5));
   const double before = residentMB();
-  const std::string last = "card:" + std::string(a.compendium.cards.back().id);
+  const std::string last = "card:" + std::string(a.compendium.lists.value().cards.back().id);
   int steps = 0;
   for (auto _ : state) {
     while (!ui::findItem(last) && steps < 5000) {
@@ -394,7 +395,7 @@ void BM_CompendiumScrollMemory(benchmark::State& state) {
       // The art of the cells on screen, before the next step.
       for (int wait = 0; wait < 400; ++wait) {
         bool all = true;
-        for (const cardRef& c : a.compendium.cards) {
+        for (const CardRef& c : a.compendium.lists.value().cards) {
           if (ui::findItem("card:" + std::string(c.id)) && !a.bitmaps->get(c.id)) all = false;
         }
         if (all) break;
@@ -406,7 +407,7 @@ void BM_CompendiumScrollMemory(benchmark::State& state) {
   ui::setItemRegistryEnabled(false);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  state.counters["cards"] = static_cast<double>(a.compendium.cards.size());
+  state.counters["cards"] = static_cast<double>(a.compendium.lists.value().cards.size());
   state.counters["wheelSteps"] = steps;
   state.counters["rssBeforeMB"] = before;
   state.counters["rssAfterMB"] = residentMB();

@@ -18,7 +18,7 @@ int main() {
   std::error_code ec;
   const std::filesystem::path root =
       mirkle::installRootOf(std::filesystem::read_symlink("/proc/self/exe", ec));
-  if (!ec && mirkle::settleTreeSwap(root, mirkle::kAppVersion) == mirkle::settledSwap::RolledBack) {
+  if (!ec && mirkle::settleTreeSwap(root, mirkle::kAppVersion) == mirkle::SettledSwap::RolledBack) {
     const std::filesystem::path previous = root / "bin" / "mirkle";
     ::execl(previous.c_str(), previous.c_str(), static_cast<char*>(nullptr));
     mirkle::logf("start the previous version {}: {}", previous.string(), std::strerror(errno));

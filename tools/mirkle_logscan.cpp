@@ -41,7 +41,7 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<mirkle::gameLogFiles> games;
+  std::vector<mirkle::GameLogFiles> games;
   std::vector<std::filesystem::path> folders;
   std::optional<std::string> screen;
   for (int i = 1; i < argc; ++i) {
@@ -71,26 +71,26 @@ int main(int argc, char** argv) {
       folders.emplace_back(arg);
       continue;
     }
-    games.push_back(mirkle::gameLogFiles{std::string(arg), screen});
+    games.push_back(mirkle::GameLogFiles{std::string(arg), screen});
     screen.reset();
   }
   if (screen) return fail(std::string("--screen must come before its Power.log\n") + kUsage);
   if (games.empty() && folders.empty()) return fail(kUsage);
 
   const absl::TimeZone zone = absl::LocalTimeZone();
-  std::vector<mirkle::bgMatch> matches;
+  std::vector<mirkle::Match> matches;
   for (const std::filesystem::path& folder : folders) {
     const std::filesystem::path logs = mirkle::gamelog::resolveLogsDir(folder);
     if (logs.empty()) return fail(folder.string() + ": no game logs in this folder");
-    const mirkle::backfillReport report = mirkle::backfillGameLogs(logs, zone);
+    const mirkle::BackfillReport report = mirkle::backfillGameLogs(logs, zone);
     if (report.skipped > 0) {
       std::fprintf(stderr, "mirkle-logscan: %s: %d of %d log folders could not be read\n",
                    logs.c_str(), report.skipped, report.folders);
     }
     matches = mirkle::mergeMatches(matches, report.matches).matches;
   }
-  for (const mirkle::gameLogFiles& game : games) {
-    absl::StatusOr<std::vector<mirkle::bgMatch>> found = mirkle::scanGameLogs(game, zone);
+  for (const mirkle::GameLogFiles& game : games) {
+    absl::StatusOr<std::vector<mirkle::Match>> found = mirkle::scanGameLogs(game, zone);
     if (!found.ok()) return fail(std::string(found.status().message()));
     matches = mirkle::mergeMatches(matches, *found).matches;
   }

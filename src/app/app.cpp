@@ -4,21 +4,21 @@
 
 namespace mirkle {
 
-app newApp(const Settings& settings) {
-  app a;
-  a.router.replaceCurrent("/" + settings.StartPage);
+App newApp(const Settings& settings) {
+  App a;
+  // The stored start page keeps its old name for the compendium.
+  a.router.replaceCurrent(settings.StartPage == "settings" ? "/settings" : "/compendium");
   a.settings = settings;
-  a.filters = filtersFromSettings(settings.Filters);
+  a.compendium.filter = filtersFromSettings(settings.Filters);
   int days = settings.StatsRangeDays;
   a.statsRangeDays = (days == 7 || days == 30 || days == 90) ? days : 30;
   return a;
 }
 
-void coverText(app& a, std::string_view text) {
-  if (!a.addGlyphs) return;
+void coverText(App& a, std::string_view text) {
   std::vector<char32_t> points;
   appendCodePoints(text, points);
-  a.addGlyphs(points);
+  a.host->addGlyphs(points);
 }
 
 }  // namespace mirkle

@@ -8,12 +8,12 @@ namespace mirkle {
 const char kAppVersion[] = MIRKLE_VERSION;
 const char kAppId[] = MIRKLE_APP_ID;
 
-appInfo currentAppInfo() {
+AppInfo currentAppInfo() {
   return {kAppName, kAppVersion, platform::runtimeVersion(), platform::frameworkVersion(),
           platform::platformName()};
 }
 
-std::string HsLocale() {
+std::string hsLocale() {
   std::string lang = locales::currentLanguage();
   if (lang == "en") return "enUS";
   if (lang == "ja") return "jaJP";

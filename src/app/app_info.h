@@ -10,7 +10,7 @@ extern const char kAppVersion[];
 // The desktop's name of mirkle, which names its icon in the icon theme too.
 extern const char kAppId[];
 
-struct appInfo {
+struct AppInfo {
   std::string name;
   std::string version;
   std::string runtimeVersion;
@@ -18,11 +18,11 @@ struct appInfo {
   std::string platform;
 };
 
-appInfo currentAppInfo();
+AppInfo currentAppInfo();
 
 // The game locale of the interface language shown now: "en" → "enUS", "ja" → "jaJP",
 // anything else → "zhCN". Any thread.
-std::string HsLocale();
+std::string hsLocale();
 
 // Height of the window buttons. Only macOS 26 and later has the smaller 14-point buttons;
 // everywhere else, and whenever the version cannot be read, 16.

@@ -1,6 +1,6 @@
 #pragma once
 
-// The comps page's state, owned by `app`: its filter (in memory only, empty at every launch)
+// The comps page's state, owned by `App`: its filter (in memory only, empty at every launch)
 // and the entries, sections and toolbar texts made from it, kept with their inputs so that a
 // frame rebuilds them only after a change.
 
@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "comps/comps.h"
+#include "ui/derived.h"
 
 namespace mirkle {
 
 // The toolbar's texts and widths for one interface language.
-struct compsToolbar {
-  std::string language{};
+struct CompsToolbar {
   std::vector<std::string> tierLabels{};  // All, S, A, B
   std::vector<std::string> tagLabels{}, tagValues{};
   std::vector<uint32_t> tagColors{};  // packed RGBA as the UI kit draws them
@@ -22,16 +22,24 @@ struct compsToolbar {
   float tagW = 0, difficultyW = 0;
 };
 
-struct compsState {
-  lineupFilterState lineup;
-  // Inputs of the lists below; `cardsVersion` is the app's count of pool refreshes.
-  uint64_t cardsVersion = UINT64_MAX;
+// The entries and their sections: `sections` point into `entries`, which point into the app's
+// pool.
+struct CompsLists {
+  std::vector<CompEntry> entries;
+  std::vector<CompSection> sections;
+};
+
+struct CompsListsKey {
+  uint64_t cardsVersion = 0;  // the app's count of pool refreshes
   std::string language;
-  lineupFilterState filter;
-  // The derived lists: `sections` point into `entries`, which point into the app's pool.
-  std::vector<compEntry> entries;
-  std::vector<lineupSection> sections;
-  compsToolbar toolbar;
+  CompsFilter filter;
+  friend bool operator==(const CompsListsKey&, const CompsListsKey&) = default;
+};
+
+struct CompsState {
+  CompsFilter filter;
+  ui::Derived<CompsListsKey, CompsLists> lists;
+  ui::Derived<std::string, CompsToolbar> toolbar;  // by interface language
 };
 
 }  // namespace mirkle

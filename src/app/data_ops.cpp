@@ -1,5 +1,7 @@
 #include "app/data_ops.h"
 
+#include <utility>
+
 #include "absl/time/clock.h"
 #include "data/data_service.h"
 #include "images/image_cache.h"
@@ -11,120 +13,133 @@ namespace {
 
 constexpr absl::Duration kStatusMaxAge = absl::Seconds(5);
 
-bool due(bool poll, absl::Time at) { return poll || absl::Now() - at > kStatusMaxAge; }
-
-// Takes a snapshot with `take` on a background task and stores it on the UI thread; one at a
-// time. Without background tasks (some tests) it is taken at once.
-template <typename Status, typename Take>
-void takeInBackground(app& a, bool app::*taking, Status app::*snap, absl::Time app::*at,
-                      Take take) {
-  if (a.*taking) return;
-  if (!a.runTask || !a.post) {
-    a.*snap = take();
-    a.*at = absl::Now();
-    return;
-  }
-  a.*taking = true;
-  // `a` lives as long as the program, which outlives its tasks.
-  a.runTask([&a, taking, snap, at, take, post = a.post](const std::stop_token& stop) {
-    Status status = take();
-    if (stop.stop_requested()) return;
-    post([&a, taking, snap, at, status = std::move(status)] {
-      a.*snap = status;
-      a.*at = absl::Now();
-      a.*taking = false;
-    });
-  });
+template <typename Status>
+bool due(const StatusPoll<Status>& poll) {
+  return poll.due || absl::Now() - poll.at > kStatusMaxAge;
 }
 
-// A request while a snapshot is on its way is kept for when it has arrived.
-void takeDataStatusInBackground(app& a) {
-  if (a.takingDataStatus) return;
-  a.pollData = false;
-  takeInBackground(a, &app::takingDataStatus, &app::dataStatusSnap, &app::dataStatusAt,
-                   [data = a.data] { return data ? data->GetStatus() : DataStatus{}; });
+template <typename Status>
+void store(StatusPoll<Status>& poll, Status status) {
+  poll.status = std::move(status);
+  poll.at = absl::Now();
+  poll.due = false;
+}
+
+// Takes a status with `take` on a background task and stores it on the UI thread; one at a
+// time, and a request while one is on its way is kept for when it has arrived. Where the host
+// runs no tasks (some tests) it is taken at once.
+template <typename Status, typename Take>
+void takeInBackground(App& a, StatusPoll<Status> DataPageState::*member, Take take) {
+  StatusPoll<Status>& poll = a.dataPage.*member;
+  if (poll.taking) {
+    poll.due = true;
+    return;
+  }
+  poll.due = false;
+  poll.taking = true;
+  // `a` lives as long as the program, which outlives its tasks.
+  const bool started = a.host->runTask([&a, member, take](const std::stop_token& stop) {
+    Status status = take();
+    if (stop.stop_requested()) return;
+    a.host->post([&a, member, status = std::move(status)]() mutable {
+      StatusPoll<Status>& arrived = a.dataPage.*member;
+      const bool again = arrived.due;
+      store(arrived, std::move(status));
+      arrived.taking = false;
+      arrived.due = again;
+    });
+  });
+  if (!started) {
+    poll.taking = false;
+    store(poll, take());
+  }
+}
+
+void takeDataStatus(App& a) {
+  takeInBackground(a, &DataPageState::package,
+                   [data = a.data] { return data ? data->getStatus() : DataStatus{}; });
+}
+
+void takeImageStatus(App& a) {
+  takeInBackground(a, &DataPageState::art, [images = a.images] {
+    return images ? images->getImageStatus() : ImageStatus{};
+  });
 }
 
 }  // namespace
 
-void ensureLocalePackage(app& a) {
-  if (!a.data || !a.runTask) return;
+void ensureLocalePackage(App& a) {
+  if (!a.data) return;
   // `a` lives as long as the program, which outlives its tasks.
-  a.runTask([&a, data = a.data, post = a.post](const std::stop_token&) {
-    DataStatus status = data->GetStatus();
+  a.host->runTask([&a, data = a.data](const std::stop_token&) {
+    const DataStatus status = data->getStatus();
     if (status.State != kStateEmpty && status.State != kStateInvalid) return;
-    data->Download();
     // The pages show the download at once rather than when their snapshot ages.
-    if (post) post([&a] { refreshDataStatus(a); });
+    a.host->post([&a, started = data->download()] { store(a.dataPage.package, started); });
   });
 }
 
-DataStatus dataStatus(app& a) {
-  // The first read is taken at once, so that no page shows a state the package is not in.
-  if (a.dataStatusAt == absl::InfinitePast()) {
-    refreshDataStatus(a);
-  } else if (due(a.pollData, a.dataStatusAt)) {
-    takeDataStatusInBackground(a);
-  }
-  return a.dataStatusSnap;
+const DataStatus& dataStatus(const App& a) { return a.dataPage.package.status; }
+
+void readDataStatus(App& a) {
+  store(a.dataPage.package, a.data ? a.data->getStatus() : DataStatus{});
 }
 
-void refreshDataStatus(app& a) {
-  a.pollData = false;
-  a.dataStatusAt = absl::Now();
-  a.dataStatusSnap = a.data ? a.data->GetStatus() : DataStatus{};
+void pollDataStatus(App& a) {
+  if (due(a.dataPage.package)) takeDataStatus(a);
 }
 
-void startDownload(app& a) {
-  if (a.data) a.data->Download();
-  refreshDataStatus(a);
+void refreshDataStatus(App& a) { takeDataStatus(a); }
+
+void startDownload(App& a) {
+  if (!a.data) return;
+  // The service reads the package as it starts, so off the UI thread; the status it started
+  // with is shown as soon as it is back.
+  const bool started = a.host->runTask([&a, data = a.data](const std::stop_token&) {
+    DataStatus status = data->download();
+    a.host->post([&a, status = std::move(status)]() mutable {
+      store(a.dataPage.package, std::move(status));
+    });
+  });
+  if (!started) store(a.dataPage.package, a.data->download());
 }
 
-void startCheckUpdate(app& a) {
-  if (a.checking || !a.data || !a.runTask) return;
-  a.checking = true;
-  a.runTask([&a, data = a.data, post = a.post](const std::stop_token& stop) {
-    absl::StatusOr<DataStatus> checked = data->CheckUpdate(stop);
+void startCardDataCheck(App& a) {
+  if (a.dataPage.checkingCardData || !a.data) return;
+  a.dataPage.checkingCardData = true;
+  const bool started = a.host->runTask([&a, data = a.data](const std::stop_token& stop) {
+    absl::StatusOr<DataStatus> checked = data->checkUpdate(stop);
     if (stop.stop_requested()) return;
-    if (!checked.ok()) logf("数据更新检查失败: {}", checked.status());
-    post([&a] {
-      a.checking = false;
+    if (!checked.ok()) logf("card data update check failed: {}", checked.status());
+    a.host->post([&a] {
+      a.dataPage.checkingCardData = false;
       refreshDataStatus(a);
     });
   });
+  if (!started) a.dataPage.checkingCardData = false;
 }
 
-ImageStatus imageStatus(app& a) {
-  if (due(a.pollImages, a.imageStatusAt)) refreshImageStatus(a);
-  return a.imageStatusSnap;
+const ImageStatus& imageStatus(const App& a) { return a.dataPage.art.status; }
+
+void pollImageStatus(App& a) {
+  if (due(a.dataPage.art)) takeImageStatus(a);
 }
 
-void refreshImageStatus(app& a) {
-  // A request while a snapshot is on its way is kept for when it has arrived.
-  if (a.takingImageStatus) {
-    a.pollImages = true;
-    return;
-  }
-  a.pollImages = false;
-  takeInBackground(
-      a, &app::takingImageStatus, &app::imageStatusSnap, &app::imageStatusAt,
-      [images = a.images] { return images ? images->GetImageStatus() : ImageStatus{}; });
-}
+void refreshImageStatus(App& a) { takeImageStatus(a); }
 
-void startPrefetch(app& a) {
+void startPrefetch(App& a) {
   if (!a.images) return;
-  absl::StatusOr<ImageStatus> started = a.images->PrefetchPool();
+  absl::StatusOr<ImageStatus> started = a.images->prefetchPool();
   if (!started.ok()) {
-    logf("图片预下载启动失败: {}", started.status());
+    logf("art prefetch did not start: {}", started.status());
     refreshImageStatus(a);
     return;
   }
-  a.imageStatusSnap = *started;
-  a.imageStatusAt = absl::Now();
+  store(a.dataPage.art, *started);
 }
 
-void cancelPrefetch(app& a) {
-  if (a.images) a.images->CancelPrefetch();
+void cancelPrefetch(App& a) {
+  if (a.images) a.images->cancelPrefetch();
   refreshImageStatus(a);
 }
 

@@ -16,22 +16,22 @@
 
 namespace mirkle {
 
-void grantLogConsent(app& a) {
+void grantLogConsent(App& a) {
   a.settings.LogScanConsent = true;
   save(a);
-  if (a.logScan != nullptr) a.logScan->SetEnabled(true);
-  importFromGameLogs(a, missingLogs::quiet);
+  if (a.logScan != nullptr) a.logScan->setEnabled(true);
+  importFromGameLogs(a, MissingLogs::quiet);
 }
 
-void rejectLogConsent(app& a) {
+void rejectLogConsent(App& a) {
   a.settings.LogScanConsent = false;
   save(a);
-  if (a.logScan != nullptr) a.logScan->SetEnabled(false);
+  if (a.logScan != nullptr) a.logScan->setEnabled(false);
 }
 
-void pickLogScanDir(app& a) {
-  if (!a.dialogs || !a.post) return;
-  std::thread([self = &a, dialogs = a.dialogs, post = a.post, parent = a.dialogParent] {
+void pickLogScanDir(App& a) {
+  if (!a.dialogs) return;
+  std::thread([self = &a, dialogs = a.dialogs, post = a.host->poster(), parent = a.dialogParent] {
     absl::StatusOr<std::optional<std::filesystem::path>> chosen = dialogs->pickFolder({
         .title = msg::PickLogTitle(),
         .message = msg::PickLogMessage(),
@@ -39,7 +39,7 @@ void pickLogScanDir(app& a) {
         .parentWindow = parent,
     });
     if (!chosen.ok()) {
-      logf("选择游戏目录失败: {}", chosen.status());
+      logf("choosing the game folder failed: {}", chosen.status());
       return;
     }
     if (!chosen->has_value() || (*chosen)->empty()) return;
@@ -47,60 +47,66 @@ void pickLogScanDir(app& a) {
   }).detach();
 }
 
-void setLogScanDir(app& a, const std::string& dir) {
+void setLogScanDir(App& a, const std::string& dir) {
   a.settings.LogScanDir = dir;
   save(a);
-  if (a.logScan != nullptr) a.logScan->SetCustomDir(dir);
-  if (a.settings.LogScanConsent.value_or(false)) importFromGameLogs(a, missingLogs::quiet);
+  if (a.logScan != nullptr) a.logScan->setCustomDir(dir);
+  if (a.settings.LogScanConsent.value_or(false)) importFromGameLogs(a, MissingLogs::quiet);
 }
 
 namespace {
 
-void reportLogImport(app& a, const backfillReport& report) {
-  a.logImport = {};
+void reportLogImport(App& a, const BackfillReport& report) {
+  DataPageState& page = a.dataPage;
+  page.logImport = {};
   absl::StatusOr<size_t> added = mergeIntoArchive(a, report.matches);
   if (!added.ok()) {
-    a.recordsStatus = msg::RecordsSaveFailed(locales::errText(added.status()));
-    a.recordsStatusErr = true;
+    page.recordsStatus = msg::RecordsSaveFailed(locales::errText(added.status()));
+    page.recordsStatusErr = true;
     return;
   }
   const auto found = static_cast<int64_t>(report.matches.size());
-  a.recordsStatus =
+  page.recordsStatus =
       report.skipped > 0
           ? msg::RecordsFromLogsSkipped(found, report.folders, int64_t(*added), report.skipped)
           : msg::RecordsFromLogs(found, report.folders, int64_t(*added));
-  a.recordsStatusErr = false;
+  page.recordsStatusErr = false;
 }
 
 }  // namespace
 
-void importFromGameLogs(app& a, missingLogs missing) {
-  if (a.logScan == nullptr || !a.runTask || a.logImport.running) return;
-  a.logImport = {.running = true};
-  a.runTask([self = &a, scan = a.logScan, post = a.post, missing](std::stop_token stop) {
-    const std::filesystem::path logs = scan->LogsFolder();
-    if (logs.empty()) {
-      post([self, missing] {
-        self->logImport = {};
-        if (missing == missingLogs::quiet) return;
-        self->recordsStatus = msg::LastFailed(msg::LogsFolderNotFound());
-        self->recordsStatusErr = true;
-      });
-      return;
-    }
-    backfillReport report = backfillGameLogs(
-        logs, scan->Zone(),
-        [&post, self](int done, int total) {
-          post([self, done, total] {
-            self->logImport.done = done;
-            self->logImport.total = total;
+void importFromGameLogs(App& a, MissingLogs missing) {
+  if (a.logScan == nullptr || a.dataPage.logImport.running) return;
+  a.dataPage.logImport = {.running = true};
+  const bool started =
+      a.host->runTask([self = &a, scan = a.logScan, missing](std::stop_token stop) {
+        Host& host = *self->host;
+        const auto post = [&host](std::function<void()> fn) { host.post(std::move(fn)); };
+        const std::filesystem::path logs = scan->logsFolder();
+        if (logs.empty()) {
+          post([self, missing] {
+            DataPageState& page = self->dataPage;
+            page.logImport = {};
+            if (missing == MissingLogs::quiet) return;
+            page.recordsStatus = msg::LastFailed(msg::LogsFolderNotFound());
+            page.recordsStatusErr = true;
           });
-        },
-        stop);
-    // Quitting: what was read is read again next time, the archive is not half-merged.
-    if (stop.stop_requested()) return;
-    post([self, report = std::move(report)] { reportLogImport(*self, report); });
-  });
+          return;
+        }
+        BackfillReport report = backfillGameLogs(
+            logs, scan->zone(),
+            [&post, self](int done, int total) {
+              post([self, done, total] {
+                self->dataPage.logImport.done = done;
+                self->dataPage.logImport.total = total;
+              });
+            },
+            stop);
+        // Quitting: what was read is read again next time, the archive is not half-merged.
+        if (stop.stop_requested()) return;
+        post([self, report = std::move(report)] { reportLogImport(*self, report); });
+      });
+  if (!started) a.dataPage.logImport = {};
 }
 
 }  // namespace mirkle

@@ -19,7 +19,7 @@ namespace mirkle {
 namespace {
 
 // Every save of the archive: never over a file that could not be read.
-absl::Status saveArchive(app& a) {
+absl::Status saveArchive(App& a) {
   if (!a.archiveReadError.empty()) {
     return absl::FailedPreconditionError(
         "the match archive on disk could not be read; it is not saved over");
@@ -30,14 +30,14 @@ absl::Status saveArchive(app& a) {
 }
 
 // Whether the file holds every match of the list.
-bool archiveOnDisk(const app& a) {
+bool archiveOnDisk(const App& a) {
   return !a.importedPath.empty() && a.archiveReadError.empty() && !a.archiveBehind;
 }
 
 }  // namespace
 
-void openArchive(app& a) {
-  archiveLoad loaded = loadImportedMatches(a.importedPath);
+void openArchive(App& a) {
+  ArchiveLoad loaded = loadImportedMatches(a.importedPath);
   a.importedMatches = std::move(loaded.matches);
   absl::Status unreadable = loaded.unreadable;
   if (loaded.unparsable) {
@@ -45,55 +45,56 @@ void openArchive(app& a) {
     absl::StatusOr<std::filesystem::path> aside =
         keepAside(a.importedPath, absl::Now(), absl::LocalTimeZone());
     if (aside.ok()) {
-      logf("无法解析的战绩归档已另存为 {}", aside->string());
-      a.recordsStatus = msg::ArchiveKeptAside(aside->filename().string());
-      a.recordsStatusErr = true;
+      logf("the unreadable match archive was kept aside as {}", aside->string());
+      a.dataPage.recordsStatus = msg::ArchiveKeptAside(aside->filename().string());
+      a.dataPage.recordsStatusErr = true;
       return;
     }
     unreadable = aside.status();
   }
   if (!unreadable.ok()) {
     a.archiveReadError = locales::errText(unreadable);
-    a.recordsStatus = msg::ArchiveUnreadable(a.archiveReadError);
-    a.recordsStatusErr = true;
+    a.dataPage.recordsStatus = msg::ArchiveUnreadable(a.archiveReadError);
+    a.dataPage.recordsStatusErr = true;
   }
 }
 
-void applyScannedMatch(app& a, const bgMatch& match) {
+void applyScannedMatch(App& a, const Match& match) {
   if (mergeScannedMatch(a.importedMatches, match)) {
     if (absl::Status st = saveArchive(a); !st.ok()) {
-      logf("保存扫描战绩归档失败: {}", st);
+      logf("saving the scanned matches to the archive failed: {}", st);
     }
     refreshStats(a);
   }
   // Until the file holds the match, the scan keeps it with its position for the next run.
-  if (a.logScan && archiveOnDisk(a)) a.logScan->MatchStored(match);
+  if (a.logScan && archiveOnDisk(a)) a.logScan->matchStored(match);
 }
 
-absl::StatusOr<size_t> mergeIntoArchive(app& a, const std::vector<bgMatch>& matches) {
-  mergeResult merged = mergeMatches(a.importedMatches, matches);
+absl::StatusOr<size_t> mergeIntoArchive(App& a, const std::vector<Match>& matches) {
+  MergeResult merged = mergeMatches(a.importedMatches, matches);
   a.importedMatches = std::move(merged.matches);
   absl::Status saved = saveArchive(a);
-  if (!saved.ok()) logf("保存导入战绩归档失败: {}", saved);
+  if (!saved.ok()) logf("saving the imported matches to the archive failed: {}", saved);
   refreshStats(a);
   if (!saved.ok()) return saved;
   return merged.added;
 }
 
-void applyImportedMatches(app& a, const std::vector<bgMatch>& matches) {
+void applyImportedMatches(App& a, const std::vector<Match>& matches) {
   absl::StatusOr<size_t> added = mergeIntoArchive(a, matches);
   if (!added.ok()) {
-    a.recordsStatus = msg::RecordsSaveFailed(locales::errText(added.status()));
-    a.recordsStatusErr = true;
+    a.dataPage.recordsStatus = msg::RecordsSaveFailed(locales::errText(added.status()));
+    a.dataPage.recordsStatusErr = true;
   } else {
-    a.recordsStatus = msg::RecordsImported(int64_t(*added), int64_t(matches.size() - *added));
-    a.recordsStatusErr = false;
+    a.dataPage.recordsStatus =
+        msg::RecordsImported(int64_t(*added), int64_t(matches.size() - *added));
+    a.dataPage.recordsStatusErr = false;
   }
 }
 
-void setRecordsError(app& a, const absl::Status& err) {
-  a.recordsStatus = msg::LastFailed(locales::errText(err));
-  a.recordsStatusErr = true;
+void setRecordsError(App& a, const absl::Status& err) {
+  a.dataPage.recordsStatus = msg::LastFailed(locales::errText(err));
+  a.dataPage.recordsStatusErr = true;
 }
 
 namespace {
@@ -101,10 +102,10 @@ namespace {
 const platform::FileFilter kJsonFilter{.name = "JSON", .extensions = {"json"}};
 
 // The file a dialog chose; none when it was cancelled or failed, a failure being shown on the
-// card. Dialog threads touch `app` only through closures posted to the UI thread, which run only
+// card. Dialog threads touch `App` only through closures posted to the UI thread, which run only
 // while the program does.
 std::optional<std::filesystem::path> chosenFile(
-    const absl::StatusOr<std::optional<std::filesystem::path>>& answer, app* self,
+    const absl::StatusOr<std::optional<std::filesystem::path>>& answer, App* self,
     const std::function<void(std::function<void()>)>& post) {
   if (!answer.ok()) {
     post([self, st = answer.status()] { setRecordsError(*self, st); });
@@ -116,9 +117,9 @@ std::optional<std::filesystem::path> chosenFile(
 
 }  // namespace
 
-void exportMatches(app& a) {
+void exportMatches(App& a) {
   if (!a.dialogs || a.importedMatches.empty()) return;
-  std::thread([self = &a, dialogs = a.dialogs, post = a.post, parent = a.dialogParent,
+  std::thread([self = &a, dialogs = a.dialogs, post = a.host->poster(), parent = a.dialogParent,
                list = a.importedMatches] {
     std::optional<std::filesystem::path> path =
         chosenFile(dialogs->saveFile({
@@ -136,15 +137,15 @@ void exportMatches(app& a) {
         setRecordsError(*self, written);
         return;
       }
-      self->recordsStatus = msg::RecordsExported(count);
-      self->recordsStatusErr = false;
+      self->dataPage.recordsStatus = msg::RecordsExported(count);
+      self->dataPage.recordsStatusErr = false;
     });
   }).detach();
 }
 
-void importMatches(app& a) {
+void importMatches(App& a) {
   if (!a.dialogs) return;
-  std::thread([self = &a, dialogs = a.dialogs, post = a.post, parent = a.dialogParent] {
+  std::thread([self = &a, dialogs = a.dialogs, post = a.host->poster(), parent = a.dialogParent] {
     std::optional<std::filesystem::path> path = chosenFile(dialogs->openFile({
                                                                .title = msg::ImportMatchesTitle(),
                                                                .filters = {kJsonFilter},
@@ -152,7 +153,7 @@ void importMatches(app& a) {
                                                            }),
                                                            self, post);
     if (!path) return;
-    absl::StatusOr<std::vector<bgMatch>> matches = [&]() -> absl::StatusOr<std::vector<bgMatch>> {
+    absl::StatusOr<std::vector<Match>> matches = [&]() -> absl::StatusOr<std::vector<Match>> {
       absl::StatusOr<std::string> bytes = readFile(*path, kMaxMatchFileBytes);
       if (!bytes.ok()) return bytes.status();
       return parseMatchesBackup(*bytes);

@@ -5,17 +5,17 @@
 namespace mirkle {
 namespace {
 
-constexpr menuLabels kEnglish{"Menu",        "Show mirkle", "About mirkle", "Check for Updates…",
+constexpr MenuLabels kEnglish{"Menu",        "Show mirkle", "About mirkle", "Check for Updates…",
                               "Hide mirkle", "Minimize",    "Zoom",         "Quit mirkle"};
-constexpr menuLabels kChinese{"菜单",        "显示 mirkle", "关于 mirkle", "检查更新…",
+constexpr MenuLabels kChinese{"菜单",        "显示 mirkle", "关于 mirkle", "检查更新…",
                               "隐藏 mirkle", "最小化",      "缩放",        "退出 mirkle"};
-constexpr menuLabels kJapanese{
+constexpr MenuLabels kJapanese{
     "メニュー",     "mirkleを表示", "mirkleについて", "アップデートを確認…",
     "mirkleを隠す", "しまう",       "拡大/縮小",      "mirkleを終了"};
 
 }  // namespace
 
-const menuLabels& currentMenuLabels() {
+const MenuLabels& currentMenuLabels() {
   const std::string lang = locales::currentLanguage();
   if (lang == "en") return kEnglish;
   if (lang == "ja") return kJapanese;
@@ -24,7 +24,7 @@ const menuLabels& currentMenuLabels() {
 
 std::string menuLabelsText() {
   std::string all;
-  for (const menuLabels* l : {&kEnglish, &kChinese, &kJapanese}) {
+  for (const MenuLabels* l : {&kEnglish, &kChinese, &kJapanese}) {
     for (const char* s :
          {l->menu, l->show, l->about, l->checkUpdates, l->hide, l->minimize, l->zoom, l->quit}) {
       all += s;

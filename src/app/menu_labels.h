@@ -7,7 +7,7 @@
 
 namespace mirkle {
 
-struct menuLabels {
+struct MenuLabels {
   const char* menu;  // the menu button's tooltip
   const char* show;  // the status icon's way back to the window
   const char* about;
@@ -19,7 +19,7 @@ struct menuLabels {
 };
 
 // The labels in the interface language shown now.
-const menuLabels& currentMenuLabels();
+const MenuLabels& currentMenuLabels();
 
 // Every label in every language, for the font atlas.
 std::string menuLabelsText();

@@ -7,12 +7,11 @@
 
 namespace mirkle {
 
-void openLink(app& a, std::string url) {
-  if (!a.runTask) return;
+void openLink(App& a, std::string url) {
   // The task's stop ends a hung opener when the app quits.
-  a.runTask([url = std::move(url)](const std::stop_token& stop) {
+  a.host->runTask([url = std::move(url)](const std::stop_token& stop) {
     if (absl::Status st = platform::openInBrowser(url, stop); !st.ok()) {
-      logf("打开外部链接失败: {}", st);
+      logf("opening a link failed: {}", st);
     }
   });
 }

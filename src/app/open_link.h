@@ -11,6 +11,6 @@ namespace mirkle {
 
 // Opens `url` in the default browser off the UI thread (the opener waits for the browser to
 // take the page). A failure is only logged.
-void openLink(app& a, std::string url);
+void openLink(App& a, std::string url);
 
 }  // namespace mirkle

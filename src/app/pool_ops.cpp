@@ -7,49 +7,46 @@ namespace mirkle {
 
 namespace {
 
-void storeFilters(app& a, filterState next) {
-  a.filters = std::move(next);
-  a.settings.Filters = a.filters.persisted();
+void storeFilters(App& a, FilterState next) {
+  a.compendium.filter = std::move(next);
+  a.settings.Filters = a.compendium.filter.persisted();
   save(a);
 }
 
 }  // namespace
 
-void refreshPool(app& a) {
-  a.cards = cardLists{};
+void refreshPool(App& a) {
+  a.cards = CardLists{};
   ++a.cardsVersion;
   if (a.data == nullptr) return;
-  a.cards = makeCardLists(a.data->ReadPool(), a.data->ReadSpells(), a.data->ReadHeroes(),
-                          a.data->ReadHeroArchive());
-  filterState filters = a.filters;
-  if (sanitizeFilters(filters, a.cards.pool)) storeFilters(a, std::move(filters));
-  if (a.addGlyphs) a.addGlyphs(cardDataCodePoints(a.cards));
+  a.cards = makeCardLists(a.data->readPool(), a.data->readSpells(), a.data->readHeroes(),
+                          a.data->readHeroArchive());
+  FilterState filter = a.compendium.filter;
+  if (sanitizeFilters(filter, a.cards.pool)) storeFilters(a, std::move(filter));
+  a.host->addGlyphs(cardDataCodePoints(a.cards));
 }
 
-void setFilters(app& a, const std::string& view, const std::string& mode, int tier,
+void setFilters(App& a, const std::string& view, const std::string& mode, int tier,
                 const std::string& race, const std::string& mechanic) {
   storeFilters(
-      a, filterState{.view = view, .mode = mode, .tier = tier, .race = race, .mechanic = mechanic});
+      a, FilterState{.view = view, .mode = mode, .tier = tier, .race = race, .mechanic = mechanic});
 }
 
-void resetFilters(app& a) {
-  filterState reset = resetFilterState(a.filters);
+void resetFilters(App& a) {
+  FilterState reset = resetFilterState(a.compendium.filter);
   setFilters(a, reset.view, reset.mode, reset.tier, reset.race, reset.mechanic);
-  a.search.clear();
+  a.compendium.search.clear();
 }
 
-void updateCompendiumLists(app& a, int cols) {
-  compendiumState& c = a.compendium;
-  if (c.cardsVersion == a.cardsVersion && c.filters == a.filters && c.search == a.search &&
-      c.cols == cols) {
-    return;
-  }
-  c.cardsVersion = a.cardsVersion;
-  c.filters = a.filters;
-  c.search = a.search;
-  c.cols = cols;
-  filteredCards(a.cards, a.filters, a.search, c.cards);
-  c.rows = a.filters.view == "heroes" ? heroGridRows(c.cards, cols) : cardGridRows(c.cards, cols);
+const CompendiumLists& compendiumLists(App& a, int cols) {
+  CompendiumState& c = a.compendium;
+  return c.lists.get({a.cardsVersion, c.filter, c.search, cols}, [&] {
+    CompendiumLists lists;
+    filteredCards(a.cards, c.filter, c.search, lists.cards);
+    lists.rows = c.filter.view == "heroes" ? heroGridRows(lists.cards, cols)
+                                           : cardGridRows(lists.cards, cols);
+    return lists;
+  });
 }
 
 }  // namespace mirkle

@@ -4,31 +4,31 @@
 
 namespace mirkle {
 
-void save(app& a) {
+void save(App& a) {
   if (a.settingsPath.empty()) return;
   if (absl::Status st = saveSettings(a.settingsPath, a.settings); !st.ok()) {
     logf("save settings: {}", st);
   }
 }
 
-void setTheme(app& a, const std::string& value) {
+void setTheme(App& a, const std::string& value) {
   a.settings.Theme = value;
-  if (a.applyTheme) a.applyTheme(value);
+  a.host->applyTheme(value);
   save(a);
 }
 
-void setLanguage(app& a, const std::string& value) {
+void setLanguage(App& a, const std::string& value) {
   a.settings.Language = value;
   save(a);
-  if (a.applyLocale) a.applyLocale(value);
+  a.host->applyLocale(value);
 }
 
-void setStartPage(app& a, const std::string& value) {
+void setStartPage(App& a, const std::string& value) {
   a.settings.StartPage = value == "settings" ? "settings" : "home";
   save(a);
 }
 
-void setNotifications(app& a, bool on) {
+void setNotifications(App& a, bool on) {
   a.settings.Notifications = on;
   save(a);
 }

@@ -8,12 +8,12 @@ namespace mirkle {
 
 // Writes the in-memory settings to the settings path; a failure is logged and the in-memory
 // values stay. Does nothing without a path.
-void save(app& a);
+void save(App& a);
 
 // The settings page's controls: each changes the in-memory copy, applies it and saves.
-void setTheme(app& a, const std::string& value);
-void setLanguage(app& a, const std::string& value);
-void setStartPage(app& a, const std::string& value);
-void setNotifications(app& a, bool on);
+void setTheme(App& a, const std::string& value);
+void setLanguage(App& a, const std::string& value);
+void setStartPage(App& a, const std::string& value);
+void setNotifications(App& a, bool on);
 
 }  // namespace mirkle

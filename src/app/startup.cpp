@@ -25,7 +25,6 @@
 #include "ui/fonts.h"
 
 namespace mirkle {
-namespace {
 
 // The single-instance listener may hear from a second start before the window exists; the
 // request is remembered and carried out once the desktop can take posts.
@@ -60,7 +59,45 @@ class Activation {
   bool pending_ ABSL_GUARDED_BY(mu_) = false;
 };
 
-}  // namespace
+// The app's host over the running program's desktop, tasks and status icon.
+class MirkleHost final : public Host {
+ public:
+  explicit MirkleHost(Mirkle& m) : m_(m) {}
+  void post(std::function<void()> fn) override { m_.desktop_->poster()(std::move(fn)); }
+  Poster poster() override { return m_.desktop_->poster(); }
+  void redrawAfter(absl::Duration delay) override { m_.desktop_->requestFrameAfter(delay); }
+  void redrawWithin(absl::Duration delay) override { m_.desktop_->requestFrameWithin(delay); }
+  bool runTask(Task task) override {
+    m_.tasks_.start(std::move(task));
+    return true;
+  }
+  absl::Time now() override { return m_.clock_(); }
+  void hideWindow() override {
+    m_.desktop_->window().hide();
+    m_.explainHiddenWindow();
+  }
+  void minimizeWindow() override { m_.desktop_->window().minimize(); }
+  void zoomWindow() override { m_.desktop_->window().toggleZoom(); }
+  void quit() override { m_.beginQuit(); }
+  void setDragAreas(std::vector<platform::Rect> drag,
+                    std::vector<platform::Rect> controls) override {
+    m_.desktop_->window().setDragAreas(std::move(drag), std::move(controls));
+  }
+  void applyTheme(const std::string& source) override {
+    m_.app_.appearance.themeSource = source;
+    m_.desktop_->requestFrame();
+  }
+  void applyLocale(const std::string& tag) override { m_.applyLocale(tag); }
+  void addGlyphs(const std::vector<char32_t>& codePoints) override {
+    m_.desktop_->fonts().addCodePoints(codePoints);
+  }
+  void addInitials(const std::vector<char32_t>& codePoints) override {
+    m_.desktop_->fonts().addInitials(codePoints);
+  }
+
+ private:
+  Mirkle& m_;
+};
 
 const char kReleaseServer[] = MIRKLE_UPDATE_SERVER;
 
@@ -103,148 +140,147 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   if (m->views_.buildTables) {
     if (absl::Status st = m->views_.buildTables(); !st.ok()) return st;
   }
-
   if (absl::Status st = gamelog::checkLogdirPatterns(); !st.ok()) return st;
 
   absl::StatusOr<std::filesystem::path> dataDir = userDataDir();
   if (!dataDir.ok()) return dataDir.status();
+  auto activation = std::make_shared<Activation>();
+  if (absl::Status st = m->acquireInstance(*dataDir, activation); !st.ok()) return st;
 
+  const Settings settings = loadSettings(*dataDir / "settings.json");
+  m->startServices(*dataDir, settings, endpoints);
+  m->buildApp(*dataDir, settings);
+  if (absl::Status st = m->openWindow(*dataDir); !st.ok()) return st;
+  if (absl::Status st = m->loadFonts(); !st.ok()) return st;
+  m->wire(endpoints, *activation);
+  return m;
+}
+
+absl::Status Mirkle::acquireInstance(const std::filesystem::path& dataDir,
+                                     const std::shared_ptr<Activation>& activation) {
   // The instance lock keeps a second mirkle from writing the same files; without a runtime
   // folder it goes in the private data folder rather than nowhere.
-  auto activation = std::make_shared<Activation>();
   absl::StatusOr<std::filesystem::path> run = userRuntimeDir();
-  if (!run.ok()) logf("single instance: {}; using {}", run.status(), dataDir->string());
+  if (!run.ok()) logf("single instance: {}; using {}", run.status(), dataDir.string());
   absl::StatusOr<std::unique_ptr<platform::SingleInstance>> inst =
-      platform::SingleInstance::acquire(run.ok() ? *run : *dataDir,
+      platform::SingleInstance::acquire(run.ok() ? *run : dataDir,
                                         [activation] { activation->fire(); });
   if (absl::IsAlreadyExists(inst.status())) return inst.status();
   if (inst.ok()) {
-    m->instance_ = std::move(*inst);
+    instance_ = std::move(*inst);
   } else {
     logf("single instance: {}", inst.status());
   }
-
   // Writes an earlier run was cut short in; swept only by the instance, so none is in progress.
-  if (m->instance_) removeWriteTemporaries(*dataDir);
+  if (instance_) removeWriteTemporaries(dataDir);
+  return absl::OkStatus();
+}
 
-  std::filesystem::path settingsPath = *dataDir / "settings.json";
-  Settings settings = loadSettings(settingsPath);
-
-  // The services: the card package over the data directory, legacy files migrated first.
-  std::filesystem::path packageDir = *dataDir / "data";
+void Mirkle::startServices(const std::filesystem::path& dataDir, const Settings& settings,
+                           const Endpoints& endpoints) {
+  // The card package over the data directory, legacy files migrated first.
+  const std::filesystem::path packageDir = dataDir / "data";
   migrateLegacyDataDir(packageDir);
-  m->http_ = std::make_unique<CurlHttpClient>(kUserAgent);
+  http_ = std::make_unique<CurlHttpClient>(kUserAgent);
   // The art cache first: its one-time clean-up of untrimmed art reads the game locale. It lives
   // in the user's cache directory; older versions kept it with the data.
-  std::filesystem::path artDir = *dataDir / "cache" / "img";
+  artDir_ = dataDir / "cache" / "img";
   if (absl::StatusOr<std::filesystem::path> cacheDir = userCacheDir(); cacheDir.ok()) {
-    artDir = moveArtCache(artDir, *cacheDir / "img");
+    artDir_ = moveArtCache(artDir_, *cacheDir / "img");
   } else {
     logf("cache directory: {}", cacheDir.status());
   }
-  m->images_ = std::make_unique<ImageCache>(artDir, packageDir, *m->http_, endpoints.art);
-  m->images_->SetHsLocale(&HsLocale);
-  m->data_ =
-      std::make_unique<DataService>(packageDir, &HsLocale, *m->http_, endpoints.cardDatabase);
+  images_ = std::make_unique<ImageCache>(artDir_, packageDir, *http_, endpoints.art);
+  images_->setHsLocale(&hsLocale);
+  data_ = std::make_unique<DataService>(packageDir, &hsLocale, *http_, endpoints.cardDatabase);
   // Disabled until the stored consent says otherwise (see connectServices).
-  logScanHooks scanHooks = defaultLogScanHooks();
-  scanHooks.statePath = *dataDir / "logScan.json";
-  m->logScan_ = std::make_unique<LogScanService>(settings.LogScanDir, std::move(scanHooks));
+  LogScanHooks scanHooks = defaultLogScanHooks();
+  scanHooks.statePath = dataDir / "logScan.json";
+  logScan_ = std::make_unique<LogScanService>(settings.LogScanDir, std::move(scanHooks));
+  clock_ = endpoints.clock;
+  releases_ = endpoints.releases;
+}
 
-  app& a = m->app_;
+void Mirkle::buildApp(const std::filesystem::path& dataDir, const Settings& settings) {
+  App& a = app_;
   a = newApp(settings);
-  a.now = endpoints.clock;
-  a.data = m->data_.get();
-  a.images = m->images_.get();
-  a.http = m->http_.get();
-  {
-    std::error_code ec;
-    a.update.config = {
-        .server = endpoints.releases,
-        .publicKey = endpoints.releases.empty() ? "" : MIRKLE_UPDATE_PUBLIC_KEY,
-        .runningVersion = kAppVersion,
-        .installRoot = installRootOf(std::filesystem::read_symlink("/proc/self/exe", ec)),
-        .workDir = artDir.parent_path() / "update",
-        .statePath = *dataDir / "updateState.json",
-    };
-  }
-  a.logScan = m->logScan_.get();
-  a.settingsPath = settingsPath;
-  a.importedPath = *dataDir / "importedMatches.json";
+  a.data = data_.get();
+  a.images = images_.get();
+  a.http = http_.get();
+  a.logScan = logScan_.get();
+  std::error_code ec;
+  a.update.config = {
+      .server = releases_,
+      .publicKey = releases_.empty() ? "" : MIRKLE_UPDATE_PUBLIC_KEY,
+      .runningVersion = kAppVersion,
+      .installRoot = installRootOf(std::filesystem::read_symlink("/proc/self/exe", ec)),
+      .workDir = artDir_.parent_path() / "update",
+      .statePath = dataDir / "updateState.json",
+  };
+  a.settingsPath = dataDir / "settings.json";
+  a.importedPath = dataDir / "importedMatches.json";
   openArchive(a);
   a.appearance.themeSource = settings.Theme;
   locales::setCurrentLanguage(
       locales::resolveInterfaceLanguage(settings.Language, locales::systemPreferredLanguages()));
+}
 
-  Mirkle* self = m.get();
-  a.applyTheme = [self](const std::string& source) {
-    self->app_.appearance.themeSource = source;
-    self->desktop_->requestFrame();
-  };
-  a.applyLocale = [self](const std::string& tag) { self->applyLocale(tag); };
-
+absl::Status Mirkle::openWindow(const std::filesystem::path& dataDir) {
   platform::DesktopOptions options;
   options.window.title = kAppName;
-  options.window.stateFile = *dataDir / "windowState.json";
+  options.window.stateFile = dataDir / "windowState.json";
   options.fonts = mirkleFontEntries();
   absl::StatusOr<std::unique_ptr<platform::Desktop>> desktop = platform::Desktop::create(options);
   if (!desktop.ok()) return desktop.status();
-  m->desktop_ = std::move(*desktop);
-  platform::Desktop& d = *m->desktop_;
-  a.win = &d.window();
-  m->bitmaps_ = std::make_unique<BitmapStore>(
-      *m->images_, [](const RgbaImage& image) -> absl::StatusOr<Bitmap> {
+  desktop_ = std::move(*desktop);
+  platform::Desktop& d = *desktop_;
+  // From here on the app's operations reach the window and the run loop.
+  host_ = std::make_unique<MirkleHost>(*this);
+  app_.host = host_.get();
+  bitmaps_ =
+      std::make_unique<BitmapStore>(*images_, [](const RgbaImage& image) -> absl::StatusOr<Bitmap> {
         absl::StatusOr<uintptr_t> texture =
             platform::createRgbaTexture(image.pixels.data(), image.width, image.height);
         if (!texture.ok()) return texture.status();
         return Bitmap{.texture = *texture, .width = image.width, .height = image.height};
       });
-  m->bitmaps_->SetUpdate(
-      d.poster(), [self](absl::Duration delay) { self->desktop_->requestFrameAfter(delay); });
-  a.bitmaps = m->bitmaps_.get();
-  a.dialogs = platform::systemFileDialogs();
-  a.dialogParent = d.window().dialogParentHandle();
+  bitmaps_->setUpdate(d.poster(),
+                      [this](absl::Duration delay) { desktop_->requestFrameAfter(delay); });
+  app_.bitmaps = bitmaps_.get();
+  app_.dialogs = platform::systemFileDialogs();
+  app_.dialogParent = d.window().dialogParentHandle();
+  return absl::OkStatus();
+}
 
-  absl::StatusOr<platform::FontSet> fonts = platform::resolveFontSet(locales::currentLanguage());
-  if (!fonts.ok()) return fonts.status();
-  d.fonts().setFontSet(*fonts);
-  d.fonts().addCodePoints(locales::catalogueCodePoints());
-  d.fonts().addText(m->views_.extraText);
-  d.fonts().addCodePoints(compTextCodePoints());
-  a.addGlyphs = [self](const std::vector<char32_t>& codePoints) {
-    self->desktop_->fonts().addCodePoints(codePoints);
-  };
-  a.addInitials = [self](const std::vector<char32_t>& codePoints) {
-    self->desktop_->fonts().addInitials(codePoints);
-  };
-  refreshPool(a);
+absl::Status Mirkle::loadFonts() {
+  platform::FontAtlas& fonts = desktop_->fonts();
+  absl::StatusOr<platform::FontSet> set = platform::resolveFontSet(locales::currentLanguage());
+  if (!set.ok()) return set.status();
+  fonts.setFontSet(*set);
+  fonts.addCodePoints(locales::catalogueCodePoints());
+  fonts.addText(views_.extraText);
+  fonts.addCodePoints(compTextCodePoints());
+  // The package's names reach the atlas as it is read.
+  refreshPool(app_);
+  return absl::OkStatus();
+}
 
-  a.post = [post = d.poster()](std::function<void()> fn) { post(std::move(fn)); };
-  a.redrawAfter = [self](absl::Duration delay) { self->desktop_->requestFrameAfter(delay); };
-  a.redrawWithin = [self](absl::Duration delay) { self->desktop_->requestFrameWithin(delay); };
-  a.runTask = [self](std::function<void(std::stop_token)> task) {
-    self->tasks_.start(std::move(task));
-  };
-  m->connectServices(endpoints);
-
-  d.rootView = [self] { self->views_.root(self->app_); };
-  d.wantsFrame = self->views_.animating;
-  d.onFontsBuilt = self->views_.fontsBuilt;
-  d.onEvent = [self](const SDL_Event& ev) { return self->handleShortcut(ev); };
+void Mirkle::wire(const Endpoints& endpoints, Activation& activation) {
+  connectServices(endpoints);
+  // The first status is read before the first frame, so that no page shows a state the package
+  // is not in; later ones are taken in the background.
+  readDataStatus(app_);
+  platform::Desktop& d = *desktop_;
+  d.rootView = [this] { views_.root(app_); };
+  d.wantsFrame = views_.animating;
+  d.onFontsBuilt = views_.fontsBuilt;
+  d.onEvent = [this](const SDL_Event& ev) { return handleShortcut(ev); };
   // Closing hides the window; mirkle keeps running until the user quits.
-  d.onCloseRequest = [self] {
-    if (!self->app_.quitting) self->app_.hideWindow();
+  d.onCloseRequest = [this] {
+    if (!app_.quitting) host_->hideWindow();
   };
-  a.hideWindow = [self] {
-    self->desktop_->window().hide();
-    self->explainHiddenWindow();
-  };
-  a.minimizeWindow = [self] { self->desktop_->window().minimize(); };
-  a.zoomWindow = [self] { self->desktop_->window().toggleZoom(); };
-  a.quit = [self] { self->beginQuit(); };
-  activation->connect([post = d.poster(), self] { post([self] { self->showWindow(); }); });
-  m->connectDesktopBus();
-  return m;
+  activation.connect([post = d.poster(), this] { post([this] { showWindow(); }); });
+  connectDesktopBus();
 }
 
 void Mirkle::showWindow() {
@@ -261,7 +297,7 @@ void Mirkle::connectDesktopBus() {
           [post, self = this] {
             post([self] {
               self->showWindow();
-              startUpdateCheck(self->app_, true);
+              startAppUpdateCheck(self->app_, true);
             });
           },
       .onQuit = [post, self = this] { post([self] { self->beginQuit(); }); },
@@ -290,7 +326,7 @@ void Mirkle::connectDesktopBus() {
 }
 
 platform::TrayMenuLabels Mirkle::trayLabels() {
-  const menuLabels& l = currentMenuLabels();
+  const MenuLabels& l = currentMenuLabels();
   return {.show = l.show, .checkUpdates = l.checkUpdates, .quit = l.quit};
 }
 
@@ -309,16 +345,16 @@ void Mirkle::explainHiddenWindow() {
 Mirkle::~Mirkle() {
   // The services go next, and some wait for their threads: the prefetch is called off first,
   // so that nothing waits on its fetches.
-  if (images_) images_->CancelPrefetch();
+  if (images_) images_->cancelPrefetch();
 }
 
 void Mirkle::connectServices(const Endpoints& endpoints) {
   // A new package was written (on the download worker): read it, and make sure the shown
   // language has its package too.
-  data_->SetOnPoolReady([post = app_.post, self = this] {
+  data_->setOnPoolReady([post = desktop_->poster(), self = this] {
     // The new package's art, in the background; started first so that the pages see it run.
-    if (absl::StatusOr<ImageStatus> st = self->images_->PrefetchPool(); !st.ok()) {
-      logf("图片预下载启动失败: {}", st.status());
+    if (absl::StatusOr<ImageStatus> st = self->images_->prefetchPool(); !st.ok()) {
+      logf("art prefetch did not start: {}", st.status());
     }
     post([self] {
       refreshPool(self->app_);
@@ -329,33 +365,33 @@ void Mirkle::connectServices(const Endpoints& endpoints) {
     });
   });
   // A finished match (on the scan worker) joins the list on the UI thread.
-  logScan_->OnMatch = [post = app_.post, self = this](const bgMatch& match) {
+  logScan_->OnMatch = [post = desktop_->poster(), self = this](const Match& match) {
     post([self, match] { applyScannedMatch(self->app_, match); });
   };
   // The stats and data pages read the service's state as they draw: a change of it (game found
   // or lost, a match recorded) draws them again without waiting for an input.
-  logScan_->OnChange = [post = app_.post, self = this] {
-    post([self] { coverText(self->app_, self->logScan_->Snapshot().dir); });
+  logScan_->OnChange = [post = desktop_->poster(), self = this] {
+    post([self] { coverText(self->app_, self->logScan_->snapshot().dir); });
   };
-  logScan_->SetEnabled(app_.settings.LogScanConsent.value_or(false));
-  logScan_->Start();
+  logScan_->setEnabled(app_.settings.LogScanConsent.value_or(false));
+  logScan_->start();
   refreshStats(app_);
   // Art missing from the cache is fetched once start-up has settled; without a package there
   // is nothing to fetch, which is no error worth a word.
   tasks_.start([self = this, after = endpoints.prefetchAfter](const std::stop_token& stop) {
     if (!BackgroundTasks::sleepFor(stop, after)) return;
-    if (self->images_->PrefetchPool().ok())
-      self->app_.post([self] { refreshImageStatus(self->app_); });
+    if (self->images_->prefetchPool().ok())
+      self->host_->post([self] { refreshImageStatus(self->app_); });
   });
   useAutoUpdate(app_);
   // A quiet look for a newer card list, a few seconds after start.
   // Its outcome reaches the pages at once: the badge and banner must not wait for an input.
   tasks_.start([self = this, after = endpoints.updateCheckAfter](const std::stop_token& stop) {
     if (!BackgroundTasks::sleepFor(stop, after)) return;
-    absl::StatusOr<DataStatus> st = self->data_->CheckUpdate(stop);
+    absl::StatusOr<DataStatus> st = self->data_->checkUpdate(stop);
     if (stop.stop_requested()) return;
-    if (!st.ok()) logf("数据更新检查失败: {}", st.status());
-    self->app_.post([self] { refreshDataStatus(self->app_); });
+    if (!st.ok()) logf("card data update check failed: {}", st.status());
+    self->host_->post([self] { refreshDataStatus(self->app_); });
   });
 }
 
@@ -380,7 +416,7 @@ void Mirkle::applyLocale(const std::string& tag) {
     logf("fonts: {}", fonts.status());
   }
   // Card names follow the language's package, which may not exist yet.
-  app_.post([self = this] {
+  host_->post([self = this] {
     refreshPool(self->app_);
     refreshDataStatus(self->app_);
     refreshStats(self->app_);
@@ -397,7 +433,7 @@ bool Mirkle::handleShortcut(const SDL_Event& ev) {
   if (ev.type == SDL_KEYDOWN && !ev.key.repeat &&
       (ev.key.keysym.sym == SDLK_F10 || ev.key.keysym.sym == SDLK_APPLICATION ||
        ev.key.keysym.sym == SDLK_MENU)) {
-    app_.appMenuRequested = true;
+    app_.shell.appMenuRequested = true;
     return true;
   }
   if (ev.type != SDL_KEYDOWN || !(ev.key.keysym.mod & KMOD_CTRL)) return false;
@@ -407,10 +443,10 @@ bool Mirkle::handleShortcut(const SDL_Event& ev) {
       return true;
     case SDLK_w:
     case SDLK_h:
-      app_.hideWindow();
+      host_->hideWindow();
       return true;
     case SDLK_m:
-      app_.minimizeWindow();
+      host_->minimizeWindow();
       return true;
     default:
       return false;

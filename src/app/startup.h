@@ -26,7 +26,7 @@ namespace mirkle {
 // What the views give the start-up: the root view, whether an animation is moving, what to
 // do with freshly built fonts, and the built-in tables that must parse before anything runs.
 struct Views {
-  std::function<void(app&)> root;
+  std::function<void(App&)> root;
   std::function<bool()> animating;
   std::function<void(const std::vector<ImFont*>&)> fontsBuilt;
   std::function<absl::Status()> buildTables;
@@ -53,8 +53,11 @@ struct Endpoints {
 // The atlas entries of the kit's font roles, in role order.
 std::vector<platform::FontEntrySpec> mirkleFontEntries();
 
+class Activation;
+class MirkleHost;
+
 // The running program: the start-up sequence, the wiring of the window and the system's
-// events to `app`, and the run loop.
+// events to `App`, and the run loop.
 class Mirkle {
  public:
   // Starts mirkle up to a shown main window. Returns AlreadyExists when another instance was
@@ -65,11 +68,23 @@ class Mirkle {
   // Runs until the user quits.
   void run() { desktop_->run(); }
 
-  app& state() { return app_; }
+  App& state() { return app_; }
   platform::Desktop& desktop() { return *desktop_; }
 
  private:
+  friend class MirkleHost;
   Mirkle() = default;
+  // The start-up's steps, in order.
+  // Becomes the one instance, or AlreadyExists once the running one was asked to show itself.
+  absl::Status acquireInstance(const std::filesystem::path& dataDir,
+                               const std::shared_ptr<Activation>& activation);
+  void startServices(const std::filesystem::path& dataDir, const Settings& settings,
+                     const Endpoints& endpoints);
+  void buildApp(const std::filesystem::path& dataDir, const Settings& settings);
+  absl::Status openWindow(const std::filesystem::path& dataDir);
+  absl::Status loadFonts();
+  // Connects the services, the window's events and the desktop bus to the app.
+  void wire(const Endpoints& endpoints, Activation& activation);
   void applyLocale(const std::string& tag);
   bool handleShortcut(const SDL_Event& ev);
   void beginQuit();
@@ -80,10 +95,15 @@ class Mirkle {
   void explainHiddenWindow();
   static platform::TrayMenuLabels trayLabels();
 
-  app app_;
+  App app_;
   Views views_;
+  std::filesystem::path artDir_;
+  std::function<absl::Time()> clock_;
+  std::string releases_;
   std::unique_ptr<platform::SingleInstance> instance_;
   std::unique_ptr<platform::Desktop> desktop_;
+  // Set with the desktop; the app's operations reach the program through it.
+  std::unique_ptr<MirkleHost> host_;
   // The status icon, notifications and the desktop's colour scheme; none without a session bus.
   std::unique_ptr<platform::DesktopBus> bus_;
   bool closeExplained_ = false;

@@ -12,20 +12,18 @@ namespace {
 
 // The names the logs and the archive bring (battle tags, in-game names) reach the font atlas
 // before they are drawn: they may hold characters no card or catalogue text has.
-void coverMatchNames(app& a) {
-  if (!a.addGlyphs) return;
+void coverMatchNames(App& a) {
   std::vector<char32_t> points;
-  for (const bgMatch& m : a.importedMatches) {
+  for (const Match& m : a.importedMatches) {
     appendCodePoints(m.account, points);
     appendCodePoints(m.playerName, points);
   }
   sortUniqueCodePoints(points);
-  a.addGlyphs(points);
+  a.host->addGlyphs(points);
 }
 
 // The avatar draws an account's first character large.
-void coverInitials(app& a) {
-  if (!a.addInitials) return;
+void coverInitials(App& a) {
   std::vector<char32_t> initials;
   for (const std::string& account : a.statsAccounts) {
     std::vector<char32_t> points;
@@ -33,13 +31,13 @@ void coverInitials(app& a) {
                      points);
     initials.insert(initials.end(), points.begin(), points.end());
   }
-  a.addInitials(initials);
+  a.host->addInitials(initials);
 }
 
-void refreshStatsAt(app& a, absl::Time now) {
+void refreshStatsAt(App& a, absl::Time now) {
   coverMatchNames(a);
   const absl::TimeZone zone = absl::LocalTimeZone();
-  statsRefresh r = computeStatsRefresh({
+  StatsRefresh r = computeStatsRefresh({
       .matches = &a.importedMatches,
       .account = a.statsAccount,
       .rangeDays = a.statsRangeDays,
@@ -57,29 +55,29 @@ void refreshStatsAt(app& a, absl::Time now) {
   ++a.statsVersion;
   a.statsDay = absl::ToCivilDay(now, zone);
   // An idle window still draws at midnight, when the window of days moves on.
-  if (a.stats && a.redrawAfter) {
+  if (a.stats) {
     const absl::Time midnight = absl::FromCivil(a.statsDay + 1, zone);
-    a.redrawAfter(midnight - now + absl::Seconds(1));
+    a.host->redrawAfter(midnight - now + absl::Seconds(1));
   }
   // The hero table's portraits start loading now rather than when the page first draws.
   if (a.bitmaps != nullptr && a.stats) {
     std::vector<std::string> ids;
-    for (const heroStat& h : a.stats->heroes) ids.push_back(h.id);
+    for (const HeroStat& h : a.stats->heroes) ids.push_back(h.id);
     a.bitmaps->warm(ids);
   }
 }
 
 }  // namespace
 
-void refreshStats(app& a) { refreshStatsAt(a, a.now()); }
+void refreshStats(App& a) { refreshStatsAt(a, a.host->now()); }
 
-bool rollStatsAtMidnight(app& a, absl::Time now) {
+bool rollStatsAtMidnight(App& a, absl::Time now) {
   if (!a.stats || absl::ToCivilDay(now, absl::LocalTimeZone()) == a.statsDay) return false;
   refreshStatsAt(a, now);
   return true;
 }
 
-void setStatsRange(app& a, int index) {
+void setStatsRange(App& a, int index) {
   const int days = statsRangeDays(index);
   a.statsRangeDays = days;
   a.settings.StatsRangeDays = days;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The stats page's view state, owned by `app`: positions in its lists, the hero table's sort,
+// The stats page's view state, owned by `App`: positions in its lists, the hero table's sort,
 // the history dialog, the expanded match, and what the page derives from the snapshot, kept
 // with the version it was made from so that a frame rebuilds it only after a change.
 
@@ -16,17 +16,17 @@
 namespace mirkle {
 
 // Where the user is in the page; a new window of days starts them all over.
-struct statsListPos {
+struct StatsListPos {
   int statSel = -1;  // the trend chart's selected point; -1: none
   int statsHeroPage = 0;
   int statsMatchPage = 0;
 };
 
 // Derived from one snapshot (by `statsVersion`) and one card package (by `cardsVersion`).
-struct statsDerived {
+struct StatsDerived {
   uint64_t statsVersion = UINT64_MAX;
   uint64_t cardsVersion = UINT64_MAX;
-  heroSortOrder sort;
+  HeroSortOrder sort;
   std::vector<int> heroOrder;  // the hero table's rows: indexes into the snapshot's heroes
   // Board minions by card id, for the final boards.
   std::unordered_map<std::string, const Minion*> minions;
@@ -34,23 +34,23 @@ struct statsDerived {
 
 // The common height of the trend and distribution panels side by side, for one snapshot and
 // width.
-struct statsDuoFit {
+struct StatsDuoFit {
   uint64_t statsVersion = UINT64_MAX;
   float width = 0;
   float height = 0;
 };
 
-struct statsViewState {
-  statsListPos pos;
-  heroSortOrder statsSort;      // what the table's headers ask for
-  heroSortOrder statsHeroSort;  // the order last applied
+struct StatsViewState {
+  StatsListPos pos;
+  HeroSortOrder statsSort;      // what the table's headers ask for
+  HeroSortOrder statsHeroSort;  // the order last applied
   bool heroHistoryOpen = false;
   std::string heroHistoryID;
   float historyListHeight = 0;  // the history's matches as last laid out
   // The match whose final board is shown, by its start; InfinitePast: none.
   absl::Time expandedMatch = absl::InfinitePast();
-  statsDerived derived;
-  statsDuoFit duoFit;
+  StatsDerived derived;
+  StatsDuoFit duoFit;
 };
 
 }  // namespace mirkle

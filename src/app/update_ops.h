@@ -9,16 +9,16 @@ namespace mirkle {
 
 // Checks the release manifest. Asked by the user, the dialog opens at once and shows the
 // outcome; an automatic check opens it only when a newer version is offered. One at a time.
-void startUpdateCheck(app& a, bool userAsked);
+void startAppUpdateCheck(App& a, bool userAsked);
 
 // Installs the offered version into the user's tree, with progress in the dialog.
-void startUpdateInstall(app& a);
+void startUpdateInstall(App& a);
 
 // Automatic updates: checks now and then every 24 hours while the program runs; nothing in a
 // build without a release key.
-void useAutoUpdate(app& a);
+void useAutoUpdate(App& a);
 
 // Quits so that the installed version starts (the entry starts it once the loop has ended).
-void restartIntoUpdate(app& a);
+void restartIntoUpdate(App& a);
 
 }  // namespace mirkle

@@ -9,7 +9,7 @@
 
 namespace mirkle {
 
-enum class updatePhase {
+enum class UpdatePhase {
   Idle,        // nothing asked yet
   Checking,    // reading the manifest
   UpToDate,    // the running version is the newest
@@ -19,10 +19,10 @@ enum class updatePhase {
   Failed,      // the check or the installation failed (`failure` says why)
 };
 
-struct appUpdate {
-  updaterConfig config;  // set at start; no key: updates are off in this build
-  updatePhase phase = updatePhase::Idle;
-  releaseManifest offered;
+struct AppUpdate {
+  UpdaterConfig config;  // set at start; no key: updates are off in this build
+  UpdatePhase phase = UpdatePhase::Idle;
+  ReleaseManifest offered;
   bool replaceable = false;  // the running tree is one the updater may replace
   absl::Status failure;      // shown in the interface language of the moment
   int64_t received = 0, total = -1;

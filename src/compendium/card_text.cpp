@@ -40,13 +40,13 @@ std::string joinParts(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-std::vector<styledRun> cardTextSpans(std::string_view text) {
-  std::vector<styledRun> runs;
-  styledRun piece;
+std::vector<StyledRun> cardTextSpans(std::string_view text) {
+  std::vector<StyledRun> runs;
+  StyledRun piece;
   // Ends the current piece and starts one with the given style.
   auto restart = [&](bool bold, bool italic) {
     if (!piece.text.empty()) runs.push_back(std::move(piece));
-    piece = styledRun{.text = {}, .bold = bold, .italic = italic};
+    piece = StyledRun{.text = {}, .bold = bold, .italic = italic};
   };
   size_t pos = 0;
   while (pos < text.size()) {
@@ -85,7 +85,7 @@ std::vector<styledRun> cardTextSpans(std::string_view text) {
   return runs;
 }
 
-std::string detailSubtitle(const cardRef& card, std::string_view language) {
+std::string detailSubtitle(const CardRef& card, std::string_view language) {
   std::vector<std::string> parts;
   if (card.hero != nullptr) {
     parts.push_back(locales::formatMessage(language, "armorLabel") + " " +
@@ -97,7 +97,7 @@ std::string detailSubtitle(const cardRef& card, std::string_view language) {
   }
   parts.push_back(std::to_string(card.techLevel) + std::string(kStar));
   if (card.minion != nullptr) {
-    for (const raceMeta& race : raceBadges(*card.minion)) parts.push_back(race.label(language));
+    for (const RaceMeta& race : raceBadges(*card.minion)) parts.push_back(race.label(language));
   } else if (card.spell != nullptr) {
     for (const std::string& key : card.spell->Races) {
       parts.push_back(raceByKey(key).label(language));
@@ -110,7 +110,7 @@ std::vector<std::string> mechanicLabelList(std::span<const std::string> mechanic
                                            std::string_view language) {
   std::vector<std::string> labels;
   for (const std::string& key : mechanics) {
-    const mechanicMeta* entry = findMechanic(key);
+    const MechanicMeta* entry = findMechanic(key);
     if (entry == nullptr) continue;
     std::string label = entry->label(language);
     if (!label.empty()) labels.push_back(std::move(label));
@@ -118,7 +118,7 @@ std::vector<std::string> mechanicLabelList(std::span<const std::string> mechanic
   return labels;
 }
 
-rgba badgeText(bool darkTheme, std::string_view light, std::string_view dark) {
+Rgba badgeText(bool darkTheme, std::string_view light, std::string_view dark) {
   return parseHexColor(darkTheme ? dark : light).value_or(kNeutralRaceColor);
 }
 

@@ -8,8 +8,8 @@ namespace mirkle {
 
 namespace {
 
-const std::array<raceMeta, 12>& races() {
-  static const std::array<raceMeta, 12> table = {{
+const std::array<RaceMeta, 12>& races() {
+  static const std::array<RaceMeta, 12> table = {{
       {"BEAST", "raceBeast", "", hexColor("#5f9e2f")},
       {"MECHANICAL", "raceMechanical", "", hexColor("#eab308")},
       {"DEMON", "raceDemon", "", hexColor("#9d5bd2")},
@@ -26,7 +26,7 @@ const std::array<raceMeta, 12>& races() {
   return table;
 }
 
-constexpr std::array<mechanicMeta, 17> kMechanics = {{
+constexpr std::array<MechanicMeta, 17> kMechanics = {{
     {"BATTLECRY", "mechBattlecry"},
     {"DEATHRATTLE", "mechDeathrattle"},
     {"TAUNT", "mechTaunt"},
@@ -55,7 +55,7 @@ int hexDigit(char c) {
 
 }  // namespace
 
-std::optional<rgba> parseHexColor(std::string_view text, uint8_t alpha) {
+std::optional<Rgba> parseHexColor(std::string_view text, uint8_t alpha) {
   if (text.size() != 7 || text[0] != '#') return std::nullopt;
   uint8_t channels[3];
   for (size_t i = 0; i < 3; ++i) {
@@ -64,41 +64,41 @@ std::optional<rgba> parseHexColor(std::string_view text, uint8_t alpha) {
     if (hi < 0 || lo < 0) return std::nullopt;
     channels[i] = static_cast<uint8_t>(hi * 16 + lo);
   }
-  return rgba{channels[0], channels[1], channels[2], alpha};
+  return Rgba{channels[0], channels[1], channels[2], alpha};
 }
 
-std::string raceMeta::label(std::string_view language) const {
+std::string RaceMeta::label(std::string_view language) const {
   if (labelKey.empty()) return rawLabel;
   return locales::formatMessage(language, labelKey);
 }
 
-std::string mechanicMeta::label(std::string_view language) const {
+std::string MechanicMeta::label(std::string_view language) const {
   return locales::formatMessage(language, labelKey);
 }
 
-std::span<const raceMeta> raceTable() { return races(); }
+std::span<const RaceMeta> raceTable() { return races(); }
 
-const raceMeta& neutralRace() {
-  static const raceMeta neutral{"", "raceNeutral", "", kNeutralRaceColor};
+const RaceMeta& neutralRace() {
+  static const RaceMeta neutral{"", "raceNeutral", "", kNeutralRaceColor};
   return neutral;
 }
 
-const raceMeta* findRace(std::string_view key) {
-  for (const raceMeta& race : races()) {
+const RaceMeta* findRace(std::string_view key) {
+  for (const RaceMeta& race : races()) {
     if (race.key == key) return &race;
   }
   return nullptr;
 }
 
-raceMeta raceByKey(std::string_view key) {
-  if (const raceMeta* known = findRace(key)) return *known;
-  return raceMeta{std::string(key), "", std::string(key), kNeutralRaceColor};
+RaceMeta raceByKey(std::string_view key) {
+  if (const RaceMeta* known = findRace(key)) return *known;
+  return RaceMeta{std::string(key), "", std::string(key), kNeutralRaceColor};
 }
 
-std::span<const mechanicMeta> mechanicTable() { return kMechanics; }
+std::span<const MechanicMeta> mechanicTable() { return kMechanics; }
 
-const mechanicMeta* findMechanic(std::string_view key) {
-  for (const mechanicMeta& mechanic : kMechanics) {
+const MechanicMeta* findMechanic(std::string_view key) {
+  for (const MechanicMeta& mechanic : kMechanics) {
     if (mechanic.key == key) return &mechanic;
   }
   return nullptr;

@@ -13,20 +13,20 @@
 namespace mirkle {
 
 // A colour with 8-bit red, green, blue and alpha.
-struct rgba {
+struct Rgba {
   uint8_t r = 0;
   uint8_t g = 0;
   uint8_t b = 0;
   uint8_t a = 0;
-  bool operator==(const rgba&) const = default;
+  bool operator==(const Rgba&) const = default;
 };
 
 // "#rrggbb" (either case) with the given alpha; none for anything else.
-std::optional<rgba> parseHexColor(std::string_view text, uint8_t alpha = 255);
+std::optional<Rgba> parseHexColor(std::string_view text, uint8_t alpha = 255);
 
 // The same for colour texts that are constants of the program: a malformed one fails the
 // build, so a table cannot carry a typo.
-consteval rgba hexColor(std::string_view text, uint8_t alpha = 255) {
+consteval Rgba hexColor(std::string_view text, uint8_t alpha = 255) {
   auto digit = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -37,52 +37,52 @@ consteval rgba hexColor(std::string_view text, uint8_t alpha = 255) {
   auto byte = [&](size_t i) {
     return static_cast<uint8_t>(digit(text[i]) * 16 + digit(text[i + 1]));
   };
-  return rgba{byte(1), byte(3), byte(5), alpha};
+  return Rgba{byte(1), byte(3), byte(5), alpha};
 }
 
 // How a tribe is shown. Known tribes carry a catalogue key for their label; an unknown tribe
 // key is shown as itself.
-struct raceMeta {
+struct RaceMeta {
   std::string key;            // the card database's tribe key; empty for neutralRace()
   std::string_view labelKey;  // catalogue message key; empty when rawLabel is the label
   std::string rawLabel;
-  rgba color;
+  Rgba color;
 
   // The display name in `language` (an interface language tag such as "en").
   std::string label(std::string_view language) const;
-  bool operator==(const raceMeta&) const = default;
+  bool operator==(const RaceMeta&) const = default;
 };
 
 // A keyword the compendium can filter by.
-struct mechanicMeta {
+struct MechanicMeta {
   std::string_view key;       // the card database's mechanic key ("DIVINE_SHIELD")
   std::string_view labelKey;  // catalogue message key
 
   std::string label(std::string_view language) const;
-  bool operator==(const mechanicMeta&) const = default;
+  bool operator==(const MechanicMeta&) const = default;
 };
 
 // The colour of minions without a tribe and of tribe keys the table does not know.
-inline constexpr rgba kNeutralRaceColor = hexColor("#8a8f98");
+inline constexpr Rgba kNeutralRaceColor = hexColor("#8a8f98");
 
 // The known tribes in the order of the tribe select (and of the comps page's tag select).
-std::span<const raceMeta> raceTable();
+std::span<const RaceMeta> raceTable();
 
 // The descriptor of a minion without any tribe: empty key, "Neutral", grey.
-const raceMeta& neutralRace();
+const RaceMeta& neutralRace();
 
 // The raceTable entry of `key`; for any other key (also the empty one) a descriptor labelled
 // with the key itself in the neutral grey.
-raceMeta raceByKey(std::string_view key);
+RaceMeta raceByKey(std::string_view key);
 
 // The entry of `key` in raceTable, or null.
-const raceMeta* findRace(std::string_view key);
+const RaceMeta* findRace(std::string_view key);
 
 // The keywords the compendium offers, in select order. Keys outside it are never offered or
 // shown.
-std::span<const mechanicMeta> mechanicTable();
+std::span<const MechanicMeta> mechanicTable();
 
 // The mechanicTable entry of `key`, or null.
-const mechanicMeta* findMechanic(std::string_view key);
+const MechanicMeta* findMechanic(std::string_view key);
 
 }  // namespace mirkle

@@ -35,7 +35,7 @@ bool matchesQuery(std::string_view query, std::string_view lowerName, std::strin
 // Lower-cased keys of a card, from the prepared ones when they belong to this list.
 template <typename Card>
 bool cardMatches(std::string_view query, const std::vector<Card>& list,
-                 const std::vector<cardLists::searchKey>& keys, size_t index) {
+                 const std::vector<CardLists::SearchKey>& keys, size_t index) {
   if (query.empty()) return true;
   if (keys.size() == list.size()) {
     return matchesQuery(query, keys[index].name, keys[index].id);
@@ -43,15 +43,15 @@ bool cardMatches(std::string_view query, const std::vector<Card>& list,
   return matchesQuery(query, lowerForSearch(list[index].Name), lowerForSearch(list[index].ID));
 }
 
-bool passesMode(const filterState& filters, bool duosOnly) {
+bool passesMode(const FilterState& filters, bool duosOnly) {
   return filters.mode == "duos" || !duosOnly;
 }
 
-bool passesTier(const filterState& filters, int64_t techLevel) {
+bool passesTier(const FilterState& filters, int64_t techLevel) {
   return filters.tier == 0 || techLevel == filters.tier;
 }
 
-bool passesTribe(const filterState& filters, const Minion& minion) {
+bool passesTribe(const FilterState& filters, const Minion& minion) {
   if (filters.race.empty()) return true;
   std::span<const std::string> tribes = minionTribes(minion);
   if (filters.race == neutralRaceValue) return tribes.empty();
@@ -60,24 +60,24 @@ bool passesTribe(const filterState& filters, const Minion& minion) {
   });
 }
 
-bool passesMechanic(const filterState& filters, const Minion& minion) {
+bool passesMechanic(const FilterState& filters, const Minion& minion) {
   if (filters.mechanic.empty()) return true;
   return std::find(minion.Mechanics.begin(), minion.Mechanics.end(), filters.mechanic) !=
          minion.Mechanics.end();
 }
 
 template <typename Card>
-std::vector<cardLists::searchKey> searchKeysOf(const std::vector<Card>& cards) {
-  std::vector<cardLists::searchKey> keys;
+std::vector<CardLists::SearchKey> searchKeysOf(const std::vector<Card>& cards) {
+  std::vector<CardLists::SearchKey> keys;
   keys.reserve(cards.size());
   for (const Card& card : cards)
     keys.push_back({lowerForSearch(card.Name), lowerForSearch(card.ID)});
   return keys;
 }
 
-std::string joinNames(std::span<const cardRef> cards) {
+std::string joinNames(std::span<const CardRef> cards) {
   std::string label;
-  for (const cardRef& card : cards) {
+  for (const CardRef& card : cards) {
     if (!label.empty()) label += ' ';
     label.append(card.name);
   }
@@ -88,10 +88,10 @@ std::string joinNames(std::span<const cardRef> cards) {
 
 // --- Card lists ----------------------------------------------------------------------------
 
-cardLists makeCardLists(absl::StatusOr<std::vector<Minion>> pool,
+CardLists makeCardLists(absl::StatusOr<std::vector<Minion>> pool,
                         absl::StatusOr<std::vector<Spell>> spells,
                         absl::StatusOr<std::vector<Hero>> heroes, HeroArchive archive) {
-  cardLists lists;
+  CardLists lists;
   if (pool.ok()) {
     lists.pool = std::move(*pool);
   } else {
@@ -112,7 +112,7 @@ cardLists makeCardLists(absl::StatusOr<std::vector<Minion>> pool,
   return lists;
 }
 
-void rebuildSearchKeys(cardLists& lists) {
+void rebuildSearchKeys(CardLists& lists) {
   lists.poolKeys = searchKeysOf(lists.pool);
   lists.spellKeys = searchKeysOf(lists.spells);
   lists.heroKeys = searchKeysOf(lists.heroes);
@@ -163,8 +163,8 @@ std::span<const std::string> minionTribes(const Minion& minion) {
   return {};
 }
 
-std::vector<raceMeta> availableRaces(std::span<const Minion> pool) {
-  std::span<const raceMeta> table = raceTable();
+std::vector<RaceMeta> availableRaces(std::span<const Minion> pool) {
+  std::span<const RaceMeta> table = raceTable();
   std::vector<bool> present(table.size(), false);
   bool someNeutral = false;
   for (const Minion& minion : pool) {
@@ -179,7 +179,7 @@ std::vector<raceMeta> availableRaces(std::span<const Minion> pool) {
       }
     }
   }
-  std::vector<raceMeta> out;
+  std::vector<RaceMeta> out;
   for (size_t i = 0; i < table.size(); ++i) {
     if (present[i]) out.push_back(table[i]);
   }
@@ -187,8 +187,8 @@ std::vector<raceMeta> availableRaces(std::span<const Minion> pool) {
   return out;
 }
 
-std::vector<mechanicMeta> availableMechanics(std::span<const Minion> pool) {
-  std::span<const mechanicMeta> table = mechanicTable();
+std::vector<MechanicMeta> availableMechanics(std::span<const Minion> pool) {
+  std::span<const MechanicMeta> table = mechanicTable();
   std::vector<bool> present(table.size(), false);
   for (const Minion& minion : pool) {
     for (const std::string& key : minion.Mechanics) {
@@ -200,17 +200,17 @@ std::vector<mechanicMeta> availableMechanics(std::span<const Minion> pool) {
       }
     }
   }
-  std::vector<mechanicMeta> out;
+  std::vector<MechanicMeta> out;
   for (size_t i = 0; i < table.size(); ++i) {
     if (present[i]) out.push_back(table[i]);
   }
   return out;
 }
 
-std::vector<raceMeta> raceBadges(const Minion& minion) {
+std::vector<RaceMeta> raceBadges(const Minion& minion) {
   std::span<const std::string> tribes = minionTribes(minion);
   if (tribes.empty()) return {neutralRace()};
-  std::vector<raceMeta> out;
+  std::vector<RaceMeta> out;
   out.reserve(tribes.size());
   for (const std::string& tribe : tribes) out.push_back(raceByKey(tribe));
   return out;
@@ -218,29 +218,29 @@ std::vector<raceMeta> raceBadges(const Minion& minion) {
 
 // --- Filter --------------------------------------------------------------------------------
 
-filterState resetFilterState(const filterState& current) {
-  filterState reset;
+FilterState resetFilterState(const FilterState& current) {
+  FilterState reset;
   reset.view = current.view;
   reset.mode = current.mode;
   return reset;
 }
 
-bool sanitizeFilters(filterState& filters, std::span<const Minion> pool) {
+bool sanitizeFilters(FilterState& filters, std::span<const Minion> pool) {
   // Without a pool there is nothing to check against: a stored filter waits for one.
   if (pool.empty()) return false;
   bool changed = false;
   if (!filters.race.empty() && filters.race != neutralRaceValue) {
-    std::vector<raceMeta> offered = availableRaces(pool);
+    std::vector<RaceMeta> offered = availableRaces(pool);
     const bool found = std::any_of(offered.begin(), offered.end(),
-                                   [&](const raceMeta& race) { return race.key == filters.race; });
+                                   [&](const RaceMeta& race) { return race.key == filters.race; });
     if (!found) {
       filters.race.clear();
       changed = true;
     }
   }
   if (!filters.mechanic.empty()) {
-    std::vector<mechanicMeta> offered = availableMechanics(pool);
-    const bool found = std::any_of(offered.begin(), offered.end(), [&](const mechanicMeta& m) {
+    std::vector<MechanicMeta> offered = availableMechanics(pool);
+    const bool found = std::any_of(offered.begin(), offered.end(), [&](const MechanicMeta& m) {
       return m.key == filters.mechanic;
     });
     if (!found) {
@@ -251,14 +251,14 @@ bool sanitizeFilters(filterState& filters, std::span<const Minion> pool) {
   return changed;
 }
 
-bool hasActiveFilter(const filterState& filters, std::string_view search) {
+bool hasActiveFilter(const FilterState& filters, std::string_view search) {
   return filters.tier != 0 || !filters.race.empty() || !filters.mechanic.empty() || !search.empty();
 }
 
 // --- Filtered cards ------------------------------------------------------------------------
 
-cardRef minionRef(const Minion& minion) {
-  return cardRef{.id = minion.ID,
+CardRef minionRef(const Minion& minion) {
+  return CardRef{.id = minion.ID,
                  .name = minion.Name,
                  .text = minion.Text,
                  .techLevel = minion.TechLevel,
@@ -267,8 +267,8 @@ cardRef minionRef(const Minion& minion) {
                  .minion = &minion};
 }
 
-cardRef spellRef(const Spell& spell) {
-  return cardRef{.id = spell.ID,
+CardRef spellRef(const Spell& spell) {
+  return CardRef{.id = spell.ID,
                  .name = spell.Name,
                  .text = spell.Text,
                  .techLevel = spell.TechLevel,
@@ -277,23 +277,23 @@ cardRef spellRef(const Spell& spell) {
                  .spell = &spell};
 }
 
-cardRef heroRef(const Hero& hero) {
-  return cardRef{.id = hero.ID,
+CardRef heroRef(const Hero& hero) {
+  return CardRef{.id = hero.ID,
                  .name = hero.Name,
                  .text = hero.Text,
                  .duosOnly = hero.DuosOnly,
                  .hero = &hero};
 }
 
-std::vector<cardRef> filteredCards(const cardLists& lists, const filterState& filters,
+std::vector<CardRef> filteredCards(const CardLists& lists, const FilterState& filters,
                                    std::string_view search) {
-  std::vector<cardRef> out;
+  std::vector<CardRef> out;
   filteredCards(lists, filters, search, out);
   return out;
 }
 
-void filteredCards(const cardLists& lists, const filterState& filters, std::string_view search,
-                   std::vector<cardRef>& out) {
+void filteredCards(const CardLists& lists, const FilterState& filters, std::string_view search,
+                   std::vector<CardRef>& out) {
   out.clear();
   const std::string query = search.empty() ? std::string() : searchQuery(search);
   if (filters.view == "heroes") {
@@ -337,31 +337,31 @@ std::vector<std::string> tierSelectLabels(std::string_view language) {
   return labels;
 }
 
-std::vector<colorSelectOption> raceSelectOptions(std::span<const raceMeta> races,
+std::vector<ColorSelectOption> raceSelectOptions(std::span<const RaceMeta> races,
                                                  std::string_view language) {
-  std::vector<colorSelectOption> options;
+  std::vector<ColorSelectOption> options;
   options.reserve(races.size() + 1);
-  options.push_back({"", locales::formatMessage(language, "tribeAll"), rgba{}});
-  for (const raceMeta& race : races) {
+  options.push_back({"", locales::formatMessage(language, "tribeAll"), Rgba{}});
+  for (const RaceMeta& race : races) {
     options.push_back(
         {race.key.empty() ? neutralRaceValue : race.key, race.label(language), race.color});
   }
   return options;
 }
 
-std::vector<std::string> mechanicSelectLabels(std::span<const mechanicMeta> entries,
+std::vector<std::string> mechanicSelectLabels(std::span<const MechanicMeta> entries,
                                               std::string_view language) {
   std::vector<std::string> labels;
   labels.reserve(entries.size() + 1);
   labels.push_back(locales::formatMessage(language, "keywordAll"));
-  for (const mechanicMeta& entry : entries) labels.push_back(entry.label(language));
+  for (const MechanicMeta& entry : entries) labels.push_back(entry.label(language));
   return labels;
 }
 
 // --- Grid ----------------------------------------------------------------------------------
 
-std::vector<cardSection> cardSections(std::span<const cardRef> cards) {
-  std::vector<cardSection> sections;
+std::vector<CardSection> cardSections(std::span<const CardRef> cards) {
+  std::vector<CardSection> sections;
   size_t start = 0;
   for (size_t i = 1; i <= cards.size(); ++i) {
     if (i == cards.size() || cards[i].techLevel != cards[start].techLevel) {
@@ -372,12 +372,12 @@ std::vector<cardSection> cardSections(std::span<const cardRef> cards) {
   return sections;
 }
 
-std::vector<cardListRow> cardGridRows(std::span<const cardRef> cards, int cols) {
+std::vector<CardListRow> cardGridRows(std::span<const CardRef> cards, int cols) {
   const size_t perRow = static_cast<size_t>(std::max(cols, 1));
-  std::vector<cardListRow> rows;
-  for (const cardSection& section : cardSections(cards)) {
+  std::vector<CardListRow> rows;
+  for (const CardSection& section : cardSections(cards)) {
     const std::string tier = std::to_string(section.tier);
-    cardListRow header;
+    CardListRow header;
     header.header = true;
     header.tier = section.tier;
     header.count = static_cast<int>(section.cards.size());
@@ -386,7 +386,7 @@ std::vector<cardListRow> cardGridRows(std::span<const cardRef> cards, int cols) 
     rows.push_back(std::move(header));
     int index = 0;
     for (size_t start = 0; start < section.cards.size(); start += perRow, ++index) {
-      cardListRow row;
+      CardListRow row;
       row.tier = section.tier;
       row.row = index;
       row.cards = section.cards.subspan(start, std::min(perRow, section.cards.size() - start));
@@ -398,13 +398,13 @@ std::vector<cardListRow> cardGridRows(std::span<const cardRef> cards, int cols) 
   return rows;
 }
 
-std::vector<cardListRow> heroGridRows(std::span<const cardRef> cards, int cols) {
+std::vector<CardListRow> heroGridRows(std::span<const CardRef> cards, int cols) {
   const size_t perRow = static_cast<size_t>(std::max(cols, 1));
-  std::vector<cardListRow> rows;
+  std::vector<CardListRow> rows;
   rows.reserve((cards.size() + perRow - 1) / perRow);
   int index = 0;
   for (size_t start = 0; start < cards.size(); start += perRow, ++index) {
-    cardListRow row;
+    CardListRow row;
     row.row = index;
     row.cards = cards.subspan(start, std::min(perRow, cards.size() - start));
     row.key = "hero" + std::to_string(index);
@@ -416,12 +416,10 @@ std::vector<cardListRow> heroGridRows(std::span<const cardRef> cards, int cols) 
 
 // --- Geometry ------------------------------------------------------------------------------
 
-int compendiumCols(float windowWidth, float sidebarWidth, bool sidebarCollapsed) {
-  // 1: the divider beside the sidebar; 56: the grid's inner space left and right; 124: one
-  // column with its 12-point gap; +12: the last column has no gap after it.
-  const float sidebar =
-      sidebarWidth != 0 ? sidebarWidth : (sidebarCollapsed ? 0.0f : kExpandedSidebarWidth);
-  const float cols = (windowWidth - sidebar - 1 - 56 + 12) / 124;
+int compendiumCols(float pageWidth) {
+  // 56: the grid's inner space left and right; 124: one column with its 12-point gap; +12: the
+  // last column has no gap after it.
+  const float cols = (pageWidth - 56 + 12) / 124;
   return std::max(1, static_cast<int>(cols));
 }
 
@@ -433,7 +431,7 @@ bool canAnimateReflow(float windowWidth, float& gridWinW) {
 
 // --- Glyphs --------------------------------------------------------------------------------
 
-std::vector<char32_t> cardDataCodePoints(const cardLists& lists) {
+std::vector<char32_t> cardDataCodePoints(const CardLists& lists) {
   std::vector<char32_t> points;
   for (const Minion& minion : lists.pool) {
     appendCodePoints(minion.Name, points);

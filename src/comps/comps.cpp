@@ -17,8 +17,8 @@ namespace mirkle {
 
 namespace {
 
-const std::vector<comp>& catalogue() {
-  static const std::vector<comp> table = {
+const std::vector<Comp>& catalogue() {
+  static const std::vector<Comp> table = {
       {"mechs-apm-magnetic",
        "Mechs - APM Magnetic",
        "S",
@@ -242,17 +242,20 @@ const std::vector<comp>& catalogue() {
 }
 
 // Background 15 % and border 40 % of the base colour; text colours per theme.
-constexpr std::array<compTierStyle, 3> kTierStyles = {{
-    {"S", "#b45309", "#fcd34d", hexColor("#f59e0b", 38), hexColor("#f59e0b", 102)},
-    {"A", "#4b5563", "#d1d5db", hexColor("#9ca3af", 38), hexColor("#9ca3af", 102)},
-    {"B", "#8a4b1f", "#e6b088", hexColor("#cd7f32", 38), hexColor("#cd7f32", 102)},
+constexpr std::array<CompTierStyle, 3> kTierStyles = {{
+    {"S", hexColor("#b45309"), hexColor("#fcd34d"), hexColor("#f59e0b", 38),
+     hexColor("#f59e0b", 102)},
+    {"A", hexColor("#4b5563"), hexColor("#d1d5db"), hexColor("#9ca3af", 38),
+     hexColor("#9ca3af", 102)},
+    {"B", hexColor("#8a4b1f"), hexColor("#e6b088"), hexColor("#cd7f32", 38),
+     hexColor("#cd7f32", 102)},
 }};
 
 // Border 30 % of the base colour.
-constexpr std::array<compDifficultyStyle, 3> kDifficultyStyles = {{
-    {"easy", "#059669", "#34d399", hexColor("#10b981", 77)},
-    {"medium", "#d97706", "#fbbf24", hexColor("#f59e0b", 77)},
-    {"hard", "#dc2626", "#f87171", hexColor("#ef4444", 77)},
+constexpr std::array<CompDifficultyStyle, 3> kDifficultyStyles = {{
+    {"easy", hexColor("#059669"), hexColor("#34d399"), hexColor("#10b981", 77)},
+    {"medium", hexColor("#d97706"), hexColor("#fbbf24"), hexColor("#f59e0b", 77)},
+    {"hard", hexColor("#dc2626"), hexColor("#f87171"), hexColor("#ef4444", 77)},
 }};
 
 constexpr std::string_view kMenagerie = "MENAGERIE";
@@ -260,29 +263,29 @@ constexpr std::string_view kFallbackLang = "zh-Hans";
 
 // The loaded texts per language. Entries are added once and never changed or removed, so a
 // reference handed out stays valid without the lock.
-class compTextCache {
+class CompTextCache {
  public:
-  const compTextMap& get(std::string_view lang) {
+  const CompTextMap& get(std::string_view lang) {
     absl::MutexLock lock(&mu_);
     auto it = entries_.find(lang);
     if (it != entries_.end()) return *it->second;
-    std::optional<compTextMap> texts = loadCompTextFile(lang);
+    std::optional<CompTextMap> texts = loadCompTextFile(lang);
     if ((!texts || texts->empty()) && lang != kFallbackLang)
       texts = loadCompTextFile(kFallbackLang);
-    auto stored = std::make_unique<const compTextMap>(texts ? std::move(*texts) : compTextMap{});
-    const compTextMap& result = *stored;
+    auto stored = std::make_unique<const CompTextMap>(texts ? std::move(*texts) : CompTextMap{});
+    const CompTextMap& result = *stored;
     entries_.emplace(std::string(lang), std::move(stored));
     return result;
   }
 
  private:
   absl::Mutex mu_;
-  std::map<std::string, std::unique_ptr<const compTextMap>, std::less<>> entries_
+  std::map<std::string, std::unique_ptr<const CompTextMap>, std::less<>> entries_
       ABSL_GUARDED_BY(mu_);
 };
 
-compTextCache& textCache() {
-  static compTextCache* cache = new compTextCache();  // never destroyed: used until exit
+CompTextCache& textCache() {
+  static CompTextCache* cache = new CompTextCache();  // never destroyed: used until exit
   return *cache;
 }
 
@@ -291,7 +294,7 @@ compTextCache& textCache() {
 template <typename Field>
 std::string lookupText(std::string_view id, std::string_view interfaceLanguage, Field field) {
   for (const std::string& lang : {compLang(interfaceLanguage), std::string(kFallbackLang)}) {
-    const compTextMap& texts = compTextsFor(lang);
+    const CompTextMap& texts = compTextsFor(lang);
     auto it = texts.find(id);
     if (it != texts.end() && !field(it->second).empty()) return field(it->second);
   }
@@ -306,22 +309,22 @@ bool contains(std::string_view haystack, std::string_view needle) {
 
 // --- Catalogue and texts -------------------------------------------------------------------
 
-std::span<const comp> compTable() { return catalogue(); }
+std::span<const Comp> compTable() { return catalogue(); }
 
-std::string comp::name(std::string_view interfaceLanguage) const {
+std::string Comp::name(std::string_view interfaceLanguage) const {
   std::string text = lookupText(id, interfaceLanguage,
-                                [](const compText& t) -> const std::string& { return t.Name; });
+                                [](const CompText& t) -> const std::string& { return t.Name; });
   return text.empty() ? nameEn : text;
 }
 
-std::string comp::desc(std::string_view interfaceLanguage) const {
+std::string Comp::desc(std::string_view interfaceLanguage) const {
   return lookupText(id, interfaceLanguage,
-                    [](const compText& t) -> const std::string& { return t.Desc; });
+                    [](const CompText& t) -> const std::string& { return t.Desc; });
 }
 
-std::string comp::name() const { return name(locales::currentLanguage()); }
+std::string Comp::name() const { return name(locales::currentLanguage()); }
 
-std::string comp::desc() const { return desc(locales::currentLanguage()); }
+std::string Comp::desc() const { return desc(locales::currentLanguage()); }
 
 std::string compLang(std::string_view interfaceLanguage) {
   if (interfaceLanguage == "en" || interfaceLanguage == "ja") return std::string(interfaceLanguage);
@@ -330,14 +333,14 @@ std::string compLang(std::string_view interfaceLanguage) {
 
 std::string compLang() { return compLang(locales::currentLanguage()); }
 
-std::optional<compTextMap> decodeCompTexts(std::string_view json) {
+std::optional<CompTextMap> decodeCompTexts(std::string_view json) {
   const nlohmann::json doc = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
   if (!doc.is_object()) return std::nullopt;
-  compTextMap texts;
+  CompTextMap texts;
   for (const auto& [id, value] : doc.items()) {
     if (value.is_null()) continue;
     if (!value.is_object()) return std::nullopt;
-    compText text;
+    CompText text;
     for (const auto& [key, field] : value.items()) {
       if (key != "name" && key != "desc") continue;
       if (field.is_null()) continue;
@@ -349,14 +352,14 @@ std::optional<compTextMap> decodeCompTexts(std::string_view json) {
   return texts;
 }
 
-std::optional<compTextMap> loadCompTextFile(std::string_view lang) {
+std::optional<CompTextMap> loadCompTextFile(std::string_view lang) {
   std::optional<std::string_view> bytes =
       builtinCompTextFile("comps/" + std::string(lang) + ".json");
   if (!bytes) return std::nullopt;
   return decodeCompTexts(*bytes);
 }
 
-const compTextMap& compTextsFor(std::string_view lang) { return textCache().get(lang); }
+const CompTextMap& compTextsFor(std::string_view lang) { return textCache().get(lang); }
 
 // --- Labels and options --------------------------------------------------------------------
 
@@ -367,38 +370,38 @@ std::string compDifficultyLabel(std::string_view difficulty, std::string_view la
   return std::string(difficulty);
 }
 
-const raceMeta& menagerieTag() {
-  static const raceMeta tag{std::string(kMenagerie), "compMenagerie", "", hexColor("#b08d57")};
+const RaceMeta& menagerieTag() {
+  static const RaceMeta tag{std::string(kMenagerie), "compMenagerie", "", hexColor("#b08d57")};
   return tag;
 }
 
-raceMeta compTagDescriptor(std::string_view tag) {
+RaceMeta compTagDescriptor(std::string_view tag) {
   return tag == kMenagerie ? menagerieTag() : raceByKey(tag);
 }
 
-std::vector<raceMeta> offeredLineupTags() {
+std::vector<RaceMeta> offeredCompTags() {
   auto used = [](std::string_view key) {
     return std::any_of(catalogue().begin(), catalogue().end(),
-                       [&](const comp& c) { return c.tag == key; });
+                       [&](const Comp& c) { return c.tag == key; });
   };
-  std::vector<raceMeta> tags;
-  for (const raceMeta& race : raceTable()) {
+  std::vector<RaceMeta> tags;
+  for (const RaceMeta& race : raceTable()) {
     if (used(race.key)) tags.push_back(race);
   }
   if (used(kMenagerie)) tags.push_back(menagerieTag());
   return tags;
 }
 
-std::vector<colorSelectOption> lineupTagOptions(std::span<const raceMeta> tags,
-                                                std::string_view language) {
-  std::vector<colorSelectOption> options;
+std::vector<ColorSelectOption> compTagOptions(std::span<const RaceMeta> tags,
+                                              std::string_view language) {
+  std::vector<ColorSelectOption> options;
   options.reserve(tags.size() + 1);
-  options.push_back({"", locales::formatMessage(language, "compTagAll"), rgba{}});
-  for (const raceMeta& tag : tags) options.push_back({tag.key, tag.label(language), tag.color});
+  options.push_back({"", locales::formatMessage(language, "compTagAll"), Rgba{}});
+  for (const RaceMeta& tag : tags) options.push_back({tag.key, tag.label(language), tag.color});
   return options;
 }
 
-std::vector<std::string> lineupDifficultyLabels(std::string_view language) {
+std::vector<std::string> compDifficultyLabels(std::string_view language) {
   return {locales::formatMessage(language, "compDiffAll"),
           locales::formatMessage(language, "compDiffEasy"),
           locales::formatMessage(language, "compDiffMedium"),
@@ -407,14 +410,14 @@ std::vector<std::string> lineupDifficultyLabels(std::string_view language) {
 
 // --- Filtering -----------------------------------------------------------------------------
 
-bool lineupFiltersActive(const lineupFilterState& filter) {
+bool compsFilterActive(const CompsFilter& filter) {
   return !filter.tier.empty() || !filter.tag.empty() || !filter.difficulty.empty() ||
          !filter.search.empty();
 }
 
-void resetLineupFilters(lineupFilterState& filter) { filter = lineupFilterState{}; }
+void resetCompsFilter(CompsFilter& filter) { filter = CompsFilter{}; }
 
-bool compMatches(std::span<const Minion* const> minions, std::string_view query, const comp& c,
+bool compMatches(std::span<const Minion* const> minions, std::string_view query, const Comp& c,
                  std::string_view language) {
   if (contains(lowerForSearch(c.name(language)), query)) return true;
   if (contains(lowerForSearch(c.nameEn), query)) return true;
@@ -423,19 +426,19 @@ bool compMatches(std::span<const Minion* const> minions, std::string_view query,
   });
 }
 
-std::vector<compEntry> lineupEntries(std::span<const Minion> pool, const lineupFilterState& filter,
-                                     std::string_view language) {
+std::vector<CompEntry> compEntries(std::span<const Minion> pool, const CompsFilter& filter,
+                                   std::string_view language) {
   absl::flat_hash_map<std::string_view, const Minion*> byID;
   byID.reserve(pool.size());
   for (const Minion& minion : pool) byID.insert_or_assign(std::string_view(minion.ID), &minion);
   const std::string query = searchQuery(filter.search);
 
-  std::vector<compEntry> entries;
-  for (const comp& c : catalogue()) {
+  std::vector<CompEntry> entries;
+  for (const Comp& c : catalogue()) {
     if (!filter.tier.empty() && filter.tier != c.tier) continue;
     if (!filter.tag.empty() && filter.tag != c.tag) continue;
     if (!filter.difficulty.empty() && filter.difficulty != c.difficulty) continue;
-    compEntry entry;
+    CompEntry entry;
     entry.comp = &c;
     for (const std::string& id : c.core) {
       auto it = byID.find(std::string_view(id));
@@ -450,11 +453,11 @@ std::vector<compEntry> lineupEntries(std::span<const Minion> pool, const lineupF
   return entries;
 }
 
-std::vector<lineupSection> lineupSections(std::span<const compEntry> entries) {
-  std::vector<lineupSection> sections;
+std::vector<CompSection> compSections(std::span<const CompEntry> entries) {
+  std::vector<CompSection> sections;
   for (std::string_view tier : compTierOrder) {
-    lineupSection section{tier, {}};
-    for (const compEntry& entry : entries) {
+    CompSection section{tier, {}};
+    for (const CompEntry& entry : entries) {
       if (entry.comp->tier == tier) section.entries.push_back(&entry);
     }
     if (!section.entries.empty()) sections.push_back(std::move(section));
@@ -464,19 +467,19 @@ std::vector<lineupSection> lineupSections(std::span<const compEntry> entries) {
 
 // --- Styles --------------------------------------------------------------------------------
 
-std::span<const compTierStyle> compTierStyles() { return kTierStyles; }
+std::span<const CompTierStyle> compTierStyles() { return kTierStyles; }
 
-std::span<const compDifficultyStyle> compDifficultyStyles() { return kDifficultyStyles; }
+std::span<const CompDifficultyStyle> compDifficultyStyles() { return kDifficultyStyles; }
 
-const compTierStyle* compTierStyleFor(std::string_view tier) {
-  for (const compTierStyle& style : kTierStyles) {
+const CompTierStyle* compTierStyleFor(std::string_view tier) {
+  for (const CompTierStyle& style : kTierStyles) {
     if (style.tier == tier) return &style;
   }
   return nullptr;
 }
 
-const compDifficultyStyle* compDifficultyStyleFor(std::string_view difficulty) {
-  for (const compDifficultyStyle& style : kDifficultyStyles) {
+const CompDifficultyStyle* compDifficultyStyleFor(std::string_view difficulty) {
+  for (const CompDifficultyStyle& style : kDifficultyStyles) {
     if (style.difficulty == difficulty) return &style;
   }
   return nullptr;
@@ -486,7 +489,7 @@ const compDifficultyStyle* compDifficultyStyleFor(std::string_view difficulty) {
 
 std::vector<char32_t> compTextCodePoints() {
   std::vector<char32_t> points;
-  for (const comp& c : catalogue()) appendCodePoints(c.nameEn, points);
+  for (const Comp& c : catalogue()) appendCodePoints(c.nameEn, points);
   for (std::string_view tier : compTierOrder) appendCodePoints(tier, points);
   for (std::string_view lang : {"en", "ja", "zh-Hans"}) {
     for (const auto& [id, text] : compTextsFor(lang)) {

@@ -20,16 +20,16 @@
 namespace mirkle {
 
 // "S", "A" or "B".
-using compTier = std::string;
+using CompTier = std::string;
 // "easy", "medium" or "hard".
-using compDifficulty = std::string;
+using CompDifficulty = std::string;
 
 // One catalogue entry.
-struct comp {
+struct Comp {
   std::string id;      // lower-case words joined by hyphens; key of the text files
   std::string nameEn;  // last fallback of the name, and always shown beside it
-  compTier tier;
-  compDifficulty difficulty;
+  CompTier tier;
+  CompDifficulty difficulty;
   std::string tag;                // a raceTable key, or "MENAGERIE" for a mixed-tribe comp
   std::string iconID;             // the card that represents the comp
   std::vector<std::string> core;  // core minion card IDs in display order
@@ -45,7 +45,7 @@ struct comp {
 };
 
 // The catalogue; its order is also the order within each tier on the page.
-std::span<const comp> compTable();
+std::span<const Comp> compTable();
 
 // The order of the tier sections and tier segments.
 inline constexpr std::array<std::string_view, 3> compTierOrder = {"S", "A", "B"};
@@ -55,12 +55,12 @@ inline constexpr std::array<std::string_view, 3> compDifficultyOrder = {"easy", 
 // --- Texts ---------------------------------------------------------------------------------
 
 // The text of one comp in one language (file keys "name" and "desc").
-struct compText {
+struct CompText {
   std::string Name;
   std::string Desc;
-  bool operator==(const compText&) const = default;
+  bool operator==(const CompText&) const = default;
 };
-using compTextMap = std::map<std::string, compText, std::less<>>;  // comp id → text
+using CompTextMap = std::map<std::string, CompText, std::less<>>;  // comp id → text
 
 // The language of the comp texts for an interface language: "en" and "ja" as they are,
 // "zh-Hans" for anything else.
@@ -70,16 +70,16 @@ std::string compLang();
 
 // A comps text file: one JSON object from comp id to {"name", "desc"}; other keys are ignored.
 // None when the text is not such an object.
-std::optional<compTextMap> decodeCompTexts(std::string_view json);
+std::optional<CompTextMap> decodeCompTexts(std::string_view json);
 
 // The built-in file "comps/<lang>.json", decoded; none when there is no such file or it does not
 // decode. Nothing is logged.
-std::optional<compTextMap> loadCompTextFile(std::string_view lang);
+std::optional<CompTextMap> loadCompTextFile(std::string_view lang);
 
 // The texts of `lang`, loaded on first use and kept for the run (a missing or empty file falls
 // back to the Chinese one; the result may be empty). Safe from any thread; the reference stays
 // valid for the whole run.
-const compTextMap& compTextsFor(std::string_view lang);
+const CompTextMap& compTextsFor(std::string_view lang);
 
 // --- Labels, tags and select options --------------------------------------------------------
 
@@ -87,88 +87,88 @@ const compTextMap& compTextsFor(std::string_view lang);
 std::string compDifficultyLabel(std::string_view difficulty, std::string_view language);
 
 // The tag descriptor of mixed-tribe comps.
-const raceMeta& menagerieTag();
+const RaceMeta& menagerieTag();
 
 // The descriptor shown for a comp's tag: menagerieTag() or raceByKey(tag).
-raceMeta compTagDescriptor(std::string_view tag);
+RaceMeta compTagDescriptor(std::string_view tag);
 
 // The tags the catalogue uses: raceTable entries in table order, then menagerieTag().
-std::vector<raceMeta> offeredLineupTags();
+std::vector<RaceMeta> offeredCompTags();
 
 // "Tribe" (empty value, transparent) then one option per descriptor.
-std::vector<colorSelectOption> lineupTagOptions(std::span<const raceMeta> tags,
-                                                std::string_view language);
+std::vector<ColorSelectOption> compTagOptions(std::span<const RaceMeta> tags,
+                                              std::string_view language);
 
 // "Difficulty", "Easy", "Medium", "Hard"; position 0 stands for every difficulty.
-std::vector<std::string> lineupDifficultyLabels(std::string_view language);
+std::vector<std::string> compDifficultyLabels(std::string_view language);
 
 // --- Filtering -----------------------------------------------------------------------------
 
 // The comps page's filter; in memory only, empty at every launch.
-struct lineupFilterState {
-  compTier tier{};              // "" for every tier
+struct CompsFilter {
+  CompTier tier{};              // "" for every tier
   std::string tag{};            // "" for every tag
-  compDifficulty difficulty{};  // "" for every difficulty
+  CompDifficulty difficulty{};  // "" for every difficulty
   std::string search{};         // the raw text of the search field
-  bool operator==(const lineupFilterState&) const = default;
+  bool operator==(const CompsFilter&) const = default;
 };
 
 // True when any field is not empty (a search of only spaces counts).
-bool lineupFiltersActive(const lineupFilterState& filter);
+bool compsFilterActive(const CompsFilter& filter);
 
 // Empties all four fields.
-void resetLineupFilters(lineupFilterState& filter);
+void resetCompsFilter(CompsFilter& filter);
 
 // Whether `query` (already trimmed and lower-cased) is in the lower-cased display name, English
 // name or name of one of `minions`. Descriptions, ids and card IDs are not searched.
-bool compMatches(std::span<const Minion* const> minions, std::string_view query, const comp& c,
+bool compMatches(std::span<const Minion* const> minions, std::string_view query, const Comp& c,
                  std::string_view language);
 
 // A comp prepared for display; pointers go into the pool it was built from.
-struct compEntry {
-  const mirkle::comp* comp = nullptr;
+struct CompEntry {
+  const Comp* comp = nullptr;
   std::vector<const Minion*> minions;  // core cards found in the pool, in core order
   const Minion* icon = nullptr;        // iconID if in the pool, else minions.front()
 };
 
 // The comps to show, in catalogue order: those matching the tier, tag and difficulty filters,
 // with at least one core card in `pool`, and matching the search.
-std::vector<compEntry> lineupEntries(std::span<const Minion> pool, const lineupFilterState& filter,
-                                     std::string_view language);
+std::vector<CompEntry> compEntries(std::span<const Minion> pool, const CompsFilter& filter,
+                                   std::string_view language);
 
 // The entries of one tier, in lineupEntries order.
-struct lineupSection {
+struct CompSection {
   std::string_view tier;
-  std::vector<const compEntry*> entries;
+  std::vector<const CompEntry*> entries;
 };
 
 // One section per tier of compTierOrder that has entries.
-std::vector<lineupSection> lineupSections(std::span<const compEntry> entries);
+std::vector<CompSection> compSections(std::span<const CompEntry> entries);
 
 // --- Badge styles --------------------------------------------------------------------------
 
-// Text colours are "#rrggbb" for badgeText; background and border are the base colour with the
-// alpha of the tier table.
-struct compTierStyle {
+// Text colours for the light and dark themes; background and border are the base colour with
+// the alpha of the tier table.
+struct CompTierStyle {
   std::string_view tier;
-  std::string_view textLight;
-  std::string_view textDark;
-  rgba bg;
-  rgba border;
+  Rgba textLight;
+  Rgba textDark;
+  Rgba bg;
+  Rgba border;
 };
 
-struct compDifficultyStyle {
+struct CompDifficultyStyle {
   std::string_view difficulty;
-  std::string_view textLight;
-  std::string_view textDark;
-  rgba border;
+  Rgba textLight;
+  Rgba textDark;
+  Rgba border;
 };
 
-std::span<const compTierStyle> compTierStyles();
-std::span<const compDifficultyStyle> compDifficultyStyles();
+std::span<const CompTierStyle> compTierStyles();
+std::span<const CompDifficultyStyle> compDifficultyStyles();
 // The style of a tier or difficulty, or null for an unknown value.
-const compTierStyle* compTierStyleFor(std::string_view tier);
-const compDifficultyStyle* compDifficultyStyleFor(std::string_view difficulty);
+const CompTierStyle* compTierStyleFor(std::string_view tier);
+const CompDifficultyStyle* compDifficultyStyleFor(std::string_view difficulty);
 
 // --- Glyphs --------------------------------------------------------------------------------
 

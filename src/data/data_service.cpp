@@ -84,7 +84,7 @@ DataService::~DataService() {
   if (worker_.joinable()) worker_.join();
 }
 
-void DataService::SetOnPoolReady(std::function<void()> onPoolReady) {
+void DataService::setOnPoolReady(std::function<void()> onPoolReady) {
   absl::MutexLock lock(&mu_);
   onPoolReady_ = std::move(onPoolReady);
 }
@@ -151,14 +151,14 @@ DataStatus DataService::snapshotLocked(const std::string& locale, const PackageS
 
 // The files are read and decoded before the lock is taken, so progress updates never wait
 // for a snapshot; the fields come from the moment the lock is held.
-DataStatus DataService::GetStatus() {
+DataStatus DataService::getStatus() {
   std::string locale = localeOf();
   PackageState pkg = readPackageState(locale);
   absl::MutexLock lock(&mu_);
   return snapshotLocked(locale, pkg);
 }
 
-absl::StatusOr<DataStatus> DataService::CheckUpdate(std::stop_token stop) {
+absl::StatusOr<DataStatus> DataService::checkUpdate(std::stop_token stop) {
   std::string locale = localeOf();
   absl::StatusOr<HttpResponse> resp = http_.head(cardsURL(locale), kUpdateCheckLimit, stop);
   if (!resp.ok()) return resp.status();
@@ -171,10 +171,10 @@ absl::StatusOr<DataStatus> DataService::CheckUpdate(std::stop_token stop) {
     remoteDate_ = resp->header("Last-Modified");
     remoteLocale_ = locale;
   }
-  return GetStatus();
+  return getStatus();
 }
 
-DataStatus DataService::Download() {
+DataStatus DataService::download() {
   // The locale is taken once: a language change during the download does not change which
   // files it writes.
   std::string locale = localeOf();
@@ -210,7 +210,7 @@ void DataService::run(const std::string& locale, std::stop_token stop) {
       absl::MutexLock lock(&mu_);
       lastError_ = st;
     }
-    logf("数据包下载失败: {}", st);
+    logf("card package download failed: {}", st);
   }
   absl::MutexLock lock(&mu_);
   downloading_ = false;
@@ -287,19 +287,19 @@ absl::Status DataService::runDownload(const std::string& locale, std::stop_token
   return absl::OkStatus();
 }
 
-absl::StatusOr<std::vector<Minion>> DataService::ReadPool() const {
+absl::StatusOr<std::vector<Minion>> DataService::readPool() const {
   return readPackagePool(dir_, localeOf());
 }
 
-absl::StatusOr<std::vector<Spell>> DataService::ReadSpells() const {
+absl::StatusOr<std::vector<Spell>> DataService::readSpells() const {
   return readPackageSpells(dir_, localeOf());
 }
 
-absl::StatusOr<std::vector<Hero>> DataService::ReadHeroes() const {
+absl::StatusOr<std::vector<Hero>> DataService::readHeroes() const {
   return readPackageHeroes(dir_, localeOf());
 }
 
-HeroArchive DataService::ReadHeroArchive() const {
+HeroArchive DataService::readHeroArchive() const {
   return readPackageHeroArchive(dir_, localeOf());
 }
 

@@ -54,26 +54,26 @@ class DataService {
   DataService& operator=(const DataService&) = delete;
 
   // Called on the download worker after a download wrote a complete package; post UI work.
-  void SetOnPoolReady(std::function<void()> onPoolReady);
+  void setOnPoolReady(std::function<void()> onPoolReady);
 
-  DataStatus GetStatus();
+  DataStatus getStatus();
 
   // HEAD of the current locale's card list; on 200 remembers its ETag and Last-Modified for
   // the locale and returns the new status. A transport error comes back as it is, another
   // status as errRemoteStatus {code}; a failed check changes nothing. A stop request ends the
   // request at once (Cancelled).
-  absl::StatusOr<DataStatus> CheckUpdate(std::stop_token stop = {});
+  absl::StatusOr<DataStatus> checkUpdate(std::stop_token stop = {});
 
   // Starts a background download of the current locale's package unless one is running, and
   // returns the status at once ("downloading" either way).
-  DataStatus Download();
+  DataStatus download();
 
   // The package of the current locale, for the pool refresh: missing files become
   // errPackageNotDownloaded / errPackageNoSpells / errPackageNoHeroes.
-  absl::StatusOr<std::vector<Minion>> ReadPool() const;
-  absl::StatusOr<std::vector<Spell>> ReadSpells() const;
-  absl::StatusOr<std::vector<Hero>> ReadHeroes() const;
-  HeroArchive ReadHeroArchive() const;  // empty on any failure
+  absl::StatusOr<std::vector<Minion>> readPool() const;
+  absl::StatusOr<std::vector<Spell>> readSpells() const;
+  absl::StatusOr<std::vector<Hero>> readHeroes() const;
+  HeroArchive readHeroArchive() const;  // empty on any failure
 
   // The current game locale.
   std::string localeOf() const;

@@ -608,12 +608,12 @@ void migrateLegacyDataDir(const std::filesystem::path& dataDir) {
     if (!bytes.ok()) continue;
     absl::Status st = writePlainFile(dataDir / packageFileName(stem, kLocale), *bytes);
     if (!st.ok()) {
-      logf("迁移旧数据文件 {}: {}", legacyName, st);
+      logf("migrating the old data file {}: {}", legacyName, st);
       continue;
     }
     migrated = true;
   }
-  if (migrated) logf("已把旧版数据包迁移为中文语言包（{}）", kLocale);
+  if (migrated) logf("moved the old card package to the Chinese package ({})", kLocale);
 }
 
 }  // namespace mirkle

@@ -32,7 +32,7 @@ constexpr std::string_view kPatterns[] = {
     R"(Player EntityID=(\d+) PlayerID=(\d+)(?: GameAccountId=\[hi=(\d+))?)",
     R"(prevMode=(\w+).*currMode=(\w+))",
 };
-static_assert(std::size(kPatterns) == static_cast<size_t>(logPattern::count));
+static_assert(std::size(kPatterns) == static_cast<size_t>(LogPattern::count));
 
 // Logs hold text in any encoding and junk bytes; Latin-1 makes every byte one character so a
 // pattern never trips over invalid UTF-8.
@@ -43,7 +43,7 @@ RE2::Options latin1() {
   return o;
 }
 
-const RE2& compiled(logPattern p) {
+const RE2& compiled(LogPattern p) {
   static const auto* all = [] {
     auto* res = new std::array<std::optional<RE2>, std::size(kPatterns)>();
     for (size_t i = 0; i < std::size(kPatterns); ++i) {
@@ -56,15 +56,15 @@ const RE2& compiled(logPattern p) {
 
 // ---- Character classes ------------------------------------------------------------------
 
-struct classTable {
+struct ClassTable {
   bool word[256] = {};   // \w
   bool digit[256] = {};  // \d
   bool space[256] = {};  // \s
   bool stamp[256] = {};  // [0-9:.]
 };
 
-constexpr classTable makeClasses() {
-  classTable t;
+constexpr ClassTable makeClasses() {
+  ClassTable t;
   for (int c = '0'; c <= '9'; ++c) t.word[c] = t.digit[c] = t.stamp[c] = true;
   for (int c = 'a'; c <= 'z'; ++c) t.word[c] = true;
   for (int c = 'A'; c <= 'Z'; ++c) t.word[c] = true;
@@ -73,7 +73,7 @@ constexpr classTable makeClasses() {
   t.stamp[static_cast<unsigned char>(':')] = t.stamp[static_cast<unsigned char>('.')] = true;
   return t;
 }
-constexpr classTable kClasses = makeClasses();
+constexpr ClassTable kClasses = makeClasses();
 
 bool isWord(char c) { return kClasses.word[static_cast<unsigned char>(c)]; }
 bool isDigit(char c) { return kClasses.digit[static_cast<unsigned char>(c)]; }
@@ -100,19 +100,19 @@ size_t findOrEnd(std::string_view s, char c, size_t from) {
 
 // ---- Stamps -----------------------------------------------------------------------------
 
-struct stampSplit {
+struct StampSplit {
   std::string_view hours, minutes, seconds;
 };
 
 // Split at ":" into at most three parts; exactly three (the last without ":") are wanted.
-std::optional<stampSplit> splitStamp(std::string_view s) {
+std::optional<StampSplit> splitStamp(std::string_view s) {
   size_t a = s.find(':');
   if (a == npos) return std::nullopt;
   size_t b = s.find(':', a + 1);
   if (b == npos) return std::nullopt;
   std::string_view sec = s.substr(b + 1);
   if (sec.find(':') != npos) return std::nullopt;
-  return stampSplit{s.substr(0, a), s.substr(a + 1, b - a - 1), sec};
+  return StampSplit{s.substr(0, a), s.substr(a + 1, b - a - 1), sec};
 }
 
 std::optional<absl::Duration> combine(int64_t hours, int64_t minutes, double seconds) {
@@ -145,14 +145,14 @@ std::optional<int64_t> digitsAtoi(std::string_view s) {
 
 }  // namespace
 
-std::string_view patternText(logPattern p) { return kPatterns[static_cast<size_t>(p)]; }
+std::string_view patternText(LogPattern p) { return kPatterns[static_cast<size_t>(p)]; }
 
-std::optional<captures> reMatch(logPattern p, std::string_view text) {
+std::optional<captures> reMatch(LogPattern p, std::string_view text) {
   const RE2& re = compiled(p);
   re2::StringPiece in(text.data(), text.size());
   re2::StringPiece groups[4];
   const int n = 1 + re.NumberOfCapturingGroups();
-  const auto anchor = p == logPattern::line ? RE2::ANCHOR_BOTH : RE2::UNANCHORED;
+  const auto anchor = p == LogPattern::line ? RE2::ANCHOR_BOTH : RE2::UNANCHORED;
   if (n > 4 || !re.Match(in, 0, in.size(), anchor, groups, n)) return std::nullopt;
   captures out;
   for (int i = 1; i < n; ++i) out[i - 1] = std::string_view(groups[i].data(), groups[i].size());
@@ -161,7 +161,7 @@ std::optional<captures> reMatch(logPattern p, std::string_view text) {
 
 // ---- Scanners ---------------------------------------------------------------------------
 
-std::optional<lineParts> scanLine(std::string_view line) {
+std::optional<LineParts> scanLine(std::string_view line) {
   if (line.size() < 2 || (line[0] != 'D' && line[0] != 'W') || line[1] != ' ') {
     return std::nullopt;
   }
@@ -170,10 +170,10 @@ std::optional<lineParts> scanLine(std::string_view line) {
   if (end == 2 || end == line.size() || line[end] != ' ') return std::nullopt;
   std::string_view payload = line.substr(end + 1);
   if (std::memchr(payload.data(), '\n', payload.size()) != nullptr) return std::nullopt;
-  return lineParts{line.substr(2, end - 2), payload};
+  return LineParts{line.substr(2, end - 2), payload};
 }
 
-std::optional<tagChangeParts> scanTagChange(std::string_view s) {
+std::optional<TagChangeParts> scanTagChange(std::string_view s) {
   size_t from = 0;
   while (true) {
     size_t at = s.find("Entity=", from);
@@ -188,7 +188,7 @@ std::optional<tagChangeParts> scanTagChange(std::string_view s) {
       if (tagEnd == q + 5 || !hasAt(s, tagEnd, " value=")) continue;
       size_t valueEnd = runEnd<isWord>(s, tagEnd + 7);
       if (valueEnd == tagEnd + 7) continue;
-      return tagChangeParts{s.substr(start, q - start), s.substr(q + 5, tagEnd - q - 5),
+      return TagChangeParts{s.substr(start, q - start), s.substr(q + 5, tagEnd - q - 5),
                             s.substr(tagEnd + 7, valueEnd - tagEnd - 7)};
     }
     if (stretchEnd == s.size()) return std::nullopt;
@@ -196,13 +196,13 @@ std::optional<tagChangeParts> scanTagChange(std::string_view s) {
   }
 }
 
-std::optional<tagParts> scanTagLine(std::string_view s) {
+std::optional<TagParts> scanTagLine(std::string_view s) {
   for (size_t at = s.find("tag="); at != npos; at = s.find("tag=", at + 1)) {
     size_t tagEnd = runEnd<isWord>(s, at + 4);
     if (tagEnd == at + 4 || !hasAt(s, tagEnd, " value=")) continue;
     size_t valueEnd = runEnd<isWord>(s, tagEnd + 7);
     if (valueEnd == tagEnd + 7) continue;
-    return tagParts{s.substr(at + 4, tagEnd - at - 4), s.substr(tagEnd + 7, valueEnd - tagEnd - 7)};
+    return TagParts{s.substr(at + 4, tagEnd - at - 4), s.substr(tagEnd + 7, valueEnd - tagEnd - 7)};
   }
   return std::nullopt;
 }
@@ -240,7 +240,7 @@ std::optional<std::string_view> scanCardId(std::string_view s) {
   return s.substr(at + 7, runEnd<isNotSpace>(s, at + 7) - at - 7);
 }
 
-std::optional<updatingParts> scanUpdating(std::string_view s) {
+std::optional<UpdatingParts> scanUpdating(std::string_view s) {
   size_t from = 0;
   while (true) {
     size_t at = s.find("Updating Entity=", from);
@@ -251,35 +251,35 @@ std::optional<updatingParts> scanUpdating(std::string_view s) {
     size_t q = s.find(" CardID=", start + 1);
     if (q != npos && q < stretchEnd) {
       size_t end = runEnd<isNotSpace>(s, q + 8);
-      return updatingParts{s.substr(start, q - start), s.substr(q + 8, end - q - 8)};
+      return UpdatingParts{s.substr(start, q - start), s.substr(q + 8, end - q - 8)};
     }
     if (stretchEnd == s.size()) return std::nullopt;
     from = stretchEnd + 1;
   }
 }
 
-std::optional<captures> scanAs(logPattern p, std::string_view text) {
+std::optional<captures> scanAs(LogPattern p, std::string_view text) {
   auto one = [](std::optional<std::string_view> v) -> std::optional<captures> {
     if (!v) return std::nullopt;
     return captures{*v};
   };
   switch (p) {
-    case logPattern::line:
+    case LogPattern::line:
       if (auto m = scanLine(text)) return captures{m->stamp, m->payload};
       return std::nullopt;
-    case logPattern::tagChange:
+    case LogPattern::tagChange:
       if (auto m = scanTagChange(text)) return captures{m->entity, m->tag, m->value};
       return std::nullopt;
-    case logPattern::tagLine:
+    case LogPattern::tagLine:
       if (auto m = scanTagLine(text)) return captures{m->tag, m->value};
       return std::nullopt;
-    case logPattern::bracketId:
+    case LogPattern::bracketId:
       return one(scanBracketId(text));
-    case logPattern::fullEntityId:
+    case LogPattern::fullEntityId:
       return one(scanFullEntityId(text));
-    case logPattern::cardId:
+    case LogPattern::cardId:
       return one(scanCardId(text));
-    case logPattern::updating:
+    case LogPattern::updating:
       if (auto m = scanUpdating(text)) return captures{m->entity, m->cardID};
       return std::nullopt;
     default:

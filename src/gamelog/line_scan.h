@@ -17,7 +17,7 @@
 
 namespace mirkle::linescan {
 
-enum class logPattern {
+enum class LogPattern {
   line,          // ^[DW] ([0-9:.]+) (.*)$   (the whole line)
   tagChange,     // Entity=(.+?) tag=(\w+) value=(\w+)
   tagLine,       // tag=(\w+) value=(\w+)
@@ -35,54 +35,54 @@ enum class logPattern {
 };
 
 // The expression's source text.
-std::string_view patternText(logPattern p);
+std::string_view patternText(LogPattern p);
 
 // Up to three capture groups; groups the expression lacks stay empty.
 using captures = std::array<std::string_view, 3>;
 
 // Matches the expression with RE2: `line` against the whole text, the others anywhere in it.
-std::optional<captures> reMatch(logPattern p, std::string_view text);
+std::optional<captures> reMatch(LogPattern p, std::string_view text);
 
 // ---- Scanners ---------------------------------------------------------------------------
 
 // The expressions that have a scanner.
-inline constexpr logPattern kScannedPatterns[] = {
-    logPattern::line,         logPattern::tagChange, logPattern::tagLine,  logPattern::bracketId,
-    logPattern::fullEntityId, logPattern::cardId,    logPattern::updating,
+inline constexpr LogPattern kScannedPatterns[] = {
+    LogPattern::line,         LogPattern::tagChange, LogPattern::tagLine,  LogPattern::bracketId,
+    LogPattern::fullEntityId, LogPattern::cardId,    LogPattern::updating,
 };
 
 // The scanner of `p` (one of kScannedPatterns) with its result shaped as reMatch's, so the two
 // can be held side by side; nullopt also for a pattern without a scanner.
-std::optional<captures> scanAs(logPattern p, std::string_view text);
+std::optional<captures> scanAs(LogPattern p, std::string_view text);
 
-struct lineParts {
+struct LineParts {
   std::string_view stamp;
   std::string_view payload;
 };
-std::optional<lineParts> scanLine(std::string_view line);  // logPattern::line
+std::optional<LineParts> scanLine(std::string_view line);  // logPattern::line
 
-struct tagChangeParts {
+struct TagChangeParts {
   std::string_view entity;
   std::string_view tag;
   std::string_view value;
 };
-std::optional<tagChangeParts> scanTagChange(std::string_view text);  // logPattern::tagChange
+std::optional<TagChangeParts> scanTagChange(std::string_view text);  // logPattern::tagChange
 
-struct tagParts {
+struct TagParts {
   std::string_view tag;
   std::string_view value;
 };
-std::optional<tagParts> scanTagLine(std::string_view text);  // logPattern::tagLine
+std::optional<TagParts> scanTagLine(std::string_view text);  // logPattern::tagLine
 
 std::optional<std::string_view> scanBracketId(std::string_view text);     // logPattern::bracketId
 std::optional<std::string_view> scanFullEntityId(std::string_view text);  // fullEntityId
 std::optional<std::string_view> scanCardId(std::string_view text);        // logPattern::cardId
 
-struct updatingParts {
+struct UpdatingParts {
   std::string_view entity;
   std::string_view cardID;
 };
-std::optional<updatingParts> scanUpdating(std::string_view text);  // logPattern::updating
+std::optional<UpdatingParts> scanUpdating(std::string_view text);  // logPattern::updating
 
 // A stamp as the line expression captures it ("h:m:s.frac") to a time of day: three parts split
 // at ":", hours ≤ 23 and minutes ≤ 59 as decimal integers, seconds < 60 as a decimal number,

@@ -30,9 +30,9 @@ class fileDescriptor {
 };
 
 // Splits complete lines out of the bytes it is given and keeps the unfinished tail.
-class lineSplitter {
+class LineSplitter {
  public:
-  lineSplitter(const std::function<void(std::string_view)>& consume, size_t maxLine)
+  LineSplitter(const std::function<void(std::string_view)>& consume, size_t maxLine)
       : consume_(consume), maxLine_(maxLine) {}
 
   // Returns the number of bytes up to and including the last "\n" among `bytes`.
@@ -111,17 +111,17 @@ std::optional<uint64_t> headHash(int fd, int64_t n) {
 
 }  // namespace
 
-std::optional<logPosition> fileIdentity(const std::filesystem::path& path) {
+std::optional<LogPosition> fileIdentity(const std::filesystem::path& path) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return logPosition{.device = static_cast<uint64_t>(st.st_dev),
+  return LogPosition{.device = static_cast<uint64_t>(st.st_dev),
                      .inode = static_cast<uint64_t>(st.st_ino),
                      .offset = 0};
 }
 
-absl::Status readLogIncrement(const std::filesystem::path& path, logPosition& at,
+absl::Status readLogIncrement(const std::filesystem::path& path, LogPosition& at,
                               const std::function<void(std::string_view)>& consume,
-                              const std::atomic<bool>* stop, logReadOptions options) {
+                              const std::atomic<bool>* stop, LogReadOptions options) {
   fileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return errnoError(errno, absl::StrCat("open ", path.string()));
   struct stat st {};
@@ -151,7 +151,7 @@ absl::Status readLogIncrement(const std::filesystem::path& path, logPosition& at
   }
 
   std::vector<char> buf(options.chunk == 0 ? 1 : options.chunk);
-  lineSplitter lines(consume, options.maxLine);
+  LineSplitter lines(consume, options.maxLine);
   int64_t pos = offset;
   while (pos < size) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return absl::OkStatus();

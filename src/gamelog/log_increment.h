@@ -21,7 +21,7 @@ inline constexpr size_t kLogReadChunk = size_t{4} << 20;
 // skipped so that a file without line breaks cannot make the reader grow without bound.
 inline constexpr size_t kMaxLogLine = size_t{4} << 20;
 
-struct logReadOptions {
+struct LogReadOptions {
   size_t chunk = kLogReadChunk;
   size_t maxLine = kMaxLogLine;
   // The file is complete (an old log read whole): a last line without "\n" counts too.
@@ -30,7 +30,7 @@ struct logReadOptions {
 
 // How far a log file has been read: which file (its device and inode, so that a file replaced
 // under the same name is recognised whatever its size) and the offset after the last line fed.
-struct logPosition {
+struct LogPosition {
   uint64_t device = 0;
   uint64_t inode = 0;  // 0: no file read yet
   int64_t offset = 0;
@@ -38,13 +38,13 @@ struct logPosition {
   // to the next one, whose first line (with its time stamp) differs.
   uint64_t headHash = 0;
   int64_t headLength = 0;
-  bool operator==(const logPosition&) const = default;
+  bool operator==(const LogPosition&) const = default;
 };
 
 inline constexpr int64_t kLogHeadBytes = 64;
 
 // The device and inode of the file at `path` (offset 0); nullopt when it cannot be stat'ed.
-std::optional<logPosition> fileIdentity(const std::filesystem::path& path);
+std::optional<LogPosition> fileIdentity(const std::filesystem::path& path);
 
 // Feeds `consume` every non-empty line (one trailing "\r" removed) that lies wholly between
 // the offset and the file's current end, and moves the offset just past the last "\n"
@@ -54,8 +54,8 @@ std::optional<logPosition> fileIdentity(const std::filesystem::path& path);
 // unreadable file leaves `at` as it was; a read error part-way keeps the lines already
 // consumed, so no line is ever fed twice; both return the error. `stop`, when set, ends the
 // read between chunks at a line boundary.
-absl::Status readLogIncrement(const std::filesystem::path& path, logPosition& at,
+absl::Status readLogIncrement(const std::filesystem::path& path, LogPosition& at,
                               const std::function<void(std::string_view)>& consume,
-                              const std::atomic<bool>* stop = nullptr, logReadOptions options = {});
+                              const std::atomic<bool>* stop = nullptr, LogReadOptions options = {});
 
 }  // namespace mirkle::gamelog

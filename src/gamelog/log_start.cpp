@@ -15,11 +15,11 @@ std::optional<absl::CivilSecond> logStartFromModification(const std::filesystem:
   std::optional<absl::Duration> first;
   absl::Duration last;
   int midnights = 0;
-  logPosition at;
+  LogPosition at;
   const absl::Status read =
       readLogIncrement(log, at,
                        [&](std::string_view line) {
-                         const std::optional<parsedLogLine> parsed = parseLogLine(line);
+                         const std::optional<ParsedLogLine> parsed = parseLogLine(line);
                          if (!parsed) return;
                          if (!first) {
                            first = parsed->timeOfDay;

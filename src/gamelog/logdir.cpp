@@ -23,7 +23,7 @@ namespace mirkle::gamelog {
 
 namespace fs = std::filesystem;
 
-const requiredLogSetting requiredLogSettings[6] = {
+const RequiredLogSetting requiredLogSettings[6] = {
     {"LoadingScreen", "LogLevel", "1"},    {"LoadingScreen", "FilePrinting", "True"},
     {"LoadingScreen", "Verbose", "False"}, {"Power", "LogLevel", "1"},
     {"Power", "FilePrinting", "True"},     {"Power", "Verbose", "True"},
@@ -156,18 +156,18 @@ fs::path userHomeDir() {
   return {};
 }
 
-userPlaces homePlaces(const fs::path& home) {
+UserPlaces homePlaces(const fs::path& home) {
   if (home.empty()) return {};
   return {.home = home, .dataHome = home / ".local/share", .configHome = home / ".config"};
 }
 
-userPlaces currentUserPlaces() {
+UserPlaces currentUserPlaces() {
   // A relative value means nothing to Wine or to the XDG rules; it is ignored as they ignore it.
   auto absoluteEnv = [](const char* name) -> fs::path {
     const char* v = std::getenv(name);
     return v != nullptr && v[0] == '/' ? fs::path(v) : fs::path();
   };
-  userPlaces places = homePlaces(userHomeDir());
+  UserPlaces places = homePlaces(userHomeDir());
   places.winePrefix = absoluteEnv("WINEPREFIX");
   if (fs::path data = absoluteEnv("XDG_DATA_HOME"); !data.empty()) places.dataHome = data;
   if (fs::path config = absoluteEnv("XDG_CONFIG_HOME"); !config.empty()) {
@@ -176,7 +176,7 @@ userPlaces currentUserPlaces() {
   return places;
 }
 
-logConfigEdit editLogConfig(std::string_view content) {
+LogConfigEdit editLogConfig(std::string_view content) {
   std::vector<std::string> preamble;
   std::vector<std::unique_ptr<section>> sections;
   std::map<std::string, section*> byName;  // the first section of each name
@@ -202,7 +202,7 @@ logConfigEdit editLogConfig(std::string_view content) {
   }
 
   bool changed = false;
-  for (const requiredLogSetting& req : requiredLogSettings) {
+  for (const RequiredLogSetting& req : requiredLogSettings) {
     std::string name(req.section);
     auto it = byName.find(name);
     if (it == byName.end()) {
@@ -254,7 +254,7 @@ absl::StatusOr<bool> ensureLogConfigAt(const fs::path& path) {
     // Unreadable, or too big to be the game's file: leave it alone rather than replace it.
     return read.status();
   }
-  logConfigEdit edit = editLogConfig(content);
+  LogConfigEdit edit = editLogConfig(content);
   if (!edit.changed) return false;
   if (absl::Status st = makeDirs(path.parent_path()); !st.ok()) return st;
   if (absl::Status st = replaceGameFile(path, edit.text); !st.ok()) return st;
@@ -270,7 +270,7 @@ bool ensureLogConfig(const std::vector<fs::path>& paths) {
   return any;
 }
 
-bool ensureLogConfig(const fs::path& installDir, const userPlaces& places) {
+bool ensureLogConfig(const fs::path& installDir, const UserPlaces& places) {
   if (!gameInstalledIn(installDir)) return false;
   return ensureLogConfig(logConfigPaths(installDir, places));
 }

@@ -18,14 +18,14 @@
 namespace mirkle::gamelog {
 
 // One (section, key, value) that every log.config must hold.
-struct requiredLogSetting {
+struct RequiredLogSetting {
   std::string_view section;
   std::string_view key;
   std::string_view value;
 };
 
 // The six settings, in the order missing sections and keys are added.
-extern const requiredLogSetting requiredLogSettings[6];
+extern const RequiredLogSetting requiredLogSettings[6];
 
 // Compiles the regular expressions used here; a failure means a broken build and is meant to
 // stop the program at start.
@@ -35,7 +35,7 @@ absl::Status checkLogdirPatterns();
 std::filesystem::path userHomeDir();
 
 // Where the user's launchers keep their files. Every field is empty when the home is unknown.
-struct userPlaces {
+struct UserPlaces {
   std::filesystem::path home;
   std::filesystem::path winePrefix;  // $WINEPREFIX; empty when unset
   std::filesystem::path dataHome;    // $XDG_DATA_HOME, else <home>/.local/share
@@ -43,26 +43,26 @@ struct userPlaces {
 };
 
 // The places of a user with no $WINEPREFIX and the default XDG folders under `home`.
-userPlaces homePlaces(const std::filesystem::path& home);
+UserPlaces homePlaces(const std::filesystem::path& home);
 
 // The places of the running user: userHomeDir and the environment (absolute values only).
-userPlaces currentUserPlaces();
+UserPlaces currentUserPlaces();
 
 // The result of editing a log.config text in memory.
-struct logConfigEdit {
+struct LogConfigEdit {
   bool changed = false;
   std::string text;  // the full new content; meaningful only when `changed`
 };
 
 // Brings `content` in line with requiredLogSettings. Lines before the first section header
 // are kept at the top; only the first section of a name is edited.
-logConfigEdit editLogConfig(std::string_view content);
+LogConfigEdit editLogConfig(std::string_view content);
 
 // The log.config files the game installed in `installDir` reads (per platform). On Linux those
 // of the Wine prefix holding it, none when it lies in no known prefix; on macOS the two fixed
 // ones under the home folder, whatever the folder. Empty when the home is unknown.
 std::vector<std::filesystem::path> logConfigPaths(const std::filesystem::path& installDir,
-                                                  const userPlaces& places);
+                                                  const UserPlaces& places);
 
 // Whether the game itself is in `installDir`: its program or its data folder (per platform). The
 // game's config files are written only for such a folder, never for one that merely has logs.
@@ -77,7 +77,7 @@ absl::StatusOr<bool> ensureLogConfigAt(const std::filesystem::path& path);
 // paths are dropped: the next change of installation folder tries again.
 bool ensureLogConfig(const std::vector<std::filesystem::path>& paths);
 // The same for logConfigPaths(installDir, places), when the game is installed there.
-bool ensureLogConfig(const std::filesystem::path& installDir, const userPlaces& places);
+bool ensureLogConfig(const std::filesystem::path& installDir, const UserPlaces& places);
 
 // The client.config content that keeps every other section and key of `content` and has
 // FileSizeLimit.Int=-1 in its [Log] section. Line endings become "\n".
@@ -89,7 +89,7 @@ void ensureClientConfig(const std::filesystem::path& dir);
 
 // Installation folders to try, best first (per platform). On Linux the ones found in the Wine
 // prefixes of the user's launchers, the most recently played first; on macOS the two fixed ones.
-std::vector<std::filesystem::path> discoverHearthstoneDirs(const userPlaces& places);
+std::vector<std::filesystem::path> discoverHearthstoneDirs(const UserPlaces& places);
 std::vector<std::filesystem::path> discoverHearthstoneDirs();
 
 // The logs folder of a candidate folder, or an empty path when `dir` is not usable.

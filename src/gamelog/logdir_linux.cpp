@@ -98,7 +98,7 @@ bool isInside(const fs::path& path, const fs::path& folder) {
 // The prefix the game in `dir` runs in: the one whose drive_c holds it (as named, then as the
 // real folder), else the known prefix with the deepest drive letter holding it. A drive mapped to
 // "/" does not count: Wine maps one in every prefix, so it says nothing of where the game lives.
-fs::path prefixOf(const fs::path& dir, const userPlaces& places) {
+fs::path prefixOf(const fs::path& dir, const UserPlaces& places) {
   if (fs::path prefix = prefixAbove(dir); !prefix.empty()) return prefix;
   std::error_code ec;
   const fs::path real = fs::canonical(dir, ec);
@@ -128,7 +128,7 @@ bool isProtonPrefix(const fs::path& prefix) {
 
 }  // namespace
 
-std::vector<fs::path> logConfigPaths(const fs::path& installDir, const userPlaces& places) {
+std::vector<fs::path> logConfigPaths(const fs::path& installDir, const UserPlaces& places) {
   if (installDir.empty()) return {};
   const fs::path prefix = prefixOf(installDir, places);
   if (prefix.empty()) return {};
@@ -164,14 +164,14 @@ bool gameInstalledIn(const fs::path& installDir) {
          fs::is_directory(installDir / "Hearthstone_Data", ec);
 }
 
-std::vector<fs::path> discoverHearthstoneDirs(const userPlaces& places) {
+std::vector<fs::path> discoverHearthstoneDirs(const UserPlaces& places) {
   struct installation {
     fs::path dir;
     std::optional<fs::file_time_type> played;
   };
   std::vector<installation> found;
   // One drive is often mapped by many prefixes ("/" by all of them): it is searched once.
-  visitedFolders searchedDrives, seenInstalls;
+  VisitedFolders searchedDrives, seenInstalls;
   for (const fs::path& prefix : findWinePrefixes(places)) {
     for (const fs::path& drive : prefixDrives(prefix)) {
       if (!searchedDrives.add(drive)) continue;

@@ -7,7 +7,7 @@ namespace mirkle::gamelog {
 namespace fs = std::filesystem;
 
 // The game reads its log.config from the user's Library wherever it is installed.
-std::vector<fs::path> logConfigPaths(const fs::path& /*installDir*/, const userPlaces& places) {
+std::vector<fs::path> logConfigPaths(const fs::path& /*installDir*/, const UserPlaces& places) {
   if (places.home.empty()) return {};
   return {
       places.home / "Library/Preferences/Blizzard/Hearthstone/log.config",
@@ -20,7 +20,7 @@ bool gameInstalledIn(const fs::path& installDir) {
   return !installDir.empty() && fs::is_directory(installDir / "Hearthstone.app", ec);
 }
 
-std::vector<fs::path> discoverHearthstoneDirs(const userPlaces& places) {
+std::vector<fs::path> discoverHearthstoneDirs(const UserPlaces& places) {
   std::vector<fs::path> out = {fs::path("/Applications/Hearthstone")};
   if (!places.home.empty()) out.push_back(places.home / "Applications/Hearthstone");
   return out;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view kUnknownPlayer = "UNKNOWN HUMAN PLAYER";
 
-using linescan::logPattern;
+using linescan::LogPattern;
 using linescan::reMatch;
 
 absl::string_view asv(std::string_view s) { return {s.data(), s.size()}; }
@@ -53,13 +53,13 @@ bool contains(std::string_view text, std::string_view needle) {
 
 }  // namespace
 
-std::pair<std::string, bool> logEntity::tag(std::string_view name) const {
+std::pair<std::string, bool> LogEntity::tag(std::string_view name) const {
   auto it = tags.find(asv(name));
   if (it == tags.end()) return {"", false};
   return {it->second, true};
 }
 
-std::pair<int64_t, bool> logEntity::tagInt(std::string_view name) const {
+std::pair<int64_t, bool> LogEntity::tagInt(std::string_view name) const {
   auto it = tags.find(asv(name));
   if (it == tags.end()) return {0, false};
   auto v = toInt(it->second);
@@ -67,7 +67,7 @@ std::pair<int64_t, bool> logEntity::tagInt(std::string_view name) const {
   return {*v, true};
 }
 
-bool logEntity::hasAnyTag(std::initializer_list<std::string_view> names) const {
+bool LogEntity::hasAnyTag(std::initializer_list<std::string_view> names) const {
   for (std::string_view n : names) {
     if (tags.contains(asv(n))) return true;
   }
@@ -85,7 +85,7 @@ absl::Time timeOn(absl::CivilDay day, absl::Duration timeOfDay, absl::TimeZone z
 
 }  // namespace
 
-absl::Time logClock::at(absl::Duration timeOfDay, const logDating& dating, absl::TimeZone zone) {
+absl::Time LogClock::at(absl::Duration timeOfDay, const LogDating& dating, absl::TimeZone zone) {
   const absl::Time latest = dating.now + kLogClockSkew;
   absl::CivilDay d;
   if (dating.live) {
@@ -109,13 +109,13 @@ absl::Time logClock::at(absl::Duration timeOfDay, const logDating& dating, absl:
   return timeOn(d, timeOfDay, zone);
 }
 
-std::optional<parsedLogLine> parseLogLine(std::string_view line) {
+std::optional<ParsedLogLine> parseLogLine(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   auto parts = linescan::scanLine(line);
   if (!parts) return std::nullopt;
   auto timeOfDay = linescan::stampTimeOfDay(parts->stamp);
   if (!timeOfDay) return std::nullopt;
-  return parsedLogLine{parts->payload, *timeOfDay};
+  return ParsedLogLine{parts->payload, *timeOfDay};
 }
 
 std::optional<std::string_view> splitLogPayload(std::string_view payload) {
@@ -131,14 +131,14 @@ std::string heroBaseID(std::string_view cardID) {
   return std::string(cardID);
 }
 
-gameLogParser::gameLogParser(clockFn now, absl::TimeZone zone)
+GameLogParser::GameLogParser(ClockFn now, absl::TimeZone zone)
     : now_(std::move(now)), zone_(zone) {}
 
-gameLogParser newGameLogParser(gameLogParser::clockFn now, absl::TimeZone zone) {
-  return gameLogParser(std::move(now), zone);
+GameLogParser newGameLogParser(GameLogParser::ClockFn now, absl::TimeZone zone) {
+  return GameLogParser(std::move(now), zone);
 }
 
-void gameLogParser::reset() {
+void GameLogParser::reset() {
   entities_.clear();
   gameID_ = 1;
   current_ = 0;
@@ -152,16 +152,16 @@ void gameLogParser::reset() {
   accountPlayers_.clear();
 }
 
-std::vector<bgMatch> gameLogParser::Take() { return std::exchange(finished_, {}); }
+std::vector<Match> GameLogParser::take() { return std::exchange(finished_, {}); }
 
-logEntity& gameLogParser::entity(int64_t id) {
+LogEntity& GameLogParser::entity(int64_t id) {
   auto [it, inserted] = entities_.try_emplace(id);
   if (inserted) it->second.id = id;
   return it->second;
 }
 
-std::optional<gameLogParser::timedPayload> gameLogParser::timed(std::string_view line,
-                                                                logClock& clock, stampMemo& memo) {
+std::optional<GameLogParser::TimedPayload> GameLogParser::timed(std::string_view line,
+                                                                LogClock& clock, StampMemo& memo) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   auto parts = linescan::scanLine(line);
   if (!parts) return std::nullopt;
@@ -171,26 +171,26 @@ std::optional<gameLogParser::timedPayload> gameLogParser::timed(std::string_view
     memo.at = clock.at(*timeOfDay, {.now = now_(), .launch = launch_, .live = live_}, zone_);
     memo.text.assign(parts->stamp);
   }
-  return timedPayload{parts->payload, memo.at};
+  return TimedPayload{parts->payload, memo.at};
 }
 
-void gameLogParser::FeedPower(std::string_view line) {
+void GameLogParser::feedPower(std::string_view line) {
   auto parsed = timed(line, power_, powerStamp_);
   if (!parsed) return;
   const absl::Time t = parsed->at;
   std::string_view payload = parsed->payload;
 
   if (payload.starts_with("GameState.DebugPrintGame()")) {
-    if (auto m = reMatch(logPattern::printGame, payload)) {
+    if (auto m = reMatch(LogPattern::printGame, payload)) {
       auto id = toDigits((*m)[0]);
       if (id && (*m)[1] != kUnknownPlayer) name2pid_[std::string((*m)[1])] = *id;
-    } else if (auto type = reMatch(logPattern::gameType, payload)) {
+    } else if (auto type = reMatch(LogPattern::gameType, payload)) {
       gameType_ = std::string((*type)[0]);
     }
     return;
   }
   if (payload.starts_with("GameState.DebugPrintEntityChoices()")) {
-    auto m = reMatch(logPattern::choices, payload);
+    auto m = reMatch(LogPattern::choices, payload);
     if (m && (*m)[0] != kUnknownPlayer && localName_.empty()) localName_ = std::string((*m)[0]);
     return;
   }
@@ -212,7 +212,7 @@ void gameLogParser::FeedPower(std::string_view line) {
   handlePowerBody(body, t);
 }
 
-void gameLogParser::handlePowerBody(std::string_view body, absl::Time t) {
+void GameLogParser::handlePowerBody(std::string_view body, absl::Time t) {
   if (body.starts_with("tag=")) {
     if (auto m = linescan::scanTagLine(body)) setEntityTag(current_, m->tag, m->value);
     return;
@@ -228,7 +228,7 @@ void gameLogParser::handlePowerBody(std::string_view body, absl::Time t) {
     return;
   }
   if (body.starts_with("GameEntity EntityID=")) {
-    auto m = reMatch(logPattern::gameEntity, body);
+    auto m = reMatch(LogPattern::gameEntity, body);
     if (!m) return;
     auto v = toDigits((*m)[0]);
     if (!v) return;
@@ -237,12 +237,12 @@ void gameLogParser::handlePowerBody(std::string_view body, absl::Time t) {
     return;
   }
   if (body.starts_with("Player EntityID=")) {
-    auto m = reMatch(logPattern::player, body);
+    auto m = reMatch(LogPattern::player, body);
     if (!m) return;
     auto e = toDigits((*m)[0]);
     auto p = toDigits((*m)[1]);
     if (!e || !p) return;
-    logEntity& ent = entity(*e);
+    LogEntity& ent = entity(*e);
     ent.isPlayer = true;
     ent.playerID = *p;
     pid2ent_[*p] = *e;
@@ -255,7 +255,7 @@ void gameLogParser::handlePowerBody(std::string_view body, absl::Time t) {
     if (!cap) cap = linescan::scanFullEntityId(body);
     int64_t id = cap ? toDigits(*cap).value_or(0) : 0;
     if (id < 1) return;
-    logEntity& ent = entity(id);
+    LogEntity& ent = entity(id);
     if (auto card = linescan::scanCardId(body)) ent.cardID.assign(*card);
     current_ = id;
     return;
@@ -265,7 +265,7 @@ void gameLogParser::handlePowerBody(std::string_view body, absl::Time t) {
     if (!m) return;
     auto id = resolveEntity(m->entity);
     if (!id) return;
-    logEntity& ent = entity(*id);
+    LogEntity& ent = entity(*id);
     // Card ids of minions are fixed once known; heroes change theirs when a skin is applied.
     if (ent.cardID.empty() || ent.hasAnyTag({"BACON_SKIN", "BACON_HERO_CAN_BE_DRAFTED"})) {
       ent.cardID.assign(m->cardID);
@@ -274,14 +274,14 @@ void gameLogParser::handlePowerBody(std::string_view body, absl::Time t) {
   }
 }
 
-void gameLogParser::FeedScreen(std::string_view line) {
+void GameLogParser::feedScreen(std::string_view line) {
   auto parsed = timed(line, screen_, screenStamp_);
   if (!parsed) return;
   // The game's start comes from Power.log alone (its creation), so that a live scan and a
   // later full read give the same second; this log only tells when the player left a game.
   auto rest = splitLogPayload(parsed->payload);
   if (!rest) return;
-  auto m = reMatch(logPattern::mode, *rest);
+  auto m = reMatch(LogPattern::mode, *rest);
   // A screen line older than the running game belongs to an earlier one (a backlog fed after
   // the Power.log backlog).
   if (m && (*m)[0] == "GAMEPLAY" && (*m)[1] != "GAMEPLAY" && parsed->at >= startedAt_) {
@@ -289,7 +289,7 @@ void gameLogParser::FeedScreen(std::string_view line) {
   }
 }
 
-std::optional<int64_t> gameLogParser::resolveEntity(std::string_view text) const {
+std::optional<int64_t> GameLogParser::resolveEntity(std::string_view text) const {
   text = trim(text);
   if (text == "GameEntity") return gameID_;
   if (text.starts_with("[")) {
@@ -301,7 +301,7 @@ std::optional<int64_t> gameLogParser::resolveEntity(std::string_view text) const
   return playerEntityByName(text);
 }
 
-std::optional<int64_t> gameLogParser::playerEntityByName(std::string_view name) const {
+std::optional<int64_t> GameLogParser::playerEntityByName(std::string_view name) const {
   if (auto pid = name2pid_.find(name); pid != name2pid_.end()) {
     if (auto ent = pid2ent_.find(pid->second); ent != pid2ent_.end()) return ent->second;
   }
@@ -314,8 +314,8 @@ std::optional<int64_t> gameLogParser::playerEntityByName(std::string_view name) 
   return only;
 }
 
-void gameLogParser::setEntityTag(int64_t id, std::string_view tag, std::string_view value) {
-  logEntity& ent = entity(id);
+void GameLogParser::setEntityTag(int64_t id, std::string_view tag, std::string_view value) {
+  LogEntity& ent = entity(id);
   // Most tag lines repeat a known tag: look it up before building a key.
   if (auto it = ent.tags.find(asv(tag)); it != ent.tags.end()) {
     if (it->second == value) return;
@@ -332,7 +332,7 @@ void gameLogParser::setEntityTag(int64_t id, std::string_view tag, std::string_v
   }
 }
 
-void gameLogParser::startGame(absl::Time t) {
+void GameLogParser::startGame(absl::Time t) {
   if (inGame_ && t < startedAt_ + absl::Seconds(10)) return;
   if (inGame_) finalize(false);
   reset();
@@ -340,12 +340,12 @@ void gameLogParser::startGame(absl::Time t) {
   startedAt_ = t;
 }
 
-void gameLogParser::finalize(bool endSeen) {
+void GameLogParser::finalize(bool endSeen) {
   if (!inGame_) return;
   inGame_ = false;
-  struct resetAtEnd {
-    gameLogParser* p;
-    ~resetAtEnd() { p->reset(); }
+  struct ResetAtEnd {
+    GameLogParser* p;
+    ~ResetAtEnd() { p->reset(); }
   } guard{this};
 
   if (spectator_ || !endSeen) return;
@@ -374,11 +374,11 @@ void gameLogParser::finalize(bool endSeen) {
   }
   if (localID_ == 0) return;
 
-  auto controlledByLocal = [this](const logEntity& e) {
+  auto controlledByLocal = [this](const LogEntity& e) {
     auto [controller, ok] = e.tagInt("CONTROLLER");
     return ok && controller == localID_;
   };
-  const logEntity* hero = nullptr;
+  const LogEntity* hero = nullptr;
   int64_t place = 0;
   for (const auto& [id, ent] : entities_) {
     if (id < 1) continue;
@@ -391,7 +391,7 @@ void gameLogParser::finalize(bool endSeen) {
   }
   if (hero == nullptr) return;
 
-  bgMatch m;
+  Match m;
   m.start = startedAt_;
   m.heroID = heroBaseID(hero->cardID);
   m.place = static_cast<int>(std::min<int64_t>(place, duos_ ? 4 : 8));

@@ -18,7 +18,7 @@
 namespace mirkle {
 
 // One finished match: the record that the scan service, the history and the stats exchange.
-struct bgMatch {
+struct Match {
   absl::Time start;
   // The UTC offset (seconds east) the start was written with in an imported file; none for a
   // match of this machine's logs, whose start is shown in the local zone.
@@ -33,10 +33,10 @@ struct bgMatch {
   std::string playerName;
   std::string account;
 
-  friend bool operator==(const bgMatch&, const bgMatch&) = default;
+  friend bool operator==(const Match&, const Match&) = default;
 };
 
-struct logEntity {
+struct LogEntity {
   int64_t id = 0;
   std::string cardID;
   bool isPlayer = false;
@@ -52,7 +52,7 @@ struct logEntity {
 };
 
 // What dates a log's stamps, which carry only a time of day.
-struct logDating {
+struct LogDating {
   absl::Time now{};                           // the wall clock: no line is written after it
   std::optional<absl::CivilSecond> launch{};  // the game's launch (its log folder's name)
   bool live = false;  // the lines being fed were written moments ago (tailing, not a backlog)
@@ -67,93 +67,93 @@ inline constexpr absl::Duration kLogClockSkew = absl::Minutes(5);
 // the day than the launch) or the wall clock's, and later stamps follow the previous one, a day
 // on when the time of day falls back by more than an hour. No stamp is dated after the wall
 // clock. Times of day are civil times in `zone`, so a daylight-saving day has its real length.
-struct logClock {
+struct LogClock {
   absl::CivilDay day;
   absl::Duration last = absl::ZeroDuration();
   bool set = false;
 
-  absl::Time at(absl::Duration timeOfDay, const logDating& dating, absl::TimeZone zone);
+  absl::Time at(absl::Duration timeOfDay, const LogDating& dating, absl::TimeZone zone);
 };
 
-struct parsedLogLine {
+struct ParsedLogLine {
   std::string_view payload;
   absl::Duration timeOfDay;
 };
 
 // A line "D|W <h:m:s.frac> <payload>"; nullopt for anything else. A trailing "\r" is ignored.
-std::optional<parsedLogLine> parseLogLine(std::string_view line);
+std::optional<ParsedLogLine> parseLogLine(std::string_view line);
 // The part of a payload after the first " - ".
 std::optional<std::string_view> splitLogPayload(std::string_view payload);
 // A hero card id without its skin and golden suffixes.
 std::string heroBaseID(std::string_view cardID);
 
-class gameLogParser {
+class GameLogParser {
  public:
-  using clockFn = std::function<absl::Time()>;
+  using ClockFn = std::function<absl::Time()>;
 
   // `zone` is the time zone of the wall clock that `now` reads; log stamps are local times.
-  explicit gameLogParser(clockFn now, absl::TimeZone zone = absl::UTCTimeZone());
+  explicit GameLogParser(ClockFn now, absl::TimeZone zone = absl::UTCTimeZone());
 
   // The launch of the game that wrote the logs about to be fed (from their folder's name).
-  void SetLaunch(std::optional<absl::CivilSecond> launch) { launch_ = launch; }
+  void setLaunch(std::optional<absl::CivilSecond> launch) { launch_ = launch; }
   // The lines fed from now on were written moments ago (true) or are a backlog (false).
-  void SetLive(bool live) { live_ = live; }
+  void setLive(bool live) { live_ = live; }
 
-  void FeedPower(std::string_view line);
-  void FeedScreen(std::string_view line);
+  void feedPower(std::string_view line);
+  void feedScreen(std::string_view line);
   // The finished matches in the order they finished; the list is emptied.
-  std::vector<bgMatch> Take();
+  std::vector<Match> take();
   void reset();
 
   bool inGame() const { return inGame_; }
   // Where the two logs' clocks stand, to continue a read later with the same dates.
-  const logClock& powerClock() const { return power_; }
-  const logClock& screenClock() const { return screen_; }
-  void restoreClocks(const logClock& power, const logClock& screen) {
+  const LogClock& powerClock() const { return power_; }
+  const LogClock& screenClock() const { return screen_; }
+  void restoreClocks(const LogClock& power, const LogClock& screen) {
     power_ = power;
     screen_ = screen;
   }
   bool spectator() const { return spectator_; }
-  const std::map<int64_t, logEntity>& entities() const { return entities_; }
+  const std::map<int64_t, LogEntity>& entities() const { return entities_; }
 
  private:
   // The last stamp text a clock turned into a time. Runs of lines share one stamp, and the same
   // stamp again gives the same time without moving the clock.
-  struct stampMemo {
+  struct StampMemo {
     std::string text;
     absl::Time at;
   };
-  struct timedPayload {
+  struct TimedPayload {
     std::string_view payload;
     absl::Time at;
   };
   // The payload of a line parseLogLine accepts, with its absolute time on `clock`.
-  std::optional<timedPayload> timed(std::string_view line, logClock& clock, stampMemo& memo);
+  std::optional<TimedPayload> timed(std::string_view line, LogClock& clock, StampMemo& memo);
   void startGame(absl::Time t);
   // Only a game whose end was seen yields a match: before the end the hero's leaderboard place
   // is a running standing, not the final one.
   void finalize(bool endSeen);
-  logEntity& entity(int64_t id);
+  LogEntity& entity(int64_t id);
   std::optional<int64_t> resolveEntity(std::string_view text) const;
   std::optional<int64_t> playerEntityByName(std::string_view name) const;
   void setEntityTag(int64_t id, std::string_view tag, std::string_view value);
   void handlePowerBody(std::string_view body, absl::Time t);
 
-  clockFn now_;
+  ClockFn now_;
   absl::TimeZone zone_;
   std::optional<absl::CivilSecond> launch_;
   bool live_ = false;
-  logClock power_;
-  logClock screen_;
-  stampMemo powerStamp_;
-  stampMemo screenStamp_;
+  LogClock power_;
+  LogClock screen_;
+  StampMemo powerStamp_;
+  StampMemo screenStamp_;
   bool inGame_ = false;
   absl::Time startedAt_ = absl::UnixEpoch();
   bool spectator_ = false;
   bool duos_ = false;
   // As "GameState.DebugPrintGame() - GameType=" prints it; real logs have no GAME_TYPE tag.
   std::string gameType_;
-  std::map<int64_t, logEntity> entities_;
+  std::map<int64_t, LogEntity> entities_;
   int64_t gameID_ = 1;
   int64_t current_ = 0;
   std::map<std::string, int64_t, std::less<>> name2pid_;
@@ -163,10 +163,10 @@ class gameLogParser {
   // Players with a game account (the bots of Battlegrounds have none): the local player when
   // there is exactly one, for a game rejoined after its hero-choice line.
   std::vector<int64_t> accountPlayers_;
-  std::vector<bgMatch> finished_;
+  std::vector<Match> finished_;
 };
 
-gameLogParser newGameLogParser(gameLogParser::clockFn now,
+GameLogParser newGameLogParser(GameLogParser::ClockFn now,
                                absl::TimeZone zone = absl::UTCTimeZone());
 
 }  // namespace mirkle

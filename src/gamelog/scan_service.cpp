@@ -14,7 +14,7 @@ constexpr absl::Duration kStateSaveEvery = absl::Minutes(5);
 
 }  // namespace
 
-logScanHooks defaultLogScanHooks() {
+LogScanHooks defaultLogScanHooks() {
   return {
       .discover = [] { return gamelog::discoverHearthstoneDirs(); },
       .ensureConfig =
@@ -26,7 +26,7 @@ logScanHooks defaultLogScanHooks() {
   };
 }
 
-LogScanService::LogScanService(std::string customDir, logScanHooks hooks)
+LogScanService::LogScanService(std::string customDir, LogScanHooks hooks)
     : hooks_(std::move(hooks)), customDir_(std::move(customDir)) {
   // A missing or damaged file: the scan starts from the logs' beginning, as on a first run.
   if (!hooks_.statePath.empty()) {
@@ -46,7 +46,7 @@ LogScanService::~LogScanService() {
   kickCv_.notify_one();
   if (worker_.joinable()) worker_.join();
   // Matches stored since the last save: the next run need not hand them over again.
-  gamelog::logScanState state;
+  gamelog::LogScanState state;
   {
     std::lock_guard l(mu_);
     if (!pendingChanged_ || hooks_.statePath.empty()) return;
@@ -55,18 +55,18 @@ LogScanService::~LogScanService() {
   gamelog::saveLogScanState(hooks_.statePath, state).IgnoreError();
 }
 
-gamelog::logScanState LogScanService::stateToSaveLocked() const {
-  gamelog::logScanState out = kept_ ? *kept_ : saved_;
+gamelog::LogScanState LogScanService::stateToSaveLocked() const {
+  gamelog::LogScanState out = kept_ ? *kept_ : saved_;
   out.pending = pending_;
   return out;
 }
 
-void LogScanService::SetEnabled(bool on) {
+void LogScanService::setEnabled(bool on) {
   std::lock_guard l(mu_);
   enabled_ = on;
 }
 
-void LogScanService::SetCustomDir(std::string dir) {
+void LogScanService::setCustomDir(std::string dir) {
   {
     std::lock_guard l(mu_);
     customDir_ = std::move(dir);
@@ -78,10 +78,10 @@ void LogScanService::SetCustomDir(std::string dir) {
     parser_.reset();
     ++resets_;
   }
-  Kick();
+  kick();
 }
 
-void LogScanService::Kick() {
+void LogScanService::kick() {
   {
     std::lock_guard l(kickMu_);
     kicked_ = true;
@@ -89,25 +89,25 @@ void LogScanService::Kick() {
   kickCv_.notify_one();
 }
 
-void LogScanService::MatchStored(const bgMatch& match) {
-  const matchKey key = keyOf(match);
+void LogScanService::matchStored(const Match& match) {
+  const MatchKey key = keyOf(match);
   std::lock_guard l(mu_);
   const size_t before = pending_.size();
-  std::erase_if(pending_, [&key](const bgMatch& m) { return keyOf(m) == key; });
+  std::erase_if(pending_, [&key](const Match& m) { return keyOf(m) == key; });
   if (pending_.size() == before) return;
   pendingChanged_ = true;
   // The worker writes the shorter list; the UI thread that calls this does not wait on a disk.
-  Kick();
+  kick();
 }
 
-void LogScanService::Start() {
+void LogScanService::start() {
   std::lock_guard l(mu_);
   if (started_) return;
   started_ = true;
   worker_ = std::thread([this] { run(); });
 }
 
-logScanStatus LogScanService::Snapshot() {
+LogScanStatus LogScanService::snapshot() {
   std::lock_guard l(mu_);
   return {
       .state = dir_.empty() ? kScanNotFound : kScanWatching,
@@ -141,7 +141,7 @@ std::filesystem::path LogScanService::chooseFolder(const std::string& customDir)
   return {};
 }
 
-std::filesystem::path LogScanService::LogsFolder() {
+std::filesystem::path LogScanService::logsFolder() {
   std::string customDir;
   {
     std::lock_guard l(mu_);
@@ -151,9 +151,9 @@ std::filesystem::path LogScanService::LogsFolder() {
   return folder.empty() ? folder : gamelog::resolveLogsDir(folder);
 }
 
-LogScanService::folderFiles LogScanService::filesOf(const std::filesystem::path& folder) const {
+LogScanService::FolderFiles LogScanService::filesOf(const std::filesystem::path& folder) const {
   std::filesystem::path logs = gamelog::resolveLogsDir(folder);
-  folderFiles found{.folder = folder,
+  FolderFiles found{.folder = folder,
                     .power = gamelog::newestLogFile(logs, "Power"),
                     .screen = gamelog::newestLogFile(logs, "LoadingScreen")};
   found.powerId = gamelog::fileIdentity(found.power);
@@ -161,7 +161,7 @@ LogScanService::folderFiles LogScanService::filesOf(const std::filesystem::path&
   return found;
 }
 
-void LogScanService::useFiles(const folderFiles& found) {
+void LogScanService::useFiles(const FolderFiles& found) {
   if (found.folder != dir_) {
     dir_ = found.folder;
     powerPath_.clear();
@@ -175,18 +175,18 @@ void LogScanService::useFiles(const folderFiles& found) {
     powerPath_ = found.power;
     powerAt_ = {};
     caughtUp_ = false;
-    parser_ = std::make_shared<gameLogParser>(newGameLogParser(hooks_.now, hooks_.zone));
+    parser_ = std::make_shared<GameLogParser>(newGameLogParser(hooks_.now, hooks_.zone));
     // The backlog's dates come from the launch folder's name where there is one.
-    parser_->SetLaunch(found.launch);
+    parser_->setLaunch(found.launch);
     // The same file as when the previous run stopped: continue from there with its dates.
-    auto same = [](const gamelog::scannedFile& kept, const std::filesystem::path& path,
-                   const std::optional<gamelog::logPosition>& id) {
+    auto same = [](const gamelog::ScannedFile& kept, const std::filesystem::path& path,
+                   const std::optional<gamelog::LogPosition>& id) {
       return !path.empty() && kept.path == path.string() && id && id->device == kept.at.device &&
              id->inode == kept.at.inode;
     };
     if (kept_ && same(kept_->power, found.power, found.powerId)) {
       powerAt_ = kept_->power.at;
-      logClock screenClock;
+      LogClock screenClock;
       if (same(kept_->screen, found.screen, found.screenId)) {
         screenPath_ = found.screen;
         screenAt_ = kept_->screen.at;
@@ -206,13 +206,13 @@ void LogScanService::useFiles(const folderFiles& found) {
 void LogScanService::scanOnce() {
   // What the previous run read but never heard was stored: handed over first, consent or not,
   // as they were recorded with it.
-  std::vector<bgMatch> kept;
+  std::vector<Match> kept;
   {
     std::lock_guard l(mu_);
     if (!keptHandedOver_) kept = pending_;
     keptHandedOver_ = true;
   }
-  for (const bgMatch& m : kept) {
+  for (const Match& m : kept) {
     if (OnMatch) OnMatch(m);
   }
 
@@ -239,15 +239,15 @@ void LogScanService::scanOnce() {
     if (hooks_.ensureConfig) hooks_.ensureConfig(installDir);
     if (hooks_.ensureClientConfig) hooks_.ensureClientConfig(installDir);
   }
-  folderFiles found = folder.empty() ? folderFiles{} : filesOf(folder);
+  FolderFiles found = folder.empty() ? FolderFiles{} : filesOf(folder);
   // A backlog's dates: its launch folder's name, or its last write counted back.
   if (!found.power.empty() && found.power != knownPower) {
     found.launch = gamelog::logStart(found.power, hooks_.zone);
   }
 
-  std::shared_ptr<gameLogParser> parser;
+  std::shared_ptr<GameLogParser> parser;
   std::filesystem::path powerPath, screenPath;
-  gamelog::logPosition powerAt, screenAt;
+  gamelog::LogPosition powerAt, screenAt;
   bool caughtUp = false;
   {
     std::lock_guard l(mu_);
@@ -273,32 +273,32 @@ void LogScanService::scanOnce() {
     return;
   }
 
-  std::vector<bgMatch> matches;
+  std::vector<Match> matches;
   bool readAll = false;
   if (!powerPath.empty() && parser) {
-    parser->SetLive(caughtUp);
+    parser->setLive(caughtUp);
     // A file that cannot be read now is tried again at the next scan, silently.
-    auto feedPower = [&](std::string_view line) { parser->FeedPower(line); };
+    auto feedPower = [&](std::string_view line) { parser->feedPower(line); };
     readAll = gamelog::readLogIncrement(powerPath, powerAt, feedPower, &stop_).ok() &&
               !stop_.load(std::memory_order_relaxed);
     if (!screenPath.empty()) {
-      auto feedScreen = [&](std::string_view line) { parser->FeedScreen(line); };
+      auto feedScreen = [&](std::string_view line) { parser->feedScreen(line); };
       gamelog::readLogIncrement(screenPath, screenAt, feedScreen, &stop_).IgnoreError();
     }
-    matches = parser->Take();
+    matches = parser->take();
   }
 
   // No game running: the place to continue from after a restart.
-  std::optional<gamelog::logScanState> resumable;
+  std::optional<gamelog::LogScanState> resumable;
   if (parser && !parser->inGame()) {
-    resumable = gamelog::logScanState{
+    resumable = gamelog::LogScanState{
         .power = {.path = powerPath.string(), .at = powerAt, .clock = parser->powerClock()},
         .screen = {.path = screenPath.string(), .at = screenAt, .clock = parser->screenClock()}};
   }
 
   const absl::Time now = hooks_.now();
   bool save = false;
-  gamelog::logScanState toSave;
+  gamelog::LogScanState toSave;
   {
     std::lock_guard l(mu_);
     if (!matches.empty()) {
@@ -337,7 +337,7 @@ void LogScanService::scanOnce() {
     std::lock_guard l(mu_);
     pendingChanged_ = true;
   }
-  for (const bgMatch& m : matches) {
+  for (const Match& m : matches) {
     if (OnMatch) OnMatch(m);
   }
   if ((moved || !matches.empty()) && OnChange) OnChange();

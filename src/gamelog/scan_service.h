@@ -30,17 +30,17 @@ inline constexpr char kScanNotFound[] = "notfound";
 
 inline constexpr absl::Duration kLogScanInterval = absl::Seconds(10);
 
-struct logScanStatus {
+struct LogScanStatus {
   std::string state = kScanNotFound;         // "watching" while a folder is in use
   std::string dir;                           // the installation folder in use
   bool custom = false;                       // a folder chosen by the user is set
   absl::Time lastMatch = absl::UnixEpoch();  // epoch: never
   absl::Time scannedAt = absl::UnixEpoch();  // epoch: never
-  bool operator==(const logScanStatus&) const = default;
+  bool operator==(const LogScanStatus&) const = default;
 };
 
 // What the service reaches out to; tests replace the file-system hooks and the clock.
-struct logScanHooks {
+struct LogScanHooks {
   std::function<std::vector<std::filesystem::path>()> discover;
   // Turns on the logging of the game installed in the folder (its log.config).
   std::function<bool(const std::filesystem::path& folder)> ensureConfig;
@@ -55,12 +55,12 @@ struct logScanHooks {
 
 // The hooks of the running program: the standard locations, the log.config of the installation
 // in use, the folder's client.config, the system clock and zone.
-logScanHooks defaultLogScanHooks();
+LogScanHooks defaultLogScanHooks();
 
 class LogScanService {
  public:
   // Created disabled and not started; `customDir` is the stored user-chosen folder.
-  LogScanService(std::string customDir, logScanHooks hooks);
+  LogScanService(std::string customDir, LogScanHooks hooks);
   // Ends the worker (a scan in progress stops between chunks) and waits for it.
   ~LogScanService();
   LogScanService(const LogScanService&) = delete;
@@ -70,55 +70,55 @@ class LogScanService {
   // change Snapshot would show but the scan time: a folder found, lost or replaced by another,
   // and matches recorded. OnMatch also hands over, at the first scan, the matches a previous
   // run read but never heard were stored; whoever stores a match says so with MatchStored.
-  std::function<void(const bgMatch&)> OnMatch;
+  std::function<void(const Match&)> OnMatch;
   std::function<void()> OnChange;
 
   // Takes effect at the next tick; nothing is reset, so re-enabling resumes where it stopped.
-  void SetEnabled(bool on);
+  void setEnabled(bool on);
   // Forgets the folder, files, offsets and parser, then wakes the worker.
-  void SetCustomDir(std::string dir);
+  void setCustomDir(std::string dir);
   // Wakes the worker; a wake-up already pending absorbs this one.
-  void Kick();
+  void kick();
   // The archive on disk holds `match` (by its identity): the kept position need no longer carry
   // it. Any thread.
-  void MatchStored(const bgMatch& match);
+  void matchStored(const Match& match);
   // Starts the worker once; its first scan runs at once.
-  void Start();
-  logScanStatus Snapshot();
+  void start();
+  LogScanStatus snapshot();
   // The Logs folder of the installation a scan would use now (the chosen folder, else the first
   // one found); empty when there is none. Looks at the disk: not for the UI thread.
-  std::filesystem::path LogsFolder();
+  std::filesystem::path logsFolder();
   // The zone the logs' local times are read in, so that old logs are dated as live ones are.
-  absl::TimeZone Zone() const { return hooks_.zone; }
+  absl::TimeZone zone() const { return hooks_.zone; }
 
   // One scan, on the calling thread (the worker's body; tests call it directly).
   void scanOnce();
 
  private:
   // What a scan found on disk: the folder, and the newest logs in it with their identities.
-  struct folderFiles {
+  struct FolderFiles {
     std::filesystem::path folder;
     std::filesystem::path power;
     std::filesystem::path screen;
-    std::optional<gamelog::logPosition> powerId{};
-    std::optional<gamelog::logPosition> screenId{};
+    std::optional<gamelog::LogPosition> powerId{};
+    std::optional<gamelog::LogPosition> screenId{};
     // When the Power.log began (looked up only for a Power.log new to the service).
     std::optional<absl::CivilSecond> launch{};
   };
   // Both touch the disk and call hooks, so they run without mu_: a hook may call back in.
   std::filesystem::path chooseFolder(const std::string& customDir) const;
-  folderFiles filesOf(const std::filesystem::path& folder) const;
+  FolderFiles filesOf(const std::filesystem::path& folder) const;
   // With mu_ held: moves to the folder and its files, starting a new parser for a new
   // Power.log.
-  void useFiles(const folderFiles& found);
+  void useFiles(const FolderFiles& found);
   void run();
   // With mu_ held: what the position file should hold now, the position last saved (or the one
   // kept from the previous run while it is not taken up) with the pending matches.
-  gamelog::logScanState stateToSaveLocked() const;
+  gamelog::LogScanState stateToSaveLocked() const;
   // Waits for the interval or a wake-up; false when the service is ending.
   bool waitForTick();
 
-  logScanHooks hooks_;
+  LogScanHooks hooks_;
 
   // std::mutex rather than absl::Mutex: the thread sanitizer understands it without an
   // instrumented abseil. Guards everything below up to kickMu_.
@@ -128,21 +128,21 @@ class LogScanService {
   std::filesystem::path dir_;
   std::filesystem::path powerPath_;
   std::filesystem::path screenPath_;
-  gamelog::logPosition powerAt_;
-  gamelog::logPosition screenAt_;
+  gamelog::LogPosition powerAt_;
+  gamelog::LogPosition screenAt_;
   // The current Power.log was read to its end once: what it gains since is read live.
   bool caughtUp_ = false;
   // Shared with a scan that is reading, so a reset can drop it without pulling it away.
-  std::shared_ptr<gameLogParser> parser_;
+  std::shared_ptr<GameLogParser> parser_;
   // The position kept from the previous run, used once for the Power.log it names; and the
   // last position saved, taken when no game was running (a game in progress is read again).
-  std::optional<gamelog::logScanState> kept_;
-  gamelog::logScanState saved_;
+  std::optional<gamelog::LogScanState> kept_;
+  gamelog::LogScanState saved_;
   absl::Time savedAt_ = absl::InfinitePast();
   // Matches read and handed to OnMatch that nobody has said are stored, oldest first. They are
   // saved with the position before they are handed over, so the position never passes a match
   // that is in no file. The ones kept by the previous run are handed over again once.
-  std::vector<bgMatch> pending_;
+  std::vector<Match> pending_;
   bool pendingChanged_ = false;
   bool keptHandedOver_ = false;
   // Counts resets by SetCustomDir; a scan writes its offsets back only when it did not move.

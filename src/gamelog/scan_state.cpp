@@ -13,7 +13,7 @@ constexpr int kSchema = 1;
 // Room for thousands of pending matches: a run whose archive cannot be written keeps them all.
 constexpr size_t kMaxStateFile = 32 << 20;
 
-nlohmann::json toJSON(const scannedFile& f) {
+nlohmann::json toJSON(const ScannedFile& f) {
   return {{"path", f.path},
           {"device", f.at.device},
           {"inode", f.at.inode},
@@ -25,8 +25,8 @@ nlohmann::json toJSON(const scannedFile& f) {
           {"lastNanos", absl::ToInt64Nanoseconds(f.clock.last)}};
 }
 
-scannedFile fromJSON(const nlohmann::json& j) {
-  scannedFile f;
+ScannedFile fromJSON(const nlohmann::json& j) {
+  ScannedFile f;
   f.path = j.at("path").get<std::string>();
   f.at.device = j.at("device").get<uint64_t>();
   f.at.inode = j.at("inode").get<uint64_t>();
@@ -46,12 +46,12 @@ scannedFile fromJSON(const nlohmann::json& j) {
 
 }  // namespace
 
-bool operator==(const scannedFile& a, const scannedFile& b) {
+bool operator==(const ScannedFile& a, const ScannedFile& b) {
   return a.path == b.path && a.at == b.at && a.clock.set == b.clock.set &&
          a.clock.day == b.clock.day && a.clock.last == b.clock.last;
 }
 
-absl::StatusOr<logScanState> loadLogScanState(const std::filesystem::path& path) {
+absl::StatusOr<LogScanState> loadLogScanState(const std::filesystem::path& path) {
   absl::StatusOr<std::string> text = readFile(path, kMaxStateFile);
   if (!text.ok()) return text.status();
   try {
@@ -59,13 +59,13 @@ absl::StatusOr<logScanState> loadLogScanState(const std::filesystem::path& path)
     if (j.at("schema").get<int>() != kSchema) {
       return absl::InvalidArgumentError(absl::StrCat(path.string(), ": unknown schema"));
     }
-    logScanState state{.power = fromJSON(j.at("power")), .screen = fromJSON(j.at("screen"))};
+    LogScanState state{.power = fromJSON(j.at("power")), .screen = fromJSON(j.at("screen"))};
     if (auto it = j.find("pending"); it != j.end()) {
-      absl::StatusOr<matchesBackup> pending = decodeMatchesBackup(it->dump());
+      absl::StatusOr<MatchesBackup> pending = decodeMatchesBackup(it->dump());
       if (!pending.ok()) return pending.status();
-      for (const bgMatchRecord& r : pending->matches) {
+      for (const MatchFileRecord& r : pending->matches) {
         // Matches of this machine's logs, shown in the local zone like any other scanned one.
-        bgMatch m = r.match();
+        Match m = r.match();
         m.startOffset.reset();
         state.pending.push_back(std::move(m));
       }
@@ -76,7 +76,7 @@ absl::StatusOr<logScanState> loadLogScanState(const std::filesystem::path& path)
   }
 }
 
-absl::Status saveLogScanState(const std::filesystem::path& path, const logScanState& state) {
+absl::Status saveLogScanState(const std::filesystem::path& path, const LogScanState& state) {
   nlohmann::json j = {
       {"schema", kSchema}, {"power", toJSON(state.power)}, {"screen", toJSON(state.screen)}};
   if (!state.pending.empty()) {

@@ -16,26 +16,26 @@
 namespace mirkle::gamelog {
 
 // One log file: which file, how far it was read, and the date its clock had reached there.
-struct scannedFile {
+struct ScannedFile {
   std::string path;
-  logPosition at;
-  logClock clock;
+  LogPosition at;
+  LogClock clock;
 };
 
-struct logScanState {
-  scannedFile power;
-  scannedFile screen;
-  std::vector<bgMatch> pending{};  // oldest first
+struct LogScanState {
+  ScannedFile power;
+  ScannedFile screen;
+  std::vector<Match> pending{};  // oldest first
 };
 
-bool operator==(const scannedFile& a, const scannedFile& b);
+bool operator==(const ScannedFile& a, const ScannedFile& b);
 // The position alone: the pending matches are compared by whoever changes them.
-inline bool samePosition(const logScanState& a, const logScanState& b) {
+inline bool samePosition(const LogScanState& a, const LogScanState& b) {
   return a.power == b.power && a.screen == b.screen;
 }
 
 // Reads the file; a missing one is NotFound, a damaged one InvalidArgument (start afresh).
-absl::StatusOr<logScanState> loadLogScanState(const std::filesystem::path& path);
-absl::Status saveLogScanState(const std::filesystem::path& path, const logScanState& state);
+absl::StatusOr<LogScanState> loadLogScanState(const std::filesystem::path& path);
+absl::Status saveLogScanState(const std::filesystem::path& path, const LogScanState& state);
 
 }  // namespace mirkle::gamelog

@@ -10,7 +10,7 @@
 
 namespace mirkle::gamelog {
 
-class visitedFolders {
+class VisitedFolders {
  public:
   // True when `dir` is an existing folder (symlinks followed) not added before.
   bool add(const std::filesystem::path& dir);

@@ -55,9 +55,9 @@ fs::path launcherPath(const std::string& value, const fs::path& home) {
   return p.is_absolute() ? p : fs::path();
 }
 
-class prefixWalk {
+class PrefixWalk {
  public:
-  explicit prefixWalk(const userPlaces& places) : places_(places) {}
+  explicit PrefixWalk(const UserPlaces& places) : places_(places) {}
 
   std::vector<fs::path> run() && {
     add(places_.winePrefix);
@@ -105,7 +105,7 @@ class prefixWalk {
         under(places_.home, ".var/app/com.valvesoftware.Steam/.local/share/Steam"),
         under(places_.home, ".var/app/com.valvesoftware.Steam/data/Steam"),
     };
-    visitedFolders seenLibraries;
+    VisitedFolders seenLibraries;
     std::vector<fs::path> libraries;
     for (const fs::path& root : roots) {
       if (!root.empty() && seenLibraries.add(root)) libraries.push_back(root);
@@ -123,8 +123,8 @@ class prefixWalk {
     }
   }
 
-  const userPlaces& places_;
-  visitedFolders seen_;
+  const UserPlaces& places_;
+  VisitedFolders seen_;
   std::vector<fs::path> found_;
 };
 
@@ -135,8 +135,8 @@ bool isDriveLetter(const std::string& name) {
 
 }  // namespace
 
-std::vector<fs::path> findWinePrefixes(const userPlaces& places) {
-  return prefixWalk(places).run();
+std::vector<fs::path> findWinePrefixes(const UserPlaces& places) {
+  return PrefixWalk(places).run();
 }
 
 std::vector<fs::path> prefixDrives(const fs::path& prefix) {

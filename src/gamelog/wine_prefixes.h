@@ -15,7 +15,7 @@ namespace mirkle::gamelog {
 // Lutris (~/Games/*, then the prefixes its game configurations name), Bottles, Steam's Proton
 // prefixes in every library of every Steam root, then ~/.local/share/wineprefixes/* and
 // ~/.PlayOnLinux/wineprefix/*. Each real folder once, under the name first met.
-std::vector<std::filesystem::path> findWinePrefixes(const userPlaces& places);
+std::vector<std::filesystem::path> findWinePrefixes(const UserPlaces& places);
 
 // The folders a prefix's drive letters map, unchecked: its drive_c first, then the targets of
 // the other letters in its dosdevices in order (c:, mapping drive_c, is not repeated). A target

@@ -16,7 +16,7 @@ BitmapStore::BitmapStore(ImageCache& images, TextureUpload upload, std::function
   shared_->now = std::move(now);
   // A failed card whose file has just been stored is due at once; the redraw lets a view that
   // shows it ask again.
-  images_.SetOnStored([weak = std::weak_ptr<Shared>(shared_)](const std::string& id) {
+  images_.setOnStored([weak = std::weak_ptr<Shared>(shared_)](const std::string& id) {
     std::shared_ptr<Shared> shared = weak.lock();
     if (!shared) return;
     UiUpdate update;
@@ -32,12 +32,12 @@ BitmapStore::BitmapStore(ImageCache& images, TextureUpload upload, std::function
 }
 
 BitmapStore::~BitmapStore() {
-  images_.SetOnStored(nullptr);
+  images_.setOnStored(nullptr);
   loaders_->stop.request_stop();
   waitForLoaders();
 }
 
-void BitmapStore::SetUpdate(UiUpdate update, RedrawAfter redrawAfter) {
+void BitmapStore::setUpdate(UiUpdate update, RedrawAfter redrawAfter) {
   std::lock_guard lock(shared_->mu);
   shared_->update = std::move(update);
   shared_->redrawAfter = std::move(redrawAfter);
@@ -72,7 +72,7 @@ std::optional<Bitmap> BitmapStore::get(std::string_view id) {
       loaders->cv.notify_all();
     }).detach();
   } catch (const std::system_error& e) {
-    logf("卡牌图加载 {}: {}", key, e.what());
+    logf("loading card art {}: {}", key, e.what());
     {
       std::lock_guard lock(loaders_->mu);
       --loaders_->running;
@@ -102,8 +102,8 @@ void BitmapStore::load(ImageCache& images, const std::shared_ptr<Shared>& shared
                        const UiUpdate& update) {
   bool damaged = false;
   auto attempt = [&]() -> absl::StatusOr<RgbaImage> {
-    if (absl::Status st = images.EnsureLazy(id, loaders->stop.get_token()); !st.ok()) return st;
-    absl::StatusOr<std::string> bytes = readFile(images.Path(id), kMaxCachedArtBytes);
+    if (absl::Status st = images.ensureLazy(id, loaders->stop.get_token()); !st.ok()) return st;
+    absl::StatusOr<std::string> bytes = readFile(images.artPath(id), kMaxCachedArtBytes);
     if (!bytes.ok()) return bytes.status();
     absl::StatusOr<RgbaImage> image = decodePNG(*bytes);
     damaged = !image.ok();
@@ -113,14 +113,14 @@ void BitmapStore::load(ImageCache& images, const std::shared_ptr<Shared>& shared
   // A cached file that does not decode was damaged on disk: it goes, and the art is fetched
   // once more.
   if (damaged && !loaders->stop.stop_requested()) {
-    images.Discard(id);
+    images.discard(id);
     decoded = attempt();
-    if (damaged) images.Discard(id);
+    if (damaged) images.discard(id);
   }
   // A load stopped because the store is going away is no failure of the card.
   if (loaders->stop.stop_requested()) return;
   if (!decoded.ok()) {
-    logf("卡牌图加载 {}: {}", id, decoded.status());
+    logf("loading card art {}: {}", id, decoded.status());
     failed(shared, id, update);
     return;
   }
@@ -131,7 +131,7 @@ void BitmapStore::load(ImageCache& images, const std::shared_ptr<Shared>& shared
     absl::StatusOr<Bitmap> bitmap = shared->upload(*pixels);
     pixels.reset();
     if (!bitmap.ok()) {
-      logf("卡牌图加载 {}: {}", id, bitmap.status());
+      logf("loading card art {}: {}", id, bitmap.status());
       failed(shared, id, nullptr);
       return;
     }

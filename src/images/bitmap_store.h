@@ -68,7 +68,7 @@ class BitmapStore {
   // Set once the window exists; until then `get` starts nothing. `redrawAfter` (optional) brings
   // a frame when a failed card is due again, so that a card on screen is retried on an idle
   // window too.
-  void SetUpdate(UiUpdate update, RedrawAfter redrawAfter = nullptr);
+  void setUpdate(UiUpdate update, RedrawAfter redrawAfter = nullptr);
 
   // The art of `id` once loaded; otherwise none, and the first call (with the update set and
   // a valid ID) starts its load. Never blocks: a few map look-ups under a mutex. An ID whose

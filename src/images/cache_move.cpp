@@ -15,7 +15,7 @@ bool isEmptyDir(const fs::path& dir) {
 }
 
 // Copies the regular files of `from` (the cache is flat) into `to`.
-bool copyFiles(const fs::path& from, const fs::path& to, const cacheMoveOps& ops) {
+bool copyFiles(const fs::path& from, const fs::path& to, const CacheMoveOps& ops) {
   std::error_code ec;
   fs::create_directories(to, ec);
   if (ec) return false;
@@ -23,7 +23,7 @@ bool copyFiles(const fs::path& from, const fs::path& to, const cacheMoveOps& ops
     if (!it->is_regular_file(ec)) continue;
     ops.copyFile(it->path(), to / it->path().filename(), ec);
     if (ec) {
-      logf("移动图片缓存: 复制 {} 失败: {}", it->path().string(), ec.message());
+      logf("moving the art cache: copying {} failed: {}", it->path().string(), ec.message());
       return false;
     }
   }
@@ -32,12 +32,12 @@ bool copyFiles(const fs::path& from, const fs::path& to, const cacheMoveOps& ops
 
 }  // namespace
 
-fs::path moveArtCache(const fs::path& from, const fs::path& to, const cacheMoveOps& ops) {
+fs::path moveArtCache(const fs::path& from, const fs::path& to, const CacheMoveOps& ops) {
   std::error_code ec;
   if (!fs::is_directory(from, ec)) return to;
   fs::create_directories(to.parent_path(), ec);
   if (ec) {
-    logf("移动图片缓存: 无法创建 {}: {}", to.parent_path().string(), ec.message());
+    logf("moving the art cache: cannot create {}: {}", to.parent_path().string(), ec.message());
     return from;
   }
   // A rename replaces nothing but an empty folder.
@@ -57,13 +57,14 @@ fs::path moveArtCache(const fs::path& from, const fs::path& to, const cacheMoveO
   if (!merge) {
     ops.rename(staging, to, ec);
     if (ec) {
-      logf("移动图片缓存: 无法改名 {}: {}", staging.string(), ec.message());
+      logf("moving the art cache: cannot rename {}: {}", staging.string(), ec.message());
       fs::remove_all(staging, ec);
       return from;
     }
   }
   fs::remove_all(from, ec);
-  if (ec) logf("移动图片缓存: 无法删除旧目录 {}: {}", from.string(), ec.message());
+  if (ec)
+    logf("moving the art cache: cannot remove the old folder {}: {}", from.string(), ec.message());
   return to;
 }
 

@@ -10,7 +10,7 @@
 namespace mirkle {
 
 // The file operations the move uses; tests make them fail.
-struct cacheMoveOps {
+struct CacheMoveOps {
   std::function<void(const std::filesystem::path&, const std::filesystem::path&, std::error_code&)>
       rename = [](const auto& from, const auto& to, std::error_code& ec) {
         std::filesystem::rename(from, to, ec);
@@ -28,6 +28,6 @@ struct cacheMoveOps {
 // into place once complete, and `from` is removed after. A `to` that already holds files (an
 // earlier start's) is kept, and the old folder's files are added to it.
 std::filesystem::path moveArtCache(const std::filesystem::path& from,
-                                   const std::filesystem::path& to, const cacheMoveOps& ops = {});
+                                   const std::filesystem::path& to, const CacheMoveOps& ops = {});
 
 }  // namespace mirkle

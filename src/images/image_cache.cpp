@@ -192,7 +192,7 @@ ImageCache::ImageCache(fs::path dir, fs::path dataDir, HttpClient& http, std::st
 }
 
 ImageCache::~ImageCache() {
-  CancelPrefetch();
+  cancelPrefetch();
   {
     std::lock_guard lock(runThreadMu_);
     if (runThread_.joinable()) runThread_.join();
@@ -200,12 +200,12 @@ ImageCache::~ImageCache() {
   waitForBackgroundEviction();
 }
 
-void ImageCache::SetHsLocale(LocaleFunc hsLocale) {
+void ImageCache::setHsLocale(LocaleFunc hsLocale) {
   std::lock_guard lock(hooksMu_);
   hsLocale_ = std::move(hsLocale);
 }
 
-void ImageCache::SetOnStored(std::function<void(const std::string&)> onStored) {
+void ImageCache::setOnStored(std::function<void(const std::string&)> onStored) {
   std::lock_guard lock(hooksMu_);
   onStored_ = std::move(onStored);
 }
@@ -223,12 +223,12 @@ std::string ImageCache::artURL(std::string_view id) const {
   return absl::StrCat(endpoint_, "/v1/orig/", toAbsl(id), ".png");
 }
 
-fs::path ImageCache::Path(std::string_view id) const {
+fs::path ImageCache::artPath(std::string_view id) const {
   if (!enabled() || !isValidCardID(id)) return {};
   return dir_ / absl::StrCat(toAbsl(id), ".png");
 }
 
-absl::Status ImageCache::EnsureLazy(std::string_view id, std::stop_token stop) {
+absl::Status ImageCache::ensureLazy(std::string_view id, std::stop_token stop) {
   if (!enabled() || !isValidCardID(id)) return absl::UnavailableError(kErrCacheUnavailable);
   return ensureCached(std::move(stop), std::string(id));
 }
@@ -265,7 +265,7 @@ absl::Status ImageCache::ensureCached(std::stop_token stop, const std::string& i
 
 std::optional<absl::Status> ImageCache::tryEnsureCached(const std::stop_token& stop,
                                                         const std::string& id) {
-  const fs::path path = Path(id);
+  const fs::path path = artPath(id);
   if (fileExists(path)) return absl::OkStatus();
 
   std::shared_ptr<Signal> done;
@@ -308,7 +308,7 @@ std::optional<absl::Status> ImageCache::tryEnsureCached(const std::stop_token& s
   sem_.release();
   if (!written.ok()) {
     // The art is lost for now; waiters find no file and the next request tries again.
-    logf("图片落盘 {}: {}", id, written);
+    logf("writing art {}: {}", id, written);
     return absl::OkStatus();
   }
   std::function<void(const std::string&)> onStored;
@@ -433,7 +433,7 @@ void ImageCache::migrateCacheTrim() {
   // package (in whatever language) can make it delete good files.
   if (!holdsArt(dir_)) {
     if (absl::Status st = writeFileAtomic(dir_ / kTrimMarkerV3, ""); !st.ok()) {
-      logf("缓存格式标记写入失败: {}", st);
+      logf("writing the cache format marker failed: {}", st);
     }
     return;
   }
@@ -446,25 +446,25 @@ void ImageCache::migrateCacheTrim() {
   for (const std::string& locale : locales) {
     if (absl::StatusOr<std::vector<Minion>> pool = readPoolFrom(dataDir_, locale); pool.ok()) {
       for (const Minion& m : *pool) {
-        if (!m.ID.empty() && removeFile(Path(m.ID))) ++deleted;
+        if (!m.ID.empty() && removeFile(artPath(m.ID))) ++deleted;
       }
     }
     if (!spellsToo) continue;
     if (absl::StatusOr<std::vector<Spell>> spells = readSpellsFrom(dataDir_, locale); spells.ok()) {
       for (const Spell& s : *spells) {
-        if (!s.ID.empty() && removeFile(Path(s.ID))) ++deleted;
+        if (!s.ID.empty() && removeFile(artPath(s.ID))) ++deleted;
       }
     }
   }
   if (absl::Status st = writeFileAtomic(dir_ / kTrimMarkerV3, ""); !st.ok()) {
-    logf("缓存格式标记写入失败: {}", st);
+    logf("writing the cache format marker failed: {}", st);
   } else if (deleted > 0) {
-    logf("已清理未裁白边的旧卡图 {} 张，将自动重新预下载", deleted);
+    logf("removed {} old untrimmed card images; they will be fetched again", deleted);
   }
 }
 
-void ImageCache::Discard(std::string_view id) {
-  const fs::path p = Path(id);
+void ImageCache::discard(std::string_view id) {
+  const fs::path p = artPath(id);
   if (!p.empty()) removeFile(p);
 }
 
@@ -483,7 +483,7 @@ ImageCache::CacheScan ImageCache::scanCache() const {
   return scan;
 }
 
-ImageStatus ImageCache::GetImageStatus() {
+ImageStatus ImageCache::getImageStatus() {
   ImageStatus st;
   {
     // Read before the cache is scanned: a run reported as over has stored all it will, so its
@@ -506,7 +506,7 @@ ImageStatus ImageCache::GetImageStatus() {
   return st;
 }
 
-absl::StatusOr<ImageStatus> ImageCache::PrefetchPool() {
+absl::StatusOr<ImageStatus> ImageCache::prefetchPool() {
   if (!enabled()) return locales::localizedError("errNoUserDataDir");
   absl::StatusOr<std::vector<std::string>> ids = dataImageIDs(dataDir_, localeOf());
   if (!ids.ok()) return locales::localizedError("errImagesNotReady");
@@ -537,10 +537,10 @@ absl::StatusOr<ImageStatus> ImageCache::PrefetchPool() {
       return absl::ResourceExhaustedError(absl::StrCat("prefetch thread: ", e.what()));
     }
   }
-  return GetImageStatus();
+  return getImageStatus();
 }
 
-void ImageCache::CancelPrefetch() {
+void ImageCache::cancelPrefetch() {
   // The stop callbacks run on this thread: not under pmu_, which one of them might want.
   std::optional<std::stop_source> cancel;
   {
@@ -565,7 +565,7 @@ void ImageCache::runPrefetch(std::stop_source cancel, std::vector<std::string> i
         ++failed_;
         lastError_ = st;
       }
-      logf("图片预下载 {}: {}", *id, st);
+      logf("art prefetch {}: {}", *id, st);
     }
   };
   for (int i = 0; i < kPrefetchWorkers; ++i) {
@@ -579,7 +579,7 @@ void ImageCache::runPrefetch(std::stop_source cancel, std::vector<std::string> i
   if (!workers.empty()) {
     for (std::string& id : ids) {
       if (stop.stop_requested()) break;
-      if (fileExists(Path(id))) continue;
+      if (fileExists(artPath(id))) continue;
       if (!queue.send(std::move(id), stop)) break;
     }
   }

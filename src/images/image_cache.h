@@ -79,9 +79,9 @@ class ImageCache {
   ImageCache& operator=(const ImageCache&) = delete;
 
   // The game-locale function; absent means "zhCN".
-  void SetHsLocale(LocaleFunc hsLocale);
+  void setHsLocale(LocaleFunc hsLocale);
   // Hears the ID of every art file stored, on the fetching thread, with no lock held.
-  void SetOnStored(std::function<void(const std::string&)> onStored);
+  void setOnStored(std::function<void(const std::string&)> onStored);
 
   bool enabled() const { return !dir_.empty(); }
   const std::filesystem::path& dir() const { return dir_; }
@@ -89,14 +89,14 @@ class ImageCache {
   // Makes sure the art of `id` is cached, fetching it if needed; blocks until done, so never
   // on the UI thread. A disabled cache or an invalid ID gives "image cache unavailable".
   // `stop` is for tearing the caller down; a view's load is otherwise never cancelled.
-  absl::Status EnsureLazy(std::string_view id, std::stop_token stop = {});
+  absl::Status ensureLazy(std::string_view id, std::stop_token stop = {});
 
   // Removes the cache file of `id` (a file that turned out not to be art), so that it is
   // neither counted nor shown, and the next EnsureLazy fetches it again.
-  void Discard(std::string_view id);
+  void discard(std::string_view id);
 
   // The cache file of `id`; empty for an invalid ID or a disabled cache.
-  std::filesystem::path Path(std::string_view id) const;
+  std::filesystem::path artPath(std::string_view id) const;
 
   // The worker behind EnsureLazy and the prefetch. Concurrent calls for one ID make one
   // request: later callers wait for the first and succeed when it stored the file (else
@@ -119,12 +119,12 @@ class ImageCache {
   // Starts prefetching every package card's missing art with six workers unless a run is
   // active, and returns the status. A disabled cache gives errNoUserDataDir, a package of the
   // current locale whose pool does not read errImagesNotReady.
-  absl::StatusOr<ImageStatus> PrefetchPool();
+  absl::StatusOr<ImageStatus> prefetchPool();
   // Cancels the active run, if any, and returns at once; the state goes back to "idle" once
   // the run's workers have returned. Aborted fetches count no failures.
-  void CancelPrefetch();
+  void cancelPrefetch();
   // Reads the package lists and lists the cache directory: not for every frame.
-  ImageStatus GetImageStatus();
+  ImageStatus getImageStatus();
 
   // Every entry of the cache directory that is not a directory, not a dot file and whose
   // details read.

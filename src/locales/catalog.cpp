@@ -266,7 +266,7 @@ std::string Catalogue::format(std::string_view language, std::string_view key,
     }
     if (args.empty()) entry->plain = text;
   }
-  if (!failure.empty()) logf("消息格式化失败 {}", failure);
+  if (!failure.empty()) logf("message formatting failed: {}", failure);
   return text;
 }
 

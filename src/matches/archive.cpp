@@ -18,15 +18,15 @@ constexpr size_t kMaxArchiveBytes = size_t{1} << 30;
 
 }  // namespace
 
-archiveLoad loadImportedMatches(const std::filesystem::path& path) {
+ArchiveLoad loadImportedMatches(const std::filesystem::path& path) {
   if (path.empty()) return {};
   absl::StatusOr<std::string> bytes = readFile(path, kMaxArchiveBytes);
   if (!bytes.ok()) {
     if (absl::IsNotFound(bytes.status())) return {};
-    logf("读取导入战绩归档失败: {}", bytes.status());
+    logf("reading the match archive failed: {}", bytes.status());
     return {.unreadable = bytes.status()};
   }
-  absl::StatusOr<std::vector<bgMatch>> matches = parseMatchesBackup(*bytes);
+  absl::StatusOr<std::vector<Match>> matches = parseMatchesBackup(*bytes);
   if (!matches.ok()) {
     // An archive of our own form without a match is merely empty.
     if (std::optional<locales::LocalizedErrorInfo> info =
@@ -34,14 +34,14 @@ archiveLoad loadImportedMatches(const std::filesystem::path& path) {
         info && info->key == "errMatchesEmpty") {
       return {};
     }
-    logf("导入战绩归档无法解析（忽略）: {}", matches.status());
+    logf("the match archive cannot be parsed (ignored): {}", matches.status());
     return {.unparsable = true};
   }
   return {.matches = *std::move(matches)};
 }
 
 absl::Status saveImportedMatches(const std::filesystem::path& path,
-                                 const std::vector<bgMatch>& matches, absl::Time now,
+                                 const std::vector<Match>& matches, absl::Time now,
                                  absl::TimeZone zone) {
   if (path.empty()) return absl::InvalidArgumentError("imported matches path is empty");
   absl::StatusOr<std::string> bytes = exportMatchesBackup(matches, now, zone);
@@ -50,7 +50,7 @@ absl::Status saveImportedMatches(const std::filesystem::path& path,
 }
 
 absl::Status saveImportedMatches(const std::filesystem::path& path,
-                                 const std::vector<bgMatch>& matches) {
+                                 const std::vector<Match>& matches) {
   return saveImportedMatches(path, matches, absl::Now());
 }
 

@@ -12,8 +12,8 @@ namespace mirkle {
 
 // What loading the archive found.
 // Members carry "{}" so designated initialisers may name only some of them.
-struct archiveLoad {
-  std::vector<bgMatch> matches{};  // in stored order (not re-sorted)
+struct ArchiveLoad {
+  std::vector<Match> matches{};  // in stored order (not re-sorted)
   // A file is there that could not be read (not "not found"): it must not be saved over.
   absl::Status unreadable{};
   // The file was read but is no archive of matches (cut short, not JSON, another program's):
@@ -23,16 +23,16 @@ struct archiveLoad {
 
 // The archive at `path`. An empty path or a missing file gives an empty list silently; a file
 // that cannot be read or parsed is logged and gives an empty list, the file left as it is.
-archiveLoad loadImportedMatches(const std::filesystem::path& path);
+ArchiveLoad loadImportedMatches(const std::filesystem::path& path);
 
 // Replaces `path` with the backup of `matches` (exported at `now`, times in `zone`) through
 // writeFileAtomic, so a crash leaves either the old or the new archive, readable by the user
 // alone.
 absl::Status saveImportedMatches(const std::filesystem::path& path,
-                                 const std::vector<bgMatch>& matches, absl::Time now,
+                                 const std::vector<Match>& matches, absl::Time now,
                                  absl::TimeZone zone = absl::LocalTimeZone());
 // The same at the current time.
 absl::Status saveImportedMatches(const std::filesystem::path& path,
-                                 const std::vector<bgMatch>& matches);
+                                 const std::vector<Match>& matches);
 
 }  // namespace mirkle

@@ -13,7 +13,7 @@ namespace mirkle {
 
 namespace fs = std::filesystem;
 
-std::vector<gameLogFiles> launchLogsOf(const fs::path& logsDir) {
+std::vector<GameLogFiles> launchLogsOf(const fs::path& logsDir) {
   struct folder {
     std::optional<absl::CivilSecond> launch;
     fs::path dir;
@@ -30,10 +30,10 @@ std::vector<gameLogFiles> launchLogsOf(const fs::path& logsDir) {
     return std::tuple(a.launch.has_value(), a.launch.value_or(absl::CivilSecond()), a.dir) <
            std::tuple(b.launch.has_value(), b.launch.value_or(absl::CivilSecond()), b.dir);
   });
-  std::vector<gameLogFiles> out;
+  std::vector<GameLogFiles> out;
   auto add = [&out](const fs::path& dir) {
     std::error_code existsEc;
-    gameLogFiles files{.power = dir / "Power.log", .screen = std::nullopt};
+    GameLogFiles files{.power = dir / "Power.log", .screen = std::nullopt};
     if (fs::exists(dir / "LoadingScreen.log", existsEc)) files.screen = dir / "LoadingScreen.log";
     out.push_back(std::move(files));
   };
@@ -42,18 +42,18 @@ std::vector<gameLogFiles> launchLogsOf(const fs::path& logsDir) {
   return out;
 }
 
-backfillReport backfillGameLogs(const fs::path& logsDir, absl::TimeZone zone,
+BackfillReport backfillGameLogs(const fs::path& logsDir, absl::TimeZone zone,
                                 const std::function<void(int, int)>& progress,
                                 std::stop_token stop) {
-  const std::vector<gameLogFiles> logs = launchLogsOf(logsDir);
-  backfillReport report;
+  const std::vector<GameLogFiles> logs = launchLogsOf(logsDir);
+  BackfillReport report;
   const int total = static_cast<int>(logs.size());
   // A long log is also left part-way when asked to stop.
   std::atomic<bool> stopping{false};
   std::stop_callback onStop(stop, [&stopping] { stopping = true; });
   for (int i = 0; i < total; ++i) {
     if (stopping) break;
-    absl::StatusOr<std::vector<bgMatch>> found =
+    absl::StatusOr<std::vector<Match>> found =
         scanGameLogs(logs[static_cast<size_t>(i)], zone, &stopping);
     if (stopping) break;  // read part-way: not counted
     ++report.folders;

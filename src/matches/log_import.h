@@ -14,7 +14,7 @@
 namespace mirkle {
 
 // One game's logs: a Power.log and, when given, the LoadingScreen.log written beside it.
-struct gameLogFiles {
+struct GameLogFiles {
   std::filesystem::path power;
   std::optional<std::filesystem::path> screen;
 };
@@ -24,7 +24,7 @@ struct gameLogFiles {
 // modification time counted back over the midnights in the file, and returns the matches it
 // finished in the order they finished. `stop`, when set, ends the reading between chunks with
 // the matches finished so far.
-absl::StatusOr<std::vector<bgMatch>> scanGameLogs(const gameLogFiles& files, absl::TimeZone zone,
-                                                  const std::atomic<bool>* stop = nullptr);
+absl::StatusOr<std::vector<Match>> scanGameLogs(const GameLogFiles& files, absl::TimeZone zone,
+                                                const std::atomic<bool>* stop = nullptr);
 
 }  // namespace mirkle

@@ -60,9 +60,9 @@ absl::Status parseError(const std::string& err) {
 // tree nodes. The parser still checks the syntax of every byte, including members nobody
 // reads. A member of the wrong type stops the reading with errMatchesParse; null counts as
 // absent; unknown members are skipped; when a member repeats, the last one counts.
-class backupReader final : public nlohmann::json_sax<json> {
+class BackupReader final : public nlohmann::json_sax<json> {
  public:
-  explicit backupReader(matchesBackup& out) : out_(out) {}
+  explicit BackupReader(MatchesBackup& out) : out_(out) {}
 
   const absl::Status& status() const { return status_; }
 
@@ -99,7 +99,7 @@ class backupReader final : public nlohmann::json_sax<json> {
         break;
       case frame::record:
         if (key_ == "start") {
-          absl::StatusOr<matchTime> t = parseMatchTime(s);
+          absl::StatusOr<MatchTime> t = parseMatchTime(s);
           if (!t.ok()) return fail(std::string(t.status().message()), true);
           return set(record().start, *t);
         }
@@ -170,7 +170,7 @@ class backupReader final : public nlohmann::json_sax<json> {
   enum class frame { none, doc, matches, record, list, skip };
 
   frame top() const { return stack_.empty() ? frame::none : stack_.back(); }
-  bgMatchRecord& record() { return out_.matches.back(); }
+  MatchFileRecord& record() { return out_.matches.back(); }
 
   bool push(frame f) {
     stack_.push_back(f);
@@ -290,7 +290,7 @@ class backupReader final : public nlohmann::json_sax<json> {
     return false;
   }
 
-  matchesBackup& out_;
+  MatchesBackup& out_;
   std::vector<frame> stack_;
   std::string key_;
   std::vector<std::string>* list_ = nullptr;
@@ -403,7 +403,7 @@ void appendStrings(std::string& out, const std::vector<std::string>& list) {
   out += "\n      ]";
 }
 
-void appendRecord(std::string& out, const bgMatchRecord& r) {
+void appendRecord(std::string& out, const MatchFileRecord& r) {
   constexpr std::string_view in = "      ";
   bool first = true;
   out += "    {";
@@ -450,13 +450,13 @@ void appendRecord(std::string& out, const bgMatchRecord& r) {
 
 }  // namespace
 
-matchKey keyOf(const bgMatch& match) {
-  return matchKey{absl::ToUnixSeconds(match.start), match.heroID};
+MatchKey keyOf(const Match& match) {
+  return MatchKey{absl::ToUnixSeconds(match.start), match.heroID};
 }
 
 bool isZeroStart(absl::Time start) { return start == absl::UnixEpoch() || start == goZeroTime(); }
 
-std::string formatMatchTime(const matchTime& t) {
+std::string formatMatchTime(const MatchTime& t) {
   if (t.offsetSeconds == 0) {
     return absl::FormatTime("%E4Y-%m-%d%ET%H:%M:%E*SZ", t.time, absl::UTCTimeZone());
   }
@@ -471,7 +471,7 @@ std::string formatMatchTime(const matchTime& t) {
   return absl::FormatTime("%E4Y-%m-%d%ET%H:%M:%E*S%Ez", t.time, lastZone);
 }
 
-absl::StatusOr<matchTime> parseMatchTime(std::string_view text) {
+absl::StatusOr<MatchTime> parseMatchTime(std::string_view text) {
   // The shape is checked here because abseil's parser is lenient where this format is not: it
   // takes "infinite-future", leap seconds and surrounding blanks.
   const int year = digits(text, 0, 4);
@@ -511,15 +511,15 @@ absl::StatusOr<matchTime> parseMatchTime(std::string_view text) {
   std::string canonical(text);
   canonical[10] = 'T';
   if (canonical.back() == 'z') canonical.back() = 'Z';
-  matchTime out;
+  MatchTime out;
   std::string err;
   if (!absl::ParseTime(absl::RFC3339_full, canonical, &out.time, &err)) return badTime(text);
   out.offsetSeconds = offset;
   return out;
 }
 
-bgMatch bgMatchRecord::match() const {
-  bgMatch m;
+Match MatchFileRecord::match() const {
+  Match m;
   m.start = start.time;
   m.startOffset = start.offsetSeconds;
   m.heroID = heroId;
@@ -534,9 +534,9 @@ bgMatch bgMatchRecord::match() const {
   return m;
 }
 
-bgMatchRecord matchToRecord(const bgMatch& match, absl::TimeZone zone) {
-  bgMatchRecord r;
-  r.start = matchTime{match.start, match.startOffset.value_or(zone.At(match.start).offset)};
+MatchFileRecord matchToRecord(const Match& match, absl::TimeZone zone) {
+  MatchFileRecord r;
+  r.start = MatchTime{match.start, match.startOffset.value_or(zone.At(match.start).offset)};
   r.heroId = match.heroID;
   r.heroDbf = match.heroDbf;
   r.place = match.place;
@@ -549,7 +549,7 @@ bgMatchRecord matchToRecord(const bgMatch& match, absl::TimeZone zone) {
   return r;
 }
 
-absl::StatusOr<std::string> encodeMatchesBackup(const matchesBackup& backup) {
+absl::StatusOr<std::string> encodeMatchesBackup(const MatchesBackup& backup) {
   try {
     std::string out;
     // About 250 bytes per record with a full board.
@@ -585,13 +585,13 @@ absl::StatusOr<std::string> encodeMatchesBackup(const matchesBackup& backup) {
   }
 }
 
-absl::StatusOr<matchesBackup> decodeMatchesBackup(std::string_view bytes) {
+absl::StatusOr<MatchesBackup> decodeMatchesBackup(std::string_view bytes) {
   // Every field starts empty: a member the file does not have must not read as the default.
-  matchesBackup out;
+  MatchesBackup out;
   out.app.clear();
   out.type.clear();
   out.version = 0;
-  backupReader reader(out);
+  BackupReader reader(out);
   try {
     if (!json::sax_parse(bytes.begin(), bytes.end(), &reader)) {
       if (!reader.status().ok()) return reader.status();
@@ -603,18 +603,18 @@ absl::StatusOr<matchesBackup> decodeMatchesBackup(std::string_view bytes) {
   return out;
 }
 
-absl::StatusOr<std::string> exportMatchesBackup(const std::vector<bgMatch>& matches, absl::Time now,
+absl::StatusOr<std::string> exportMatchesBackup(const std::vector<Match>& matches, absl::Time now,
                                                 absl::TimeZone zone) {
-  matchesBackup backup;
+  MatchesBackup backup;
   const absl::Time whole = absl::FromUnixSeconds(absl::ToUnixSeconds(now));
-  backup.exportedAt = formatMatchTime(matchTime{whole, zone.At(now).offset});
+  backup.exportedAt = formatMatchTime(MatchTime{whole, zone.At(now).offset});
   backup.matches.reserve(matches.size());
-  for (const bgMatch& m : matches) backup.matches.push_back(matchToRecord(m, zone));
+  for (const Match& m : matches) backup.matches.push_back(matchToRecord(m, zone));
   return encodeMatchesBackup(backup);
 }
 
-absl::StatusOr<std::vector<bgMatch>> parseMatchesBackup(std::string_view bytes) {
-  absl::StatusOr<matchesBackup> backup = decodeMatchesBackup(bytes);
+absl::StatusOr<std::vector<Match>> parseMatchesBackup(std::string_view bytes) {
+  absl::StatusOr<MatchesBackup> backup = decodeMatchesBackup(bytes);
   if (!backup.ok()) return backup.status();
   if (backup->app != kBackupApp || backup->type != kBackupType) {
     return locales::localizedError("errMatchesNotBackup", {}, absl::StatusCode::kInvalidArgument);
@@ -623,9 +623,9 @@ absl::StatusOr<std::vector<bgMatch>> parseMatchesBackup(std::string_view bytes) 
     return locales::localizedError("errMatchesVersion", {{"version", backup->version}},
                                    absl::StatusCode::kInvalidArgument);
   }
-  std::vector<bgMatch> out;
+  std::vector<Match> out;
   out.reserve(backup->matches.size());
-  for (const bgMatchRecord& r : backup->matches) {
+  for (const MatchFileRecord& r : backup->matches) {
     if (isZeroStart(r.start.time)) continue;
     out.push_back(r.match());
   }

@@ -14,7 +14,7 @@
 
 namespace mirkle {
 
-void appMenu(app& a, ImVec2 origin, float width) {
+void appMenu(App& a, ImVec2 origin, float width) {
   constexpr char kPopup[] = "##appMenu";
   // The button at the band's right end, where desktop programs keep their menu.
   const ImVec2 buttonMin{origin.x + width - kMenuButtonRight - kToggleSize, origin.y + kToggleTop};
@@ -25,7 +25,7 @@ void appMenu(app& a, ImVec2 origin, float width) {
   ui::tooltipBelow(currentMenuLabels().menu);
   // F10 or the menu key; not over a dialog, whose keys are its own.
   const bool key =
-      std::exchange(a.appMenuRequested, false) && ImGui::GetTopMostPopupModal() == nullptr;
+      std::exchange(a.shell.appMenuRequested, false) && ImGui::GetTopMostPopupModal() == nullptr;
   if (button || key) {
     // Under the button, its right edges aligned, as a menu drops from its button.
     ImGui::SetNextWindowPos({buttonMin.x + kToggleSize, buttonMin.y + kToggleSize + 4},
@@ -37,7 +37,7 @@ void appMenu(app& a, ImVec2 origin, float width) {
     ImGui::OpenPopup(kPopup);
   }
   if (!ImGui::BeginPopup(kPopup)) return;
-  const menuLabels& l = currentMenuLabels();
+  const MenuLabels& l = currentMenuLabels();
   // Each item registered for automation under its label.
   const auto item = [](const char* label, const char* shortcut = nullptr) {
     const bool chosen = ImGui::MenuItem(label, shortcut);
@@ -45,13 +45,13 @@ void appMenu(app& a, ImVec2 origin, float width) {
     return chosen;
   };
   if (item(l.about)) a.router.push("/settings");
-  if (item(l.checkUpdates)) startUpdateCheck(a, true);
+  if (item(l.checkUpdates)) startAppUpdateCheck(a, true);
   ImGui::Separator();
-  if (item(l.hide, "Ctrl+H") && a.hideWindow) a.hideWindow();
-  if (item(l.minimize, "Ctrl+M") && a.minimizeWindow) a.minimizeWindow();
-  if (item(l.zoom) && a.zoomWindow) a.zoomWindow();
+  if (item(l.hide, "Ctrl+H")) a.host->hideWindow();
+  if (item(l.minimize, "Ctrl+M")) a.host->minimizeWindow();
+  if (item(l.zoom)) a.host->zoomWindow();
   ImGui::Separator();
-  if (item(l.quit, "Ctrl+Q") && a.quit) a.quit();
+  if (item(l.quit, "Ctrl+Q")) a.host->quit();
   ImGui::EndPopup();
 }
 

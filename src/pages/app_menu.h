@@ -12,6 +12,6 @@ namespace mirkle {
 // shortcuts. It opens from the menu button at the title band's right end (registered as
 // "menuButton"), from F10 or the keyboard's menu key, and from a right click on the title band;
 // arrow keys, Enter and Escape work in it. Its items are registered as "menu:<label>".
-void appMenu(app& a, ImVec2 origin, float width);
+void appMenu(App& a, ImVec2 origin, float width);
 
 }  // namespace mirkle

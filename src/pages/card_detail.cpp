@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include "absl/strings/str_replace.h"
+#include "app/tavern_theme.h"
 #include "compendium/card_text.h"
 #include "locales/catalog.h"
 #include "locales/catalog_gen.h"
@@ -22,8 +23,6 @@ constexpr float kGap = 10;
 constexpr float kPowerGap = 3;
 constexpr float kRowGap = 6;
 constexpr float kBadgeGap = 4;
-constexpr ThemedColor kLegendary{ui::rgb(0xb45309), ui::rgb(0xfbbf24)};
-constexpr ThemedColor kDuosOnly{ui::rgb(0x0369a1), ui::rgb(0x38bdf8)};
 constexpr ui::Color kLegendaryBackground = ui::rgb(0xf59e0b, 46);
 constexpr ui::Color kDuosOnlyBackground = ui::rgb(0x0ea5e9, 46);
 constexpr char kStar[] = "★";
@@ -48,10 +47,10 @@ void lineText(std::string_view s, ui::Color color, float width) {
 }
 
 void runs(std::string_view text, bool allItalic, ui::Color color) {
-  const std::vector<styledRun> spans = cardTextSpans(text);
+  const std::vector<StyledRun> spans = cardTextSpans(text);
   std::vector<ui::TextRun> out;
   out.reserve(spans.size());
-  for (const styledRun& run : spans) {
+  for (const StyledRun& run : spans) {
     out.push_back({run.text, allItalic ? false : run.bold, allItalic || run.italic});
   }
   ui::richText(out, color);
@@ -85,7 +84,7 @@ void heroDetail(const Hero& hero) {
   if (hero.Text.empty() && !hero.HeroPower) mutedBody(msg::NoCardText());
 }
 
-void cardDetail(const cardRef& card) {
+void cardDetail(const CardRef& card) {
   const ui::Theme& th = ui::currentTheme();
   const std::string language = locales::currentLanguage();
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {kRowGap, kGap});
@@ -98,9 +97,10 @@ void cardDetail(const cardRef& card) {
   };
   std::vector<Badge> badges;
   if (card.minion && card.minion->Elite) {
-    badges.push_back({msg::BadgeLegendary(), kLegendary.now(), kLegendaryBackground});
+    badges.push_back({msg::BadgeLegendary(), palette::kLegendary.now(), kLegendaryBackground});
   }
-  if (card.duosOnly) badges.push_back({msg::BadgeDuosOnly(), kDuosOnly.now(), kDuosOnlyBackground});
+  if (card.duosOnly)
+    badges.push_back({msg::BadgeDuosOnly(), palette::kDuosOnly.now(), kDuosOnlyBackground});
   float badgesW = 0;
   for (const Badge& b : badges) badgesW += kRowGap + ui::badgeWidth(b.label);
   {
@@ -142,7 +142,7 @@ void cardDetail(const cardRef& card) {
   ImGui::PopStyleVar();
 }
 
-void cardTooltip(const cardRef& card, ImVec2 cellMin, ImVec2 cellMax) {
+void cardTooltip(const CardRef& card, ImVec2 cellMin, ImVec2 cellMax) {
   const ui::TooltipPanel look{};
   ui::beginTooltipPanel(card.id, cellMin, cellMax, look);
   cardDetail(card);

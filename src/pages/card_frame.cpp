@@ -6,6 +6,7 @@
 
 #include <imgui_internal.h>
 
+#include "app/tavern_theme.h"
 #include "images/bitmap_store.h"
 #include "ui/animation.h"
 #include "ui/fonts.h"
@@ -25,7 +26,7 @@ constexpr ui::Color kPillIcon = ui::rgb(0xfcd34d);
 constexpr ui::Color kNeutralDot = ui::rgb(0x8a8f98);
 
 // The tier (star) or, for a hero with armour, the armour (shield) at the top-left corner.
-void tierPill(ImDrawList* dl, const cardRef& card, ImVec2 frameMin, const CardFrameLook& look) {
+void tierPill(ImDrawList* dl, const CardRef& card, ImVec2 frameMin, const CardFrameLook& look) {
   const bool hero = card.hero != nullptr;
   if (hero && card.hero->Armor <= 0) return;
   const std::string number = std::to_string(hero ? card.hero->Armor : card.techLevel);
@@ -51,7 +52,7 @@ CardHover cardFrameHover(ImGuiID id, bool hovered) {
 }
 
 ui::Color cardFrameGlow() {
-  const ui::Color c = kFrameHovered.now();
+  const ui::Color c = palette::kGold.now();
   return (c & ~IM_COL32_A_MASK) | (static_cast<ui::Color>(115) << IM_COL32_A_SHIFT);
 }
 
@@ -63,7 +64,7 @@ void liftFrame(const CardHover& hover, ImVec2& min, ImVec2& max) {
   max = {max.x + growX, max.y + dy + growY};
 }
 
-void drawCardFrame(ImDrawList* dl, const cardRef& card, BitmapStore* bitmaps, ImVec2 min,
+void drawCardFrame(ImDrawList* dl, const CardRef& card, BitmapStore* bitmaps, ImVec2 min,
                    ImVec2 max, const CardHover& hover, const CardFrameLook& look) {
   if (hover.glow > 0.01f) {
     const ui::Color glow = cardFrameGlow();
@@ -81,14 +82,15 @@ void drawCardFrame(ImDrawList* dl, const cardRef& card, BitmapStore* bitmaps, Im
                      look.radius);
     }
   }
-  dl->AddRect(min, max, ui::mix(kFrameBorder.now(), kFrameHovered.now(), hover.glow), look.radius);
+  dl->AddRect(min, max, ui::mix(palette::kCardBorder.now(), palette::kGold.now(), hover.glow),
+              look.radius);
   tierPill(dl, card, min, look);
 }
 
-std::vector<ui::Color> raceDots(const cardRef& card) {
+std::vector<ui::Color> raceDots(const CardRef& card) {
   std::vector<ui::Color> dots;
   if (card.minion) {
-    for (const raceMeta& r : raceBadges(*card.minion)) {
+    for (const RaceMeta& r : raceBadges(*card.minion)) {
       dots.push_back(r.key.empty() ? kNeutralDot : colorOf(r.color));
     }
     return dots;

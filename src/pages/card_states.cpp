@@ -14,15 +14,11 @@
 namespace mirkle {
 
 void stateFrame(const char* id, const std::string& title, const std::function<void()>& body) {
-  ImGui::BeginChild(id, {0, 0}, false, ImGuiWindowFlags_NoBackground);
-  {
-    ui::Column column({.maxWidth = 640,
-                       .align = ui::Align::Center,
-                       .padding = ui::Insets::symmetric(28, 24),
-                       .gap = 0});
-    ui::card(id, title, body);
-  }
-  ImGui::EndChild();
+  ui::PageBody page(id, {.maxWidth = 640,
+                         .align = ui::Align::Center,
+                         .padding = ui::Insets::symmetric(28, 24),
+                         .gap = 0});
+  ui::card(id, title, body);
 }
 
 void stateIcon(ui::Icon icon) {
@@ -37,7 +33,7 @@ void smallText(const std::string& s, ui::Color color) {
   ui::wrappedText(s, color);
 }
 
-bool packageStateCard(app& a, const DataStatus& status) {
+bool packageStateCard(App& a, const DataStatus& status) {
   constexpr absl::Duration kDownloadPoll = absl::Milliseconds(400);
   if (status.State == kStateEmpty || status.State == kStateInvalid) {
     downloadCTA(a, status);
@@ -45,15 +41,15 @@ bool packageStateCard(app& a, const DataStatus& status) {
   }
   if (status.State == kStateDownloading) {
     // Keeps the progress moving while the page is open.
-    a.pollData = true;
-    if (a.redrawWithin) a.redrawWithin(kDownloadPoll);
+    a.dataPage.package.due = true;
+    a.host->redrawWithin(kDownloadPoll);
     downloadingCard(a, status);
     return true;
   }
   return false;
 }
 
-void downloadCTA(app& a, const DataStatus& status) {
+void downloadCTA(App& a, const DataStatus& status) {
   const ui::Theme& th = ui::currentTheme();
   stateFrame("##downloadCTA", msg::CardsDownloadTitle(), [&] {
     ui::Column column({.align = ui::Align::Center, .padding = {16, 0, 16, 0}, .gap = 10});
@@ -66,7 +62,7 @@ void downloadCTA(app& a, const DataStatus& status) {
   });
 }
 
-void downloadingCard(app& a, const DataStatus& status) {
+void downloadingCard(App& a, const DataStatus& status) {
   const ui::Theme& th = ui::currentTheme();
   stateFrame("##downloading", msg::CardsDownloadingTitle(), [&] {
     ui::Column column({.padding = {8, 0, 8, 0}, .gap = 8});
@@ -81,7 +77,7 @@ void downloadingCard(app& a, const DataStatus& status) {
   });
 }
 
-void poolErrorCard(app& a, const absl::Status& err) {
+void poolErrorCard(App& a, const absl::Status& err) {
   stateFrame("##poolError", msg::CardsPoolErrorTitle(), [&] {
     ui::wrappedText(locales::errText(err), ui::currentTheme().Text);
     ImGui::PushStyleColor(ImGuiCol_Text, ui::currentTheme().Danger);
@@ -90,7 +86,7 @@ void poolErrorCard(app& a, const absl::Status& err) {
   });
 }
 
-void updateBanner(app& a) {
+void updateBanner(App& a) {
   const ui::Theme& th = ui::currentTheme();
   ui::Column strip({.padding = {8, 28, 0, 28}, .gap = 0});
   const ImVec2 start = ImGui::GetCursorScreenPos();

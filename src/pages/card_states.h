@@ -20,16 +20,16 @@ void stateFrame(const char* id, const std::string& title, const std::function<vo
 // For a page of cards: without a usable package, the card that stands in for the page (the call
 // to download, or the download's progress, polled while the page is open). False when the
 // package can be read and the page draws its content.
-bool packageStateCard(app& a, const DataStatus& status);
+bool packageStateCard(App& a, const DataStatus& status);
 
 // No package, or a damaged one: the call to download, with the damage and the last error.
-void downloadCTA(app& a, const DataStatus& status);
+void downloadCTA(App& a, const DataStatus& status);
 // The download's progress (indeterminate without a known size).
-void downloadingCard(app& a, const DataStatus& status);
+void downloadingCard(App& a, const DataStatus& status);
 // A read error of the package, leading to the data page.
-void poolErrorCard(app& a, const absl::Status& err);
+void poolErrorCard(App& a, const absl::Status& err);
 // A strip telling that newer card data is available, leading to the data page.
-void updateBanner(app& a);
+void updateBanner(App& a);
 
 // The 32-point icon at the head of a state card, muted.
 void stateIcon(ui::Icon icon);

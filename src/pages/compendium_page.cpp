@@ -1,6 +1,7 @@
 #include "pages/compendium_page.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "app/data_ops.h"
 #include "app/pool_ops.h"
+#include "app/tavern_theme.h"
+#include "compendium/toolbar_fit.h"
 #include "locales/catalog.h"
 #include "locales/catalog_gen.h"
 #include "pages/card_detail.h"
@@ -19,9 +22,10 @@
 #include "ui/animation.h"
 #include "ui/fonts.h"
 #include "ui/glide.h"
+#include "ui/hit_area.h"
 #include "ui/icons.h"
-#include "ui/item_registry.h"
 #include "ui/layout.h"
+#include "ui/toolbar.h"
 #include "ui/virtual_list.h"
 #include "ui/widgets.h"
 
@@ -43,11 +47,8 @@ constexpr float kSearchMinWidth = 120;
 // Cards glide to their new places after a filter change; under a quarter point they are there.
 constexpr ui::SpringMotion kGlideSpring{.duration = 0.38f, .bounce = 0.1f, .precision = 0.25f};
 
-constexpr ThemedColor kAttack{ui::rgb(0xb45309), ui::rgb(0xfbbf24)};
-constexpr ThemedColor kHealth{ui::rgb(0xdc2626), ui::rgb(0xf87171)};
-
-void emptyResultCard(app& a) {
-  const std::string& view = a.filters.view;
+void emptyResultPanel(App& a) {
+  const std::string& view = a.compendium.filter.view;
   const std::string kind = view == "heroes"   ? msg::KindHeroes()
                            : view == "spells" ? msg::KindSpells()
                                               : msg::KindMinions();
@@ -56,7 +57,8 @@ void emptyResultCard(app& a) {
               : view == "spells" ? msg::EmptyHintTier()
                                  : msg::EmptyHintTierTribe(),
               ui::currentTheme().TextMuted);
-    if (hasActiveFilter(a.filters, a.search) && ui::linkButton(msg::ResetFilters().c_str())) {
+    if (hasActiveFilter(a.compendium.filter, a.compendium.search) &&
+        ui::linkButton(msg::ResetFilters().c_str())) {
       resetFilters(a);
     }
   });
@@ -64,31 +66,23 @@ void emptyResultCard(app& a) {
 
 // --- Toolbar -------------------------------------------------------------------------------
 
-template <typename T>
-int indexOf(const std::vector<T>& values, const T& v) {
-  auto it = std::find(values.begin(), values.end(), v);
-  return it == values.end() ? 0 : static_cast<int>(it - values.begin());
-}
+const std::array<std::string, 3> kViewValues = {"minions", "spells", "heroes"};
+const std::array<std::string, 2> kModeValues = {"solo", "duos"};
 
-// The toolbar's texts and widths, made again only for a new pool or language.
-const compendiumToolbar& toolbarOptions(app& a) {
-  compendiumToolbar& t = a.compendium.toolbar;
-  const std::string language = locales::currentLanguage();
-  if (t.cardsVersion == a.cardsVersion && t.language == language) return t;
-  t = compendiumToolbar{};
-  t.cardsVersion = a.cardsVersion;
-  t.language = language;
+// The toolbar's texts and widths for one pool and language.
+CompendiumToolbar makeToolbar(const CardLists& cards, const std::string& language) {
+  CompendiumToolbar t;
   t.viewLabels = {msg::ViewMinions(), msg::ViewSpells(), msg::ViewHeroes()};
   t.tierLabels = tierSelectLabels(language);
-  for (const colorSelectOption& o : raceSelectOptions(availableRaces(a.cards.pool), language)) {
+  for (const ColorSelectOption& o : raceSelectOptions(availableRaces(cards.pool), language)) {
     t.raceLabels.push_back(o.label);
     t.raceValues.push_back(o.value);
     t.raceColors.push_back(colorOf(o.color));
   }
-  const std::vector<mechanicMeta> mechanics = availableMechanics(a.cards.pool);
+  const std::vector<MechanicMeta> mechanics = availableMechanics(cards.pool);
   t.mechanicLabels = mechanicSelectLabels(mechanics, language);
   t.mechanicValues = {""};
-  for (const mechanicMeta& m : mechanics) t.mechanicValues.emplace_back(m.key);
+  for (const MechanicMeta& m : mechanics) t.mechanicValues.emplace_back(m.key);
   t.modeLabels = {msg::ModeSolo(), msg::ModeDuos()};
   t.reset = msg::Reset();
   t.searchHint = msg::SearchCards();
@@ -102,132 +96,141 @@ const compendiumToolbar& toolbarOptions(app& a) {
   return t;
 }
 
-void cardsToolbar(app& a) {
-  const filterState f = a.filters;
-  const compendiumToolbar& t = toolbarOptions(a);
-  const std::vector<std::string> viewValues = {"minions", "spells", "heroes"};
-  const std::vector<std::string> modeValues = {"solo", "duos"};
+const CompendiumToolbar& toolbarTexts(App& a) {
+  const std::string language = locales::currentLanguage();
+  return a.compendium.toolbar.get({a.cardsVersion, language},
+                                  [&] { return makeToolbar(a.cards, language); });
+}
 
-  // What fits beside the view select and the search field, in the order controls give way.
-  const float sidebar = a.sidebarCollapsed ? 0 : kExpandedSidebarWidth;
-  float free = ImGui::GetIO().DisplaySize.x - sidebar - 56 - (1 + t.viewW + kSearchWidth + 18);
-  const bool minions = f.view != "spells" && f.view != "heroes";
-  const bool showTier = f.view != "heroes";
-  if (showTier) free -= 6 + t.tierW;
-  if (minions) free -= 6 + t.raceW;
-  const bool showReset = hasActiveFilter(f, a.search) && free >= 6 + t.resetW;
-  if (showReset) free -= 6 + t.resetW;
-  const bool showMechanic = minions && free >= 6 + t.mechanicW;
-  if (showMechanic) free -= 6 + t.mechanicW;
-  const bool showMode = 6 + t.modeW <= free;
+void setView(App& a, const std::string& view) {
+  const FilterState& f = a.compendium.filter;
+  setFilters(a, view, f.mode, f.tier, f.race, f.mechanic);
+}
 
-  ui::Column bar({.padding = ui::Insets::symmetric(28, 10), .gap = 6});
+// The selects of one row, each shown as `fit` says.
+void toolbarSelects(App& a, ui::Row& row, const CompendiumToolbar& t,
+                    const CompendiumToolbarFit& fit) {
+  const FilterState f = a.compendium.filter;
   const float height = ImGui::GetFrameHeight();
-  const float rowStartX = ImGui::GetCursorScreenPos().x;
-  bool searchOnItsOwnLine = false;
-  {
-    ui::Row row(height);
-    int sel = indexOf(viewValues, f.view);
-    row.next(height);
-    if (ui::select("##view", t.viewLabels, &sel, t.viewW)) {
-      setFilters(a, viewValues[static_cast<size_t>(sel)], f.mode, f.tier, f.race, f.mechanic);
-    }
-    row.next(16, 6);
-    ui::verticalDivider(16);
-    if (showTier) {
-      row.next(height, 6);
-      int tier = f.tier >= 1 && f.tier <= 7 ? f.tier : 0;
-      if (ui::select("##tier", t.tierLabels, &tier, t.tierW)) {
-        setFilters(a, f.view, f.mode, tier, f.race, f.mechanic);
-      }
-    }
-    if (minions) {
-      row.next(height, 6);
-      int race = indexOf(t.raceValues, f.race);
-      if (ui::colorSelect("##tribe", t.raceLabels, t.raceColors, &race, t.raceW)) {
-        setFilters(a, f.view, f.mode, f.tier, t.raceValues[static_cast<size_t>(race)], f.mechanic);
-      }
-    }
-    if (showMechanic) {
-      row.next(height, 6);
-      int mechanic = indexOf(t.mechanicValues, f.mechanic);
-      if (ui::select("##keyword", t.mechanicLabels, &mechanic, t.mechanicW)) {
-        setFilters(a, f.view, f.mode, f.tier, f.race,
-                   t.mechanicValues[static_cast<size_t>(mechanic)]);
-      }
-    }
-    if (showMode) {
-      row.next(height, 6);
-      int mode = indexOf(modeValues, f.mode);
-      if (ui::select("##mode", t.modeLabels, &mode, t.modeW)) {
-        setFilters(a, f.view, modeValues[static_cast<size_t>(mode)], f.tier, f.race, f.mechanic);
-      }
-    }
-    if (showReset) {
-      row.next(height, 6);
-      if (ui::linkButton((t.reset + "##reset").c_str())) resetFilters(a);
-    }
-    // The search field keeps at least its narrowest width; where that does not fit beside
-    // the controls it wraps to a line of its own.
-    const float room = row.width() - (ImGui::GetItemRectMax().x - rowStartX) - 6;
-    if (room >= kSearchMinWidth) {
-      const float width = std::min(kSearchWidth, room);
-      row.nextRight({width, height});
-      if (ui::searchField("##search", t.searchHint.c_str(), &a.search, width))
-        coverText(a, a.search);
-    } else {
-      searchOnItsOwnLine = true;
+  int sel = ui::indexOf(kViewValues, f.view);
+  row.next(height);
+  if (ui::select("##view", t.viewLabels, &sel, t.viewW)) {
+    setView(a, kViewValues[static_cast<size_t>(sel)]);
+  }
+  row.next(16, 6);
+  ui::verticalDivider(16);
+  if (fit.tier) {
+    row.next(height, 6);
+    int tier = f.tier >= 1 && f.tier <= 7 ? f.tier : 0;
+    if (ui::select("##tier", t.tierLabels, &tier, t.tierW)) {
+      setFilters(a, f.view, f.mode, tier, f.race, f.mechanic);
     }
   }
-  if (searchOnItsOwnLine) {
+  if (fit.race) {
+    row.next(height, 6);
+    int race = ui::indexOf(t.raceValues, f.race);
+    if (ui::colorSelect("##tribe", t.raceLabels, t.raceColors, &race, t.raceW)) {
+      setFilters(a, f.view, f.mode, f.tier, t.raceValues[static_cast<size_t>(race)], f.mechanic);
+    }
+  }
+  if (fit.mechanic) {
+    row.next(height, 6);
+    int mechanic = ui::indexOf(t.mechanicValues, f.mechanic);
+    if (ui::select("##keyword", t.mechanicLabels, &mechanic, t.mechanicW)) {
+      setFilters(a, f.view, f.mode, f.tier, f.race,
+                 t.mechanicValues[static_cast<size_t>(mechanic)]);
+    }
+  }
+  if (fit.mode) {
+    row.next(height, 6);
+    int mode = ui::indexOf(kModeValues, f.mode);
+    if (ui::select("##mode", t.modeLabels, &mode, t.modeW)) {
+      setFilters(a, f.view, kModeValues[static_cast<size_t>(mode)], f.tier, f.race, f.mechanic);
+    }
+  }
+  if (fit.reset) {
+    row.next(height, 6);
+    if (ui::linkButton((t.reset + "##reset").c_str())) resetFilters(a);
+  }
+}
+
+void compendiumToolbar(App& a) {
+  CompendiumState& c = a.compendium;
+  const CompendiumToolbar& t = toolbarTexts(a);
+  ui::Column bar({.padding = ui::Insets::symmetric(28, 10), .gap = 6});
+  const CompendiumToolbarFit fit =
+      fitCompendiumToolbar({.view = t.viewW,
+                            .tier = t.tierW,
+                            .race = t.raceW,
+                            .mechanic = t.mechanicW,
+                            .mode = t.modeW,
+                            .reset = t.resetW,
+                            .search = kSearchWidth},
+                           c.filter.view, hasActiveFilter(c.filter, c.search), bar.contentWidth());
+  const float height = ImGui::GetFrameHeight();
+  const float rowStartX = ImGui::GetCursorScreenPos().x;
+  auto search = [&](float width) {
+    if (ui::searchField("##search", t.searchHint.c_str(), &c.search, width)) {
+      coverText(a, c.search);
+    }
+  };
+  ui::SearchPlace place;
+  {
+    ui::Row row(height);
+    toolbarSelects(a, row, t, fit);
+    place = ui::placeSearchField(row.width() - (ImGui::GetItemRectMax().x - rowStartX) - 6,
+                                 kSearchWidth, kSearchMinWidth);
+    if (!place.ownLine) {
+      row.nextRight({place.width, height});
+      search(place.width);
+    }
+  }
+  if (place.ownLine) {
     ui::Row row(height);
     row.next(height);
-    if (ui::searchField("##search", t.searchHint.c_str(), &a.search, kSearchWidth)) {
-      coverText(a, a.search);
-    }
+    search(place.width);
   }
 }
 
 // --- Grid ----------------------------------------------------------------------------------
 
+// A minion's attack and health at the right end of its name row; returns their width.
+float attackAndHealth(ImDrawList* dl, const Minion& minion, float right, float rowY) {
+  ui::FontScope mono(ui::FontRole::MonoCaption);
+  const std::string attack = std::to_string(minion.Attack);
+  const std::string health = std::to_string(minion.Health);
+  const float width = ui::textWidth(attack + "/" + health);
+  float x = right - width;
+  const float y = rowY + (kNameRowHeight - ImGui::GetTextLineHeight()) / 2;
+  dl->AddText({x, y}, palette::kAttack.now(), attack.c_str());
+  x += ui::textWidth(attack);
+  dl->AddText({x, y}, ui::currentTheme().TextMuted, "/");
+  x += ui::textWidth("/");
+  dl->AddText({x, y}, palette::kHealth.now(), health.c_str());
+  return width;
+}
+
 // One card at `place` (relative to the scrolled content at `origin`), gliding there from where
 // it was drawn before when `reflow` allows.
-void cardCell(app& a, const cardRef& card, ImVec2 origin, ImVec2 place, float width, bool reflow) {
+void cardCell(BitmapStore* bitmaps, const CardRef& card, ImVec2 origin, ImVec2 place, float width,
+              bool reflow) {
   const ui::Theme& th = ui::currentTheme();
   ImGui::PushID(card.id.data(), card.id.data() + card.id.size());
-  const ImGuiID id = ImGui::GetID("##cell");
-  const ImVec2 at = ui::glide(id, place, reflow, kGlideSpring);
+  // The place is known before the button exists: its id keys the glide.
+  const ImVec2 at = ui::glide(ImGui::GetID("##cell"), place, reflow, kGlideSpring);
   const ImVec2 min{origin.x + at.x, origin.y + at.y};
   ImGui::SetCursorScreenPos(min);
-  ImGui::InvisibleButton("##cell", {width, kCellHeight});
-  const bool hovered = ImGui::IsItemHovered();
+  const ui::Hit hit = ui::hitArea("##cell", {width, kCellHeight}, {"card:", card.id});
   ImGui::PopID();
-  if (ui::itemRegistryEnabled()) {
-    ui::noteItem(std::string("card:").append(card.id), ImGui::GetItemRectMin(),
-                 ImGui::GetItemRectMax());
-  }
-  const CardHover hover = cardFrameHover(id, hovered);
+  const CardHover hover = cardFrameHover(hit.id, hit.hovered);
   ImVec2 frameMin = min, frameMax{min.x + width, min.y + kFrameHeight};
   liftFrame(hover, frameMin, frameMax);
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  drawCardFrame(dl, card, a.bitmaps, frameMin, frameMax, hover);
+  drawCardFrame(dl, card, bitmaps, frameMin, frameMax, hover);
 
   // Name, then attack and health for a minion; lifted with the frame.
   const float nameY = frameMax.y + kCellInnerGap;
-  float statsW = 0;
-  if (card.minion) {
-    ui::FontScope mono(ui::FontRole::MonoCaption);
-    const std::string attack = std::to_string(card.minion->Attack);
-    const std::string health = std::to_string(card.minion->Health);
-    statsW = ui::textWidth(attack + "/" + health);
-    float x = min.x + width - statsW;
-    const float y = nameY + (kNameRowHeight - ImGui::GetTextLineHeight()) / 2;
-    dl->AddText({x, y}, kAttack.now(), attack.c_str());
-    x += ui::textWidth(attack);
-    dl->AddText({x, y}, th.TextMuted, "/");
-    x += ui::textWidth("/");
-    dl->AddText({x, y}, kHealth.now(), health.c_str());
-  }
+  const float statsW = card.minion ? attackAndHealth(dl, *card.minion, min.x + width, nameY) : 0;
   {
     ui::FontScope font(ui::FontRole::Small);
     const float y = nameY + (kNameRowHeight - ImGui::GetTextLineHeight()) / 2;
@@ -240,10 +243,11 @@ void cardCell(app& a, const cardRef& card, ImVec2 origin, ImVec2 place, float wi
     dl->AddCircleFilled({x + kDot / 2, dotsY + kDot / 2}, kDot / 2, c);
     x += kDot + kDotGap;
   }
-  if (hovered) cardTooltip(card, min, {min.x + width, min.y + kCellHeight});
+  if (hit.hovered) cardTooltip(card, min, {min.x + width, min.y + kCellHeight});
 }
 
-void sectionHeader(app& a, const cardListRow& row, ImVec2 min, float width, bool first) {
+void sectionHeader(std::string_view view, const CardListRow& row, ImVec2 min, float width,
+                   bool first) {
   const ui::Theme& th = ui::currentTheme();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float top = min.y + (first ? 0 : kHeaderSpaceAbove);
@@ -251,7 +255,7 @@ void sectionHeader(app& a, const cardListRow& row, ImVec2 min, float width, bool
   ImGui::SetCursorScreenPos({min.x, mid - ui::kSectionBarHeight / 2});
   ui::sectionBar();
   float x = min.x + ui::kSectionBarWidth + 10;
-  ui::drawIcon(dl, ui::Icon::Star, {x, mid - 7.5f}, 15, kFrameHovered.now());
+  ui::drawIcon(dl, ui::Icon::Star, {x, mid - 7.5f}, 15, palette::kGold.now());
   x += 15 + 10;
   {
     ui::FontScope font(ui::FontRole::SerifNumber);
@@ -261,22 +265,22 @@ void sectionHeader(app& a, const cardListRow& row, ImVec2 min, float width, bool
   }
   {
     ui::FontScope font(ui::FontRole::Small);
-    const std::string count = a.filters.view == "spells" ? msg::CountSpellsUnit(row.count)
-                                                         : msg::CountMinionsUnit(row.count);
+    const std::string count =
+        view == "spells" ? msg::CountSpellsUnit(row.count) : msg::CountMinionsUnit(row.count);
     dl->AddText({x, mid - ImGui::GetTextLineHeight() / 2}, th.TextMuted, count.c_str());
     x += ui::textWidth(count) + 10;
   }
   dl->AddLine({x, mid}, {min.x + width, mid}, th.Border);
 }
 
-float rowHeight(const cardListRow& row, bool first) {
+float rowHeight(const CardListRow& row, bool first) {
   if (row.header) return kHeaderHeight + (first ? 0 : kHeaderSpaceAbove) + kGap;
   return kCellHeight + kGap;
 }
 
 // The virtual grid: only the rows on screen are drawn.
-void cardsGrid(app& a, int cols, bool reflow) {
-  const std::vector<cardListRow>& rows = a.compendium.rows;
+void cardsGrid(App& a, const CompendiumLists& lists, int cols, bool reflow) {
+  const std::vector<CardListRow>& rows = lists.rows;
   ui::virtualList(
       "##grid", rows.size(), {kGridTop, kGridRight, kGridBottom, kGridLeft},
       [&](size_t i) { return rowHeight(rows[i], i == 0); },
@@ -284,45 +288,49 @@ void cardsGrid(app& a, int cols, bool reflow) {
         const float width = ImGui::GetWindowContentRegionMax().x -
                             ImGui::GetWindowContentRegionMin().x - kGridLeft - kGridRight;
         if (rows[i].header) {
-          sectionHeader(a, rows[i], {origin.x + kGridLeft, origin.y + y}, width, i == 0);
+          sectionHeader(a.compendium.filter.view, rows[i], {origin.x + kGridLeft, origin.y + y},
+                        width, i == 0);
           return;
         }
         const float cellW = std::max(
             (width - kGap * static_cast<float>(cols - 1)) / static_cast<float>(cols), 1.0f);
         for (size_t c = 0; c < rows[i].cards.size(); ++c) {
           const ImVec2 place{kGridLeft + static_cast<float>(c) * (cellW + kGap), y};
-          cardCell(a, rows[i].cards[c], origin, place, cellW, reflow);
+          cardCell(a.bitmaps, rows[i].cards[c], origin, place, cellW, reflow);
         }
       });
 }
 
-void compendium(app& a, const DataStatus& status) {
-  const cardLists& lists = a.cards;
-  if (!lists.poolErr.ok()) return poolErrorCard(a, lists.poolErr);
-  // An error of the spells or heroes blocks only that view: the toolbar stays, so the user
-  // can go back to the views that can be read.
-  const absl::Status* viewErr = a.filters.view == "heroes" && !lists.heroErr.ok() ? &lists.heroErr
-                                : a.filters.view == "spells" && !lists.spellErr.ok()
-                                    ? &lists.spellErr
-                                    : nullptr;
+// The error that blocks the view shown, if any. An error of the spells or heroes blocks only
+// that view: the toolbar stays, so the user can go back to the views that can be read.
+const absl::Status* viewError(const CardLists& lists, std::string_view view) {
+  if (view == "heroes" && !lists.heroErr.ok()) return &lists.heroErr;
+  if (view == "spells" && !lists.spellErr.ok()) return &lists.spellErr;
+  return nullptr;
+}
 
-  cardsToolbar(a);
+void compendium(App& a, const DataStatus& status) {
+  const CardLists& lists = a.cards;
+  if (!lists.poolErr.ok()) return poolErrorCard(a, lists.poolErr);
+  compendiumToolbar(a);
   ui::divider();
-  if (viewErr) return poolErrorCard(a, *viewErr);
+  if (const absl::Status* err = viewError(lists, a.compendium.filter.view)) {
+    return poolErrorCard(a, *err);
+  }
   if (status.UpdateAvailable) updateBanner(a);
-  const float windowW = ImGui::GetIO().DisplaySize.x;
-  const int cols = compendiumCols(windowW, a.sidebarW, a.sidebarCollapsed);
-  const bool reflow = canAnimateReflow(windowW, a.compendium.gridWinW);
-  updateCompendiumLists(a, cols);
-  if (a.compendium.cards.empty()) return emptyResultCard(a);
-  cardsGrid(a, cols, reflow);
+  const int cols = compendiumCols(ImGui::GetContentRegionAvail().x);
+  const bool reflow = canAnimateReflow(ImGui::GetIO().DisplaySize.x, a.compendium.gridWinW);
+  const CompendiumLists& shown = compendiumLists(a, cols);
+  if (shown.cards.empty()) return emptyResultPanel(a);
+  cardsGrid(a, shown, cols, reflow);
 }
 
 }  // namespace
 
 std::string compendiumText() { return cardDetailText(); }
 
-void cardsPage(app& a) {
+void compendiumPage(App& a) {
+  pollDataStatus(a);
   const DataStatus status = dataStatus(a);
   if (packageStateCard(a, status)) return;
   compendium(a, status);

@@ -8,7 +8,7 @@ namespace mirkle {
 
 // The compendium: the call to action or the download's progress until a package exists, then
 // the toolbar and the virtual grid of the filtered cards with their art.
-void cardsPage(app& a);
+void compendiumPage(App& a);
 
 // Characters the compendium draws besides the catalogue and the card data (the font atlas
 // must hold them).

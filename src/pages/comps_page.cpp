@@ -16,12 +16,13 @@
 #include "pages/card_detail.h"
 #include "pages/card_frame.h"
 #include "pages/card_states.h"
-#include "stats/stats_view.h"
 #include "ui/animation.h"
 #include "ui/flow.h"
 #include "ui/fonts.h"
+#include "ui/hit_area.h"
 #include "ui/item_registry.h"
 #include "ui/layout.h"
+#include "ui/toolbar.h"
 #include "ui/widgets.h"
 
 namespace mirkle {
@@ -47,51 +48,44 @@ constexpr ui::Insets kRowPadding{12, 12, 12, 8};
 constexpr float kHoverSeconds = 0.14f;
 constexpr CardFrameLook kThumbLook{.radius = 6, .pillInset = 4, .pillIcon = 9};
 
-// A colour of the comps' style tables ("#rrggbb") in the current theme.
-ui::Color themed(std::string_view light, std::string_view dark) {
-  return ui::rgb(hexRgb(ui::currentTheme().dark ? dark : light));
-}
+// A text colour of the comps' style tables in the current theme.
+ui::Color themed(Rgba light, Rgba dark) { return colorOf(ui::currentTheme().dark ? dark : light); }
 
 // The entries and sections for the current pool, language and filter.
-void updateCompsLists(app& a) {
-  compsState& c = a.comps;
+const CompsLists& compsLists(App& a) {
   const std::string language = locales::currentLanguage();
-  if (c.cardsVersion == a.cardsVersion && c.language == language && c.filter == c.lineup) return;
-  c.entries = lineupEntries(a.cards.pool, c.lineup, language);
-  c.sections = lineupSections(c.entries);
-  c.cardsVersion = a.cardsVersion;
-  c.language = language;
-  c.filter = c.lineup;
+  return a.comps.lists.get({a.cardsVersion, language, a.comps.filter}, [&] {
+    CompsLists lists;
+    lists.entries = compEntries(a.cards.pool, a.comps.filter, language);
+    lists.sections = compSections(lists.entries);
+    return lists;
+  });
 }
 
-// The toolbar's texts and widths, made again only for a new language.
-const compsToolbar& toolbarTexts(app& a) {
-  compsToolbar& t = a.comps.toolbar;
-  const std::string language = locales::currentLanguage();
-  if (t.language == language) return t;
-  t = compsToolbar{.language = language};
+// The toolbar's texts and widths for one language.
+CompsToolbar makeToolbarTexts(const std::string& language) {
+  CompsToolbar t;
   t.tierLabels = {msg::TierSegmentAll()};
   for (std::string_view tier : compTierOrder) t.tierLabels.emplace_back(tier);
-  for (const colorSelectOption& o : lineupTagOptions(offeredLineupTags(), language)) {
+  for (const ColorSelectOption& o : compTagOptions(offeredCompTags(), language)) {
     t.tagLabels.push_back(o.label);
     t.tagValues.push_back(o.value);
     t.tagColors.push_back(colorOf(o.color));
   }
-  t.difficultyLabels = lineupDifficultyLabels(language);
+  t.difficultyLabels = compDifficultyLabels(language);
   t.tagW = ui::colorSelectWidth(t.tagLabels);
   t.difficultyW = ui::selectWidth(t.difficultyLabels);
   return t;
 }
 
-template <typename Range, typename T>
-int positionOf(const Range& values, const T& v, int offset) {
-  const auto it = std::find(std::begin(values), std::end(values), v);
-  return it == std::end(values) ? 0 : offset + static_cast<int>(it - std::begin(values));
+const CompsToolbar& toolbarTexts(App& a) {
+  const std::string language = locales::currentLanguage();
+  return a.comps.toolbar.get(language, [&] { return makeToolbarTexts(language); });
 }
 
-void lineupToolbar(app& a) {
-  lineupFilterState& f = a.comps.lineup;
-  const compsToolbar& t = toolbarTexts(a);
+void compsToolbar(App& a) {
+  CompsFilter& f = a.comps.filter;
+  const CompsToolbar& t = toolbarTexts(a);
   ui::Column bar({.padding = ui::Insets::symmetric(28, 10), .gap = 6});
   const float frameH = ImGui::GetFrameHeight();
   // The toolbar wraps as a whole: a control that would cross the right edge starts a new line,
@@ -107,87 +101,78 @@ void lineupToolbar(app& a) {
     ImGui::SetCursorScreenPos({at.x + (startsLine ? 0 : kDividerSpan), at.y});
   };
   flow.next(ui::segmentedControlSize(t.tierLabels));
-  int tier = positionOf(compTierOrder, std::string_view(f.tier), 1);
-  if (ui::segmentedControl("##lineupTier", t.tierLabels, &tier)) {
+  int tier = ui::indexOf(compTierOrder, std::string_view(f.tier), 1);
+  if (ui::segmentedControl("##compsTier", t.tierLabels, &tier)) {
     f.tier = tier == 0 ? "" : std::string(compTierOrder[static_cast<size_t>(tier - 1)]);
   }
   afterDivider(t.tagW);
-  int tag = positionOf(t.tagValues, f.tag, 0);
-  if (ui::colorSelect("##lineupTag", t.tagLabels, t.tagColors, &tag, t.tagW)) {
+  int tag = ui::indexOf(t.tagValues, f.tag);
+  if (ui::colorSelect("##compsTag", t.tagLabels, t.tagColors, &tag, t.tagW)) {
     f.tag = t.tagValues[static_cast<size_t>(tag)];
   }
   afterDivider(t.difficultyW);
-  int difficulty = positionOf(compDifficultyOrder, std::string_view(f.difficulty), 1);
-  if (ui::select("##lineupDifficulty", t.difficultyLabels, &difficulty, t.difficultyW)) {
+  int difficulty = ui::indexOf(compDifficultyOrder, std::string_view(f.difficulty), 1);
+  if (ui::select("##compsDifficulty", t.difficultyLabels, &difficulty, t.difficultyW)) {
     f.difficulty = difficulty == 0
                        ? ""
                        : std::string(compDifficultyOrder[static_cast<size_t>(difficulty - 1)]);
   }
-  if (lineupFiltersActive(f)) {
-    const std::string reset = msg::Reset() + "##lineupReset";
+  if (compsFilterActive(f)) {
+    const std::string reset = msg::Reset() + "##compsReset";
     flow.next({ui::linkWidth(reset.c_str()), frameH});
-    if (ui::linkButton(reset.c_str())) resetLineupFilters(f);
+    if (ui::linkButton(reset.c_str())) resetCompsFilter(f);
   }
   // The search field ends at the right edge of the last line where it fits there at its
   // narrowest width, else it starts a line of its own.
   const float room = flow.room();
-  if (room >= kSearchMinWidth) {
-    const float width = std::min(kSearchWidth, room);
-    flow.next({room, frameH});
+  const ui::SearchPlace place = ui::placeSearchField(room, kSearchWidth, kSearchMinWidth);
+  flow.next({place.ownLine ? place.width : room, frameH});
+  if (!place.ownLine) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::SetCursorScreenPos({at.x + room - width, at.y});
-    if (ui::searchField("##lineupSearch", msg::LineupSearch().c_str(), &f.search, width)) {
-      coverText(a, f.search);
-    }
-  } else {
-    flow.next({kSearchWidth, frameH});
-    if (ui::searchField("##lineupSearch", msg::LineupSearch().c_str(), &f.search, kSearchWidth)) {
-      coverText(a, f.search);
-    }
+    ImGui::SetCursorScreenPos({at.x + room - place.width, at.y});
+  }
+  if (ui::searchField("##compsSearch", msg::CompsSearch().c_str(), &f.search, place.width)) {
+    coverText(a, f.search);
   }
 }
 
-void lineupEmptyCard(app& a) {
-  stateFrame("##lineupEmpty", msg::LineupEmptyTitle(), [&] {
-    smallText(msg::LineupEmptyHint(), ui::currentTheme().TextMuted);
-    if (lineupFiltersActive(a.comps.lineup) &&
-        ui::linkButton((msg::ResetFilters() + "##lineupEmptyReset").c_str())) {
-      resetLineupFilters(a.comps.lineup);
+void compsEmptyPanel(App& a) {
+  stateFrame("##compsEmpty", msg::CompsEmptyTitle(), [&] {
+    smallText(msg::CompsEmptyHint(), ui::currentTheme().TextMuted);
+    if (compsFilterActive(a.comps.filter) &&
+        ui::linkButton((msg::ResetFilters() + "##compsEmptyReset").c_str())) {
+      resetCompsFilter(a.comps.filter);
     }
   });
 }
 
 // One core minion (or a comp's icon card): the framed art with its tier pill, lifting and
 // glowing while hovered, with the card's detail below it.
-void lineupThumb(app& a, const Minion& minion, ImVec2 min, std::string_view key) {
+void compThumb(BitmapStore* bitmaps, const Minion& minion, ImVec2 min, std::string_view key) {
   ImGui::SetCursorScreenPos(min);
   // The icon may be one of the core cards too: each thumbnail keeps its own hover.
   ImGui::PushID(key.data(), key.data() + key.size());
   ImGui::PushID(minion.ID.c_str());
-  ImGui::InvisibleButton("##thumb", {kThumbW, kThumbH});
-  const ImGuiID id = ImGui::GetItemID();
+  const ui::Hit hit = ui::hitArea("##thumb", {kThumbW, kThumbH}, {"thumb:", key, ":", minion.ID});
   ImGui::PopID();
   ImGui::PopID();
-  const bool hovered = ImGui::IsItemHovered();
-  ui::noteItem(absl::StrCat("thumb:", absl::string_view(key.data(), key.size()), ":", minion.ID),
-               ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-  const cardRef card = minionRef(minion);
-  const CardHover hover = cardFrameHover(id, hovered);
+  const CardRef card = minionRef(minion);
+  const CardHover hover = cardFrameHover(hit.id, hit.hovered);
   ImVec2 frameMin = min, frameMax{min.x + kThumbW, min.y + kThumbH};
   liftFrame(hover, frameMin, frameMax);
-  drawCardFrame(ImGui::GetWindowDrawList(), card, a.bitmaps, frameMin, frameMax, hover, kThumbLook);
-  if (hovered) cardTooltip(card, min, {min.x + kThumbW, min.y + kThumbH});
+  drawCardFrame(ImGui::GetWindowDrawList(), card, bitmaps, frameMin, frameMax, hover, kThumbLook);
+  if (hit.hovered) cardTooltip(card, min, {min.x + kThumbW, min.y + kThumbH});
 }
 
 void tierBadge(std::string_view tier, const std::string& text) {
-  const compTierStyle* style = compTierStyleFor(tier);
+  const CompTierStyle* style = compTierStyleFor(tier);
   if (style == nullptr) return ui::badge(text, ui::currentTheme().TextMuted);
   ui::badge(text, themed(style->textLight, style->textDark), colorOf(style->bg),
             colorOf(style->border));
 }
 
 // The info column's height at `width`: the name row and the wrapped description.
-float infoHeight(const comp& c, float width) {
+float infoHeight(const Comp& c, float width) {
   float nameH = 0;
   {
     ui::FontScope font(ui::FontRole::BodyBold);
@@ -198,7 +183,7 @@ float infoHeight(const comp& c, float width) {
   return nameH + 5 + ImGui::CalcTextSize(desc.c_str(), nullptr, false, std::max(width, 1.0f)).y;
 }
 
-void infoColumn(const comp& c, float width) {
+void infoColumn(const Comp& c, float width) {
   const ui::Theme& th = ui::currentTheme();
   const ImVec2 start = ImGui::GetCursorScreenPos();
   ImGui::BeginGroup();
@@ -231,17 +216,17 @@ void infoColumn(const comp& c, float width) {
   ImGui::EndGroup();
 }
 
-void difficultyAndTag(const comp& c) {
+void difficultyAndTag(const Comp& c) {
   const ui::Theme& th = ui::currentTheme();
   const std::string language = locales::currentLanguage();
   ImGui::BeginGroup();
   const std::string label = compDifficultyLabel(c.difficulty, language);
-  if (const compDifficultyStyle* style = compDifficultyStyleFor(c.difficulty)) {
+  if (const CompDifficultyStyle* style = compDifficultyStyleFor(c.difficulty)) {
     ui::badge(label, themed(style->textLight, style->textDark), th.Surface, colorOf(style->border));
   } else {
     ui::badge(label, th.TextMuted, th.Surface, th.Border);
   }
-  const raceMeta tag = compTagDescriptor(c.tag);
+  const RaceMeta tag = compTagDescriptor(c.tag);
   ui::FontScope font(ui::FontRole::Caption);
   const float h = ImGui::GetTextLineHeight();
   const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -254,13 +239,13 @@ void difficultyAndTag(const comp& c) {
 
 // Where a comp row puts its parts at a width: the core-minion strip beside the columns while the
 // name and description keep room enough, else on a line of its own under them, wrapping.
-struct rowLayout {
+struct RowLayout {
   float infoW = 0;
   bool stripBelow = false;
   int thumbsPerLine = 1;
 };
 
-rowLayout layoutRow(float inner) {
+RowLayout layoutRow(float inner) {
   const float wideInfoW = inner - kThumbW - kTagColumnW - kStripW - 3 * kRowGap;
   if (wideInfoW >= kInfoMinW) return {.infoW = wideInfoW};
   const float stripW = inner - kThumbW - kRowGap;
@@ -271,13 +256,13 @@ rowLayout layoutRow(float inner) {
 }
 
 // `corners`: the rounded corners of the panel the row touches, for its hover fill.
-void lineupRow(app& a, const compEntry& e, ImDrawFlags corners) {
+void compRow(App& a, const CompEntry& e, ImDrawFlags corners) {
   const ui::Theme& th = ui::currentTheme();
-  const comp& c = *e.comp;
+  const Comp& c = *e.comp;
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
   const float inner = width - kRowPadding.left - kRowPadding.right;
-  const rowLayout layout = layoutRow(inner);
+  const RowLayout layout = layoutRow(inner);
   const float headH = std::max(kThumbH, infoHeight(c, layout.infoW));
   const int count = static_cast<int>(e.minions.size());
   const int stripLines =
@@ -298,7 +283,7 @@ void lineupRow(app& a, const compEntry& e, ImDrawFlags corners) {
   ui::noteItem(absl::StrCat("comp:", c.id), start, end);
   const float top = start.y + kRowPadding.top;
   float x = start.x + kRowPadding.left;
-  if (e.icon) lineupThumb(a, *e.icon, {x, top + (headH - kThumbH) / 2}, c.id + ":icon");
+  if (e.icon) compThumb(a.bitmaps, *e.icon, {x, top + (headH - kThumbH) / 2}, c.id + ":icon");
   x += kThumbW + kRowGap;
   const float infoX = x;
   ImGui::SetCursorScreenPos({x, top});
@@ -315,17 +300,17 @@ void lineupRow(app& a, const compEntry& e, ImDrawFlags corners) {
     for (int i = 0; i < count; ++i) {
       const int col = i % layout.thumbsPerLine;
       const int line = i / layout.thumbsPerLine;
-      lineupThumb(a, *e.minions[static_cast<size_t>(i)],
-                  {infoX + static_cast<float>(col) * (kThumbW + kThumbGap),
-                   top + headH + kRowGap + static_cast<float>(line) * (kThumbH + kThumbGap)},
-                  c.id);
+      compThumb(a.bitmaps, *e.minions[static_cast<size_t>(i)],
+                {infoX + static_cast<float>(col) * (kThumbW + kThumbGap),
+                 top + headH + kRowGap + static_cast<float>(line) * (kThumbH + kThumbGap)},
+                c.id);
     }
   } else {
     // The core minions end at the strip's right end, however many were found.
     float tx = start.x + width - kRowPadding.right - static_cast<float>(count) * kThumbW -
                static_cast<float>(std::max(count, 1) - 1) * kThumbGap;
     for (const Minion* m : e.minions) {
-      lineupThumb(a, *m, {tx, top + (headH - kThumbH) / 2}, c.id);
+      compThumb(a.bitmaps, *m, {tx, top + (headH - kThumbH) / 2}, c.id);
       tx += kThumbW + kThumbGap;
     }
   }
@@ -334,7 +319,7 @@ void lineupRow(app& a, const compEntry& e, ImDrawFlags corners) {
   ImGui::Dummy({width, rowH});
 }
 
-void sectionHeader(const lineupSection& s) {
+void sectionHeader(const CompSection& s) {
   const ui::Theme& th = ui::currentTheme();
   const std::string label = msg::TierGroupLabel(s.tier);
   const std::string count = msg::CompCountUnit(static_cast<int64_t>(s.entries.size()));
@@ -354,8 +339,8 @@ void sectionHeader(const lineupSection& s) {
   if (x < right) ImGui::GetWindowDrawList()->AddLine({x, y}, {right, y}, th.Border);
 }
 
-void lineupSections(app& a) {
-  for (const lineupSection& s : a.comps.sections) {
+void tierSections(App& a, const CompsLists& lists) {
+  for (const CompSection& s : lists.sections) {
     ImGui::PushID(s.tier.data(), s.tier.data() + s.tier.size());
     ui::Column section({.gap = 10});
     sectionHeader(s);
@@ -365,18 +350,18 @@ void lineupSections(app& a) {
         ImDrawFlags corners = 0;
         if (i == 0) corners |= ImDrawFlags_RoundCornersTop;
         if (i + 1 == s.entries.size()) corners |= ImDrawFlags_RoundCornersBottom;
-        lineupRow(a, *s.entries[i], corners);
+        compRow(a, *s.entries[i], corners);
       }
     });
     ImGui::PopID();
   }
 }
 
-void lineupSourceNote(app& a) {
+void compsSourceNote(App& a) {
   const ui::Theme& th = ui::currentTheme();
   const std::string pre = msg::SourceNotePre();
   const std::string post = msg::SourceNotePost();
-  const std::string link = absl::StrCat(kSourceSite, " · Battlegrounds Comps##lineupSource");
+  const std::string link = absl::StrCat(kSourceSite, " · Battlegrounds Comps##compsSource");
   ui::Column note({.maxWidth = 720, .align = ui::Align::Center, .gap = 4});
   float linkH = 0;
   {
@@ -407,29 +392,27 @@ void lineupSourceNote(app& a) {
   textItem(post);
 }
 
-void lineupBrowser(app& a, const DataStatus& status) {
+void compsBrowser(App& a, const DataStatus& status) {
   if (!a.cards.poolErr.ok()) return poolErrorCard(a, a.cards.poolErr);
-  lineupToolbar(a);
+  compsToolbar(a);
   ui::divider();
   if (status.UpdateAvailable) updateBanner(a);
-  updateCompsLists(a);
-  if (a.comps.entries.empty()) return lineupEmptyCard(a);
-  ImGui::BeginChild("##lineupScroll", {0, 0}, false, ImGuiWindowFlags_NoBackground);
-  {
-    ui::Column column(
-        {.maxWidth = 1000, .align = ui::Align::Center, .padding = {16, 28, 20, 28}, .gap = 24});
-    lineupSections(a);
-    lineupSourceNote(a);
-  }
-  ImGui::EndChild();
+  const CompsLists& lists = compsLists(a);
+  if (lists.entries.empty()) return compsEmptyPanel(a);
+  ui::PageBody page(
+      "##compsScroll",
+      {.maxWidth = 1000, .align = ui::Align::Center, .padding = {16, 28, 20, 28}, .gap = 24});
+  tierSections(a, lists);
+  compsSourceNote(a);
 }
 
 }  // namespace
 
-void lineupsPage(app& a) {
+void compsPage(App& a) {
+  pollDataStatus(a);
   const DataStatus status = dataStatus(a);
   if (packageStateCard(a, status)) return;
-  lineupBrowser(a, status);
+  compsBrowser(a, status);
 }
 
 }  // namespace mirkle

@@ -7,6 +7,6 @@ namespace mirkle {
 // The comps page: the catalogue's comps by tier, each with its core minions from the package,
 // under a toolbar of tier, tag, difficulty and search; the state cards of the compendium while
 // there is no package.
-void lineupsPage(app& a);
+void compsPage(App& a);
 
 }  // namespace mirkle

@@ -83,7 +83,7 @@ void packageBody(const DataStatus& st) {
   }
 }
 
-void packageCard(app& a, const DataStatus& st) {
+void packageCard(App& a, const DataStatus& st) {
   const ui::Theme& th = ui::currentTheme();
   ui::card("##package", msg::DataPkgTitle(), [&] {
     ui::Column column({.padding = {}, .gap = 10});
@@ -105,13 +105,13 @@ void packageCard(app& a, const DataStatus& st) {
                                                       : msg::Redownload();
     if (ui::primaryButton(label.c_str(), !downloading)) startDownload(a);
     ImGui::SameLine(0, kButtonGap);
-    if (a.checking) {
+    if (a.dataPage.checkingCardData) {
       ui::spinner(14);
       ImGui::SameLine(0, kBadgeGap);
       ui::FontScope font(ui::FontRole::Small);
       ui::text(msg::CheckingUpdate(), th.TextMuted);
     } else if (ui::plainButton(msg::CheckUpdate().c_str(), !downloading)) {
-      startCheckUpdate(a);
+      startCardDataCheck(a);
     }
     ImGui::EndGroup();
   });
@@ -134,11 +134,11 @@ void imageBadges(const ImageStatus& img, bool running, bool complete) {
   ImGui::EndGroup();
 }
 
-void imageCard(app& a, bool ready, const ImageStatus& img) {
+void imageCard(App& a, bool ready, const ImageStatus& img) {
   const ui::Theme& th = ui::currentTheme();
   const bool running = img.State == kImageStatePrefetching;
   const bool complete = ready && img.TotalCount > 0 && img.CachedCount >= img.TotalCount;
-  const bool known = a.imageStatusAt != absl::InfinitePast();
+  const bool known = a.dataPage.art.at != absl::InfinitePast();
   ui::card("##images", msg::ImagesTitle(), [&] {
     ui::Column column({.padding = {}, .gap = 10});
     smallText(msg::ImagesIntro(), th.TextMuted);
@@ -168,7 +168,7 @@ void imageCard(app& a, bool ready, const ImageStatus& img) {
   });
 }
 
-void sourceCard(app& a) {
+void sourceCard(App& a) {
   const ui::Theme& th = ui::currentTheme();
   ui::card("##source", msg::SourceTitle(), [&] {
     ui::Column column({.padding = {}, .gap = 10});
@@ -180,31 +180,29 @@ void sourceCard(app& a) {
 
 }  // namespace
 
-void dataPage(app& a) {
+void dataPage(App& a) {
+  pollDataStatus(a);
+  pollImageStatus(a);
   const DataStatus data = dataStatus(a);
   const ImageStatus images = imageStatus(a);
   // Running work is polled about twice a second; otherwise snapshots age up to five seconds.
   if (data.State == kStateDownloading) {
-    a.pollData = true;
-    if (a.redrawWithin) a.redrawWithin(kDownloadPoll);
+    a.dataPage.package.due = true;
+    a.host->redrawWithin(kDownloadPoll);
   }
   if (images.State == kImageStatePrefetching) {
-    a.pollImages = true;
-    if (a.redrawWithin) a.redrawWithin(kPrefetchPoll);
+    a.dataPage.art.due = true;
+    a.host->redrawWithin(kPrefetchPoll);
   }
-  ImGui::BeginChild("##dataScroll", {0, 0}, false, ImGuiWindowFlags_NoBackground);
-  {
-    ui::Column column({.maxWidth = 720,
-                       .align = ui::Align::Start,
-                       .padding = ui::Insets::symmetric(28, 24),
-                       .gap = 20});
-    smallText(msg::DataPageIntro(), ui::currentTheme().TextMuted);
-    packageCard(a, data);
-    imageCard(a, data.State == kStateReady, images);
-    recordsCard(a);
-    sourceCard(a);
-  }
-  ImGui::EndChild();
+  ui::PageBody page("##dataScroll", {.maxWidth = 720,
+                                     .align = ui::Align::Start,
+                                     .padding = ui::Insets::symmetric(28, 24),
+                                     .gap = 20});
+  smallText(msg::DataPageIntro(), ui::currentTheme().TextMuted);
+  packageCard(a, data);
+  imageCard(a, data.State == kStateReady, images);
+  recordsCard(a);
+  sourceCard(a);
 }
 
 }  // namespace mirkle

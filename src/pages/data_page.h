@@ -5,6 +5,6 @@
 namespace mirkle {
 
 // The data page: what is kept on this computer and the controls that fill it.
-void dataPage(app& a);
+void dataPage(App& a);
 
 }  // namespace mirkle

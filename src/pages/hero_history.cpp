@@ -54,7 +54,8 @@ void heroHistoryChip(const std::string& label, const std::string& value) {
     dl->AddText({min.x + kPadX, mid - labelH / 2}, th.TextMuted, label.c_str());
   }
   ui::FontScope font(ui::FontRole::Figure);
-  dl->AddText({min.x + kPadX + labelW + kGap, mid - valueH / 2}, kGoldText.now(), value.c_str());
+  dl->AddText({min.x + kPadX + labelW + kGap, mid - valueH / 2}, palette::kGold.now(),
+              value.c_str());
 }
 
 float chipWidth(const std::string& label, const std::string& value) {
@@ -67,7 +68,7 @@ float chipWidth(const std::string& label, const std::string& value) {
   return w + ui::textWidth(value);
 }
 
-void header(app& a, const heroStat& hero, bool* close) {
+void header(App& a, const HeroStat& hero, bool* close) {
   const ui::Theme& th = ui::currentTheme();
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
@@ -84,7 +85,7 @@ void header(app& a, const heroStat& hero, bool* close) {
   ImGui::Dummy({width, 48});
 }
 
-void chips(const heroStat& hero) {
+void chips(const HeroStat& hero) {
   const std::vector<std::pair<std::string, std::string>> figures = {
       {msg::ColGames(), std::to_string(hero.games)},
       {msg::ColAvgPlace(), absl::StrFormat("%.1f", hero.avg)},
@@ -117,7 +118,7 @@ void titleRow(int days) {
 
 // The matches, newest first, in a scrolling area as high as they are up to 360. The height is
 // known once they are laid out: the frame after a change draws at the new height.
-void historyList(app& a, const std::vector<matchRecord>& matches) {
+void historyList(App& a, const std::vector<RecentMatch>& matches) {
   float& height = a.statsView.historyListHeight;
   const float shown = std::clamp(height, 1.0f, kListMaxHeight);
   ImGui::BeginChild("##historyList", {0, shown}, false, ImGuiWindowFlags_NoBackground);
@@ -132,24 +133,24 @@ void historyList(app& a, const std::vector<matchRecord>& matches) {
   ImGui::EndChild();
   if (content != height) {
     height = content;
-    if (a.redrawAfter) a.redrawAfter(absl::ZeroDuration());
+    a.host->redrawAfter(absl::ZeroDuration());
   }
 }
 
 }  // namespace
 
-void heroHistoryModal(app& a) {
-  statsViewState& v = a.statsView;
+void heroHistoryModal(App& a) {
+  StatsViewState& v = a.statsView;
   if (!a.stats) v.heroHistoryOpen = false;
   // Every frame passes here: the hero's matches are looked up only while the dialog is open.
-  heroStat hero;
-  std::vector<matchRecord> matches;
+  HeroStat hero;
+  std::vector<RecentMatch> matches;
   bool rowOpen = false;  // Escape closes an open board first, the dialog after
   if (v.heroHistoryOpen) {
     const std::string language = locales::currentLanguage();
     hero = statHeroByID(&*a.stats, v.heroHistoryID, language);
     matches = heroHistoryMatches(&*a.stats, v.heroHistoryID, language);
-    for (const matchRecord& m : matches) rowOpen = rowOpen || v.expandedMatch == m.start;
+    for (const RecentMatch& m : matches) rowOpen = rowOpen || v.expandedMatch == m.start;
   }
   modalFrame(a, kPopup, &v.heroHistoryOpen,
              {.width = kWidth, .padding = kPadding, .gap = 14, .escapeCloses = !rowOpen},

@@ -10,7 +10,7 @@
 
 namespace mirkle {
 
-void modalFrame(app& a, const char* id, bool* open, const ModalLook& look,
+void modalFrame(App& a, const char* id, bool* open, const ModalLook& look,
                 const std::function<void(bool* close)>& body) {
   const bool shown = ImGui::IsPopupOpen(id);
   if (!*open) {
@@ -18,16 +18,16 @@ void modalFrame(app& a, const char* id, bool* open, const ModalLook& look,
       ImGui::CloseCurrentPopup();
       ImGui::EndPopup();
     }
-    if (a.shownDialog == id) {
-      a.shownDialog.clear();
+    if (a.shell.shownDialog == id) {
+      a.shell.shownDialog.clear();
       // A dialog waiting for this one opens now, without waiting for an input.
-      if (a.redrawAfter) a.redrawAfter(absl::ZeroDuration());
+      a.host->redrawAfter(absl::ZeroDuration());
     }
     return;
   }
   // Two modals at one level would close each other on every frame: the second waits.
-  if (!a.shownDialog.empty() && a.shownDialog != id) return;
-  a.shownDialog = id;
+  if (!a.shell.shownDialog.empty() && a.shell.shownDialog != id) return;
+  a.shell.shownDialog = id;
   if (!shown) ImGui::OpenPopup(id);
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos({display.x / 2, display.y / 2}, ImGuiCond_Always, {0.5f, 0.5f});
@@ -51,8 +51,8 @@ void modalFrame(app& a, const char* id, bool* open, const ModalLook& look,
   // until its height matches what was laid out, one more frame.
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   const float wanted = ImGui::GetItemRectMax().y + look.padding - w->Pos.y;
-  if ((ImGui::IsWindowAppearing() || std::abs(wanted - w->Size.y) > 0.5f) && a.redrawAfter) {
-    a.redrawAfter(absl::ZeroDuration());
+  if (ImGui::IsWindowAppearing() || std::abs(wanted - w->Size.y) > 0.5f) {
+    a.host->redrawAfter(absl::ZeroDuration());
   }
   if (look.escapeCloses && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) close = true;
   if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&

@@ -22,7 +22,7 @@ struct ModalLook {
 // Draws the dialog `id` while `*open`. `body` lays out the content and sets its argument to
 // close the dialog. The window asks for another frame while the dialog settles: a new or resized
 // dialog is laid out a frame before it is drawn at its size.
-void modalFrame(app& a, const char* id, bool* open, const ModalLook& look,
+void modalFrame(App& a, const char* id, bool* open, const ModalLook& look,
                 const std::function<void(bool* close)>& body);
 
 }  // namespace mirkle

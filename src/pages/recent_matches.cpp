@@ -12,13 +12,13 @@
 
 namespace mirkle {
 
-void recentMatchesPanel(app& a) {
-  const statsSnapshot& s = *a.stats;
+void recentMatchesPanel(App& a) {
+  const StatsSnapshot& s = *a.stats;
   const std::string updated = absl::FormatTime("%H:%M", s.updated, absl::LocalTimeZone());
   statsPanel("##recent", msg::RecentMatchesTitle(),
              msg::RecentMatchesSub(static_cast<int64_t>(s.matches.size()), updated), [&] {
                ui::Column column({.gap = 4});
-               const listPage page =
+               const ListPage page =
                    pageOf(static_cast<int>(s.matches.size()), a.statsView.pos.statsMatchPage);
                for (int i = page.begin; i < page.end; ++i) {
                  if (i > page.begin) ui::divider();

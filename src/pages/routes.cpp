@@ -11,8 +11,8 @@ namespace mirkle {
 
 const std::array<Route, 5>& routeTable() {
   static const std::array<Route, 5> routes = {{
-      {"/home", &msg::NavCards, ui::Icon::Compendium, &cardsPage},
-      {"/lineups", &msg::NavLineups, ui::Icon::Comps, &lineupsPage},
+      {"/compendium", &msg::NavCompendium, ui::Icon::Compendium, &compendiumPage},
+      {"/comps", &msg::NavComps, ui::Icon::Comps, &compsPage},
       {"/stats", &msg::NavStats, ui::Icon::Stats, &statsPage},
       {"/data", &msg::NavData, ui::Icon::Data, &dataPage},
       {"/settings", &msg::NavSettings, ui::Icon::Settings, &settingsPage},

@@ -13,7 +13,7 @@ struct Route {
   std::string_view path;
   std::string (*label)();
   ui::Icon icon;
-  void (*draw)(app&);  // null while the page is not built: its area stays empty
+  void (*draw)(App&);  // null while the page is not built: its area stays empty
 };
 
 // The five pages in sidebar order.

@@ -13,6 +13,7 @@
 #include "ui/fonts.h"
 #include "ui/item_registry.h"
 #include "ui/layout.h"
+#include "ui/toolbar.h"
 #include "ui/widgets.h"
 
 namespace mirkle {
@@ -22,14 +23,6 @@ constexpr float kLabelWidth = 150;
 
 constexpr std::array<const char*, 3> kThemeValues = {"system", "light", "dark"};
 constexpr std::array<const char*, 4> kLanguageValues = {"", "en", "zh-Hans", "ja"};
-
-template <size_t N>
-int indexOf(const std::array<const char*, N>& values, const std::string& v) {
-  for (size_t i = 0; i < N; ++i) {
-    if (v == values[i]) return static_cast<int>(i);
-  }
-  return 0;
-}
 
 // One labelled field of the form: the label at the left, the control and its description
 // in the column at the right.
@@ -58,10 +51,10 @@ void field(const std::string& label, const std::string* description, Control con
   ImGui::EndGroup();
 }
 
-void appearanceForm(app& a) {
+void appearanceForm(App& a) {
   std::string themeDesc = msg::SettingsThemeDesc();
   field(msg::SettingsTheme(), &themeDesc, [&] {
-    int sel = indexOf(kThemeValues, a.settings.Theme);
+    int sel = ui::indexOf(kThemeValues, a.settings.Theme);
     if (ui::segmentedControl("##theme", {msg::FollowSystem(), msg::ThemeLight(), msg::ThemeDark()},
                              &sel)) {
       setTheme(a, kThemeValues[static_cast<size_t>(sel)]);
@@ -70,13 +63,13 @@ void appearanceForm(app& a) {
   std::string startDesc = msg::SettingsStartPageDesc();
   field(msg::SettingsStartPage(), &startDesc, [&] {
     int sel = a.settings.StartPage == "settings" ? 1 : 0;
-    if (ui::segmentedControl("##startPage", {msg::NavCards(), msg::NavSettings()}, &sel)) {
+    if (ui::segmentedControl("##startPage", {msg::NavCompendium(), msg::NavSettings()}, &sel)) {
       setStartPage(a, sel == 1 ? "settings" : "home");
     }
   });
   std::string langDesc = msg::SettingsLanguageDesc();
   field(msg::SettingsLanguage(), &langDesc, [&] {
-    int sel = indexOf(kLanguageValues, a.settings.Language);
+    int sel = ui::indexOf(kLanguageValues, a.settings.Language);
     if (ui::segmentedControl("##language",
                              {msg::FollowSystem(), msg::LangEnglish(), msg::LangSimplifiedChinese(),
                               msg::LangJapanese()},
@@ -116,7 +109,7 @@ void aboutRow(const std::string& label, const std::string& value) {
 }
 
 void aboutCard() {
-  appInfo info = currentAppInfo();
+  AppInfo info = currentAppInfo();
   ui::card("##about", msg::AboutTitle(), [&] {
     aboutRow(msg::AboutApp(), info.name + " " + info.version);
     aboutRow(msg::AboutRuntime(), info.runtimeVersion);
@@ -127,20 +120,16 @@ void aboutCard() {
 
 }  // namespace
 
-void settingsPage(app& a) {
-  ImGui::BeginChild("##settingsScroll", {0, 0}, false, ImGuiWindowFlags_NoBackground);
+void settingsPage(App& a) {
+  ui::PageBody page("##settingsScroll", {.maxWidth = 560,
+                                         .align = ui::Align::Start,
+                                         .padding = ui::Insets::symmetric(28, 24),
+                                         .gap = 24});
   {
-    ui::Column column({.maxWidth = 560,
-                       .align = ui::Align::Start,
-                       .padding = ui::Insets::symmetric(28, 24),
-                       .gap = 24});
-    {
-      ui::Column form({.maxWidth = FLT_MAX, .align = ui::Align::Start, .padding = {}, .gap = 16});
-      appearanceForm(a);
-    }
-    aboutCard();
+    ui::Column form({.maxWidth = FLT_MAX, .align = ui::Align::Start, .padding = {}, .gap = 16});
+    appearanceForm(a);
   }
-  ImGui::EndChild();
+  aboutCard();
 }
 
 }  // namespace mirkle

@@ -5,6 +5,6 @@
 namespace mirkle {
 
 // The settings page: theme, start page, language, notifications, and the about card.
-void settingsPage(app& a);
+void settingsPage(App& a);
 
 }  // namespace mirkle

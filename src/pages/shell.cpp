@@ -13,9 +13,10 @@
 #include "pages/shell_metrics.h"
 #include "pages/update_dialog.h"
 #include "pages/window_buttons.h"
-#include "platform/window.h"
+#include "platform/geometry.h"
 #include "ui/animation.h"
 #include "ui/fonts.h"
+#include "ui/hit_area.h"
 #include "ui/icons.h"
 #include "ui/item_registry.h"
 #include "ui/layout.h"
@@ -29,7 +30,7 @@ constexpr float kNavRowHeight = 32;
 constexpr float kNavInset = 10;
 constexpr float kNavIconSize = 16;
 
-void sidebar(app& a, ImVec2 origin, float width, float height) {
+void sidebar(App& a, ImVec2 origin, float width, float height) {
   if (width <= 0) return;
   const ui::Theme& th = ui::currentTheme();
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -44,14 +45,12 @@ void sidebar(app& a, ImVec2 origin, float width, float height) {
     ImVec2 max{origin.x + kSidebarWidth - kNavInset, y + kNavRowHeight};
     ImGui::SetCursorScreenPos(min);
     ImGui::PushID(r.path.data(), r.path.data() + r.path.size());
-    bool clicked = ImGui::InvisibleButton("##nav", {max.x - min.x, kNavRowHeight});
-    bool hovered = ImGui::IsItemHovered();
+    const ui::Hit hit = ui::hitArea("##nav", {max.x - min.x, kNavRowHeight}, {"nav:", r.path});
     ImGui::PopID();
-    bool selected = a.router.current() == r.path;
-    ui::noteItem(std::string("nav:").append(r.path), min, max);
+    const bool selected = a.router.current() == r.path;
     if (selected) {
       dl->AddRectFilled(min, max, th.Selection, 6);
-    } else if (hovered) {
+    } else if (hit.hovered) {
       dl->AddRectFilled(min, max, th.SurfaceHover, 6);
     }
     ui::drawIcon(dl, r.icon, {min.x + 10, min.y + (kNavRowHeight - kNavIconSize) / 2}, kNavIconSize,
@@ -60,29 +59,29 @@ void sidebar(app& a, ImVec2 origin, float width, float height) {
     dl->AddText(
         {min.x + 10 + kNavIconSize + 10, min.y + (kNavRowHeight - ImGui::GetTextLineHeight()) / 2},
         th.Text, label.c_str());
-    if (clicked && !selected) a.router.push(std::string(r.path));
+    if (hit.clicked && !selected) a.router.push(std::string(r.path));
     y += kNavRowHeight + 2;
   }
   ImGui::PopClipRect();
 }
 
-void sidebarToggle(app& a, ImVec2 origin) {
+void sidebarToggle(App& a, ImVec2 origin) {
   ImGui::SetCursorScreenPos({origin.x + windowButtonsBand() + 8, origin.y + kToggleTop});
   if (ui::iconButton("##sidebarToggle", ui::Icon::SidebarToggle, {kToggleSize, kToggleSize}, 16,
                      6)) {
-    a.sidebarCollapsed = !a.sidebarCollapsed;
+    a.shell.sidebarCollapsed = !a.shell.sidebarCollapsed;
   }
   ui::noteItem("sidebarToggle", ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-  ui::tooltipBelow(a.sidebarCollapsed ? msg::ShowSidebar() : msg::HideSidebar());
+  ui::tooltipBelow(a.shell.sidebarCollapsed ? msg::ShowSidebar() : msg::HideSidebar());
 }
 
-void page(app& a) {
+void page(App& a) {
   const Route& route = routeFor(a.router.current());
   if (route.draw) route.draw(a);
   a.router.setCurrentTitle(route.label());
 }
 
-void content(app& a, ImVec2 origin, float width, float height, float titlePad) {
+void content(App& a, ImVec2 origin, float width, float height, float titlePad) {
   const ui::Theme& th = ui::currentTheme();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   ImVec2 max{origin.x + width, origin.y + height};
@@ -110,10 +109,22 @@ void content(app& a, ImVec2 origin, float width, float height, float titlePad) {
   ImGui::PopStyleColor();
 }
 
+// Empty parts of the sidebar's top band and of the title row drag the window; its buttons, the
+// sidebar toggle and the menu button stay clickable.
+void setDragAreas(App& a, ImVec2 origin, ImVec2 size, ImVec2 toggleMin) {
+  std::vector<platform::Rect> drag = {{0, 0, size.x, kTitleBandHeight}};
+  std::vector<platform::Rect> controls = {
+      {kWindowButtonsX, windowButtonsY(), windowButtonsBand() - kWindowButtonsX,
+       windowButtonHeight()},
+      {toggleMin.x - origin.x, toggleMin.y - origin.y, kToggleSize, kToggleSize},
+      {size.x - kMenuButtonRight - kToggleSize, kToggleTop, kToggleSize, kToggleSize}};
+  a.host->setDragAreas(std::move(drag), std::move(controls));
+}
+
 }  // namespace
 
-void view(app& a) {
-  rollStatsAtMidnight(a, a.now());
+void view(App& a) {
+  rollStatsAtMidnight(a, a.host->now());
   ui::Theme theme = tavernTheme(ui::baseTheme(a.appearance.dark()));
   ui::setCurrentTheme(theme);
   ui::applyThemeToStyle(theme);
@@ -121,11 +132,12 @@ void view(app& a) {
 
   ImVec2 origin = ImGui::GetWindowPos();
   ImVec2 size = ImGui::GetWindowSize();
-  float sidebarW = ui::animateTo(ImGui::GetID("##sidebarW"), a.sidebarCollapsed ? 0 : kSidebarWidth,
-                                 kShellAnimationSeconds);
-  a.sidebarW = sidebarW;
+  float sidebarW =
+      ui::animateTo(ImGui::GetID("##sidebarW"), a.shell.sidebarCollapsed ? 0 : kSidebarWidth,
+                    kShellAnimationSeconds);
+  a.shell.sidebarWidth = sidebarW;
   float titlePad = ui::animateTo(ImGui::GetID("##titlePad"),
-                                 a.sidebarCollapsed ? titlePadCollapsed() : kTitlePadOpen,
+                                 a.shell.sidebarCollapsed ? titlePadCollapsed() : kTitlePadOpen,
                                  kShellAnimationSeconds);
 
   sidebar(a, origin, sidebarW, size.y);
@@ -144,16 +156,7 @@ void view(app& a) {
   heroHistoryModal(a);
   updateDialog(a);
 
-  if (a.win) {
-    // Empty parts of the sidebar's top band and of the title row drag the window.
-    std::vector<platform::Rect> drag = {{0, 0, size.x, kTitleBandHeight}};
-    std::vector<platform::Rect> controls = {
-        {kWindowButtonsX, windowButtonsY(), windowButtonsBand() - kWindowButtonsX,
-         windowButtonHeight()},
-        {toggleMin.x - origin.x, toggleMin.y - origin.y, kToggleSize, kToggleSize},
-        {size.x - kMenuButtonRight - kToggleSize, kToggleTop, kToggleSize, kToggleSize}};
-    a.win->setDragAreas(std::move(drag), std::move(controls));
-  }
+  setDragAreas(a, origin, size, toggleMin);
 }
 
 }  // namespace mirkle

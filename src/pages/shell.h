@@ -5,6 +5,6 @@
 namespace mirkle {
 
 // The root view: sidebar, title row, the current page, and the window chrome over them.
-void view(app& a);
+void view(App& a);
 
 }  // namespace mirkle

@@ -60,7 +60,7 @@ void avatar(const std::string& battletag) {
   dl->AddText(font, px, {centre.x - ts.x / 2, centre.y - ts.y / 2}, kAvatarText, letter.c_str());
 }
 
-void accountSelect(app& a, float width) {
+void accountSelect(App& a, float width) {
   int chosen = 0;
   for (size_t i = 0; i < a.statsAccounts.size(); ++i) {
     if (a.statsAccounts[i] == a.statsAccount) chosen = static_cast<int>(i);
@@ -72,7 +72,7 @@ void accountSelect(app& a, float width) {
   }
 }
 
-void statCardView(const statCard& c, float width) {
+void statCardView(const FigureTile& c, float width) {
   const ui::Theme& th = ui::currentTheme();
   ui::Column box({.maxWidth = width});
   ui::panelBox(c.label.c_str(), {.padding = ui::Insets::symmetric(16, 14), .gap = 5}, [&] {
@@ -105,10 +105,9 @@ void statCardView(const statCard& c, float width) {
     }
     {
       ui::FontScope font(ui::FontRole::Caption);
-      const ui::Color tone =
-          c.footTone == 1   ? ThemedColor{ui::rgb(0x059669), ui::rgb(0x34d399)}.now()
-          : c.footTone == 2 ? ThemedColor{ui::rgb(0xdc2626), ui::rgb(0xf87171)}.now()
-                            : th.TextMuted;
+      const ui::Color tone = c.footTone == 1   ? palette::kBetter.now()
+                             : c.footTone == 2 ? palette::kWorse.now()
+                                               : th.TextMuted;
       textClipped(c.foot, tone, inner);
     }
     ui::sparkline(c.spark, th.dark ? snapshotColor(c.sparkHexDark) : snapshotColor(c.sparkHexLite),
@@ -118,7 +117,7 @@ void statCardView(const statCard& c, float width) {
 
 }  // namespace
 
-void statsRangeRow(app& a) {
+void statsRangeRow(App& a) {
   const std::vector<std::string> labels = {msg::Range7(), msg::Range30(), msg::Range90()};
   float labelW = 0, labelH = 0;
   {
@@ -143,9 +142,9 @@ void statsRangeRow(app& a) {
   if (changed) setStatsRange(a, index);
 }
 
-void statsBanner(app& a) {
+void statsBanner(App& a) {
   const ui::Theme& th = ui::currentTheme();
-  const statsSnapshot& s = *a.stats;
+  const StatsSnapshot& s = *a.stats;
   ui::panelBox("##banner", {.padding = ui::Insets::symmetric(24, 20), .gap = 0, .radius = 14}, [&] {
     const ImVec2 start = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
@@ -176,7 +175,7 @@ void statsBanner(app& a) {
         textClipped(s.player.battletag, th.Text, textW);
       }
       ImGui::BeginGroup();
-      ui::badge(s.player.rankLabel, kGoldText.now(), kBadgeWash, kBadgeBorder);
+      ui::badge(s.player.rankLabel, palette::kGold.now(), kBadgeWash, kBadgeBorder);
       const float bh = ImGui::GetItemRectSize().y;
       ImGui::SameLine(0, 8);
       ui::FontScope font(ui::FontRole::Small);
@@ -193,8 +192,8 @@ void statsBanner(app& a) {
   });
 }
 
-void statsCardsRow(app& a, bool wide) {
-  const std::vector<statCard>& cards = a.stats->cards;
+void statsCardsRow(App& a, bool wide) {
+  const std::vector<FigureTile>& cards = a.stats->cards;
   const int perRow = wide ? 4 : 2;
   const float avail = ImGui::GetContentRegionAvail().x;
   const float w = std::max(kCardMinWidth, (avail - kCardGap * static_cast<float>(perRow - 1)) /

@@ -17,11 +17,11 @@ namespace {
 
 constexpr float kButtonGap = 8;
 
-void goToDataPage(app& a) {
+void goToDataPage(App& a) {
   if (ui::plainButton(msg::StatsEmptyGo().c_str())) a.router.push("/data");
 }
 
-void logConsentCard(app& a) {
+void logConsentCard(App& a) {
   stateFrame("##logConsent", msg::LogConsentTitle(), [&] {
     ui::Column column({.padding = {}, .gap = 10});
     stateIcon(ui::Icon::Stats);
@@ -36,8 +36,8 @@ void logConsentCard(app& a) {
   });
 }
 
-void logScanWaitCard(app& a) {
-  const logScanStatus status = a.logScan ? a.logScan->Snapshot() : logScanStatus{};
+void logScanWaitCard(App& a) {
+  const LogScanStatus status = a.logScan ? a.logScan->snapshot() : LogScanStatus{};
   stateFrame("##logScanWait", msg::LogScanTitle(), [&] {
     ui::Column column({.padding = {}, .gap = 10});
     stateIcon(ui::Icon::Stats);
@@ -54,25 +54,22 @@ void logScanWaitCard(app& a) {
   });
 }
 
-void statistics(app& a) {
-  const bool wide = statsWide(ImGui::GetIO().DisplaySize.x, a.sidebarW, a.sidebarCollapsed);
-  ImGui::BeginChild("##statsScroll", {0, 0}, false, ImGuiWindowFlags_NoBackground);
-  {
-    ui::Column column(
-        {.maxWidth = 1100, .align = ui::Align::Center, .padding = {20, 28, 36, 28}, .gap = 14});
-    statsRangeRow(a);
-    statsBanner(a);
-    statsCardsRow(a, wide);
-    statsDuo(a, wide);
-    heroStatsPanel(a);
-    recentMatchesPanel(a);
-  }
-  ImGui::EndChild();
+void statistics(App& a) {
+  const bool wide = statsWide(ImGui::GetContentRegionAvail().x);
+  ui::PageBody page(
+      "##statsScroll",
+      {.maxWidth = 1100, .align = ui::Align::Center, .padding = {20, 28, 36, 28}, .gap = 14});
+  statsRangeRow(a);
+  statsBanner(a);
+  statsCardsRow(a, wide);
+  statsDuo(a, wide);
+  heroStatsPanel(a);
+  recentMatchesPanel(a);
 }
 
 }  // namespace
 
-void statsPage(app& a) {
+void statsPage(App& a) {
   if (a.stats) {
     statistics(a);
     return;

@@ -6,6 +6,6 @@ namespace mirkle {
 
 // The stats page: the statistics of the chosen account and window; until a match is known, the
 // consent card or, once the user agreed, the card that waits for the game's logs.
-void statsPage(app& a);
+void statsPage(App& a);
 
 }  // namespace mirkle

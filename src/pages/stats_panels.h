@@ -6,12 +6,12 @@
 
 namespace mirkle {
 
-void statsRangeRow(app& a);
-void statsBanner(app& a);
-void statsCardsRow(app& a, bool wide);
+void statsRangeRow(App& a);
+void statsBanner(App& a);
+void statsCardsRow(App& a, bool wide);
 // The trend and the distribution: side by side when wide, else one above the other.
-void statsDuo(app& a, bool wide);
-void heroStatsPanel(app& a);
-void recentMatchesPanel(app& a);
+void statsDuo(App& a, bool wide);
+void heroStatsPanel(App& a);
+void recentMatchesPanel(App& a);
 
 }  // namespace mirkle

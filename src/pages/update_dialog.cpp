@@ -23,8 +23,8 @@ std::string shownVersion(const std::string& version) {
   return version.starts_with('v') ? version.substr(1) : version;
 }
 
-void body(app& a, bool* close) {
-  appUpdate& u = a.update;
+void body(App& a, bool* close) {
+  AppUpdate& u = a.update;
   const ui::Theme& th = ui::currentTheme();
   {
     ui::FontScope font(ui::FontRole::SerifDialog);
@@ -32,16 +32,16 @@ void body(app& a, bool* close) {
   }
   ui::FontScope font(ui::FontRole::Body);
   switch (u.phase) {
-    case updatePhase::Idle:
-    case updatePhase::Checking:
+    case UpdatePhase::Idle:
+    case UpdatePhase::Checking:
       ui::wrappedText(msg::UpdateChecking(), th.TextMuted);
       ui::progressBar("##updateCheck", -1);
       break;
-    case updatePhase::UpToDate:
+    case UpdatePhase::UpToDate:
       ui::wrappedText(msg::UpdateUpToDate(u.config.runningVersion), th.Text);
       if (ui::plainButton(msg::UpdateClose().c_str())) *close = true;
       break;
-    case updatePhase::Available:
+    case UpdatePhase::Available:
       ui::wrappedText(
           msg::UpdateAvailable(shownVersion(u.offered.version), u.config.runningVersion), th.Text);
       if (!u.offered.notes.empty()) ui::wrappedText(u.offered.notes, th.TextMuted);
@@ -56,13 +56,13 @@ void body(app& a, bool* close) {
       if (ui::plainButton(msg::UpdateLater().c_str())) *close = true;
       ImGui::EndGroup();
       break;
-    case updatePhase::Installing:
+    case UpdatePhase::Installing:
       ui::wrappedText(msg::UpdateInstalling(), th.TextMuted);
       ui::progressBar(
           "##updateDownload",
           u.total > 0 ? static_cast<float>(u.received) / static_cast<float>(u.total) : -1.0f);
       break;
-    case updatePhase::Installed:
+    case UpdatePhase::Installed:
       ui::wrappedText(msg::UpdateInstalled(shownVersion(u.offered.version)), th.Text);
       ImGui::BeginGroup();
       if (ui::primaryButton(msg::UpdateRestart().c_str())) restartIntoUpdate(a);
@@ -70,7 +70,7 @@ void body(app& a, bool* close) {
       if (ui::plainButton(msg::UpdateLater().c_str())) *close = true;
       ImGui::EndGroup();
       break;
-    case updatePhase::Failed:
+    case UpdatePhase::Failed:
       ui::wrappedText(msg::UpdateFailed(locales::errText(u.failure)), th.Danger);
       if (ui::plainButton(msg::UpdateClose().c_str())) *close = true;
       break;
@@ -79,11 +79,11 @@ void body(app& a, bool* close) {
 
 }  // namespace
 
-void updateDialog(app& a) {
-  appUpdate& u = a.update;
+void updateDialog(App& a) {
+  AppUpdate& u = a.update;
   // An installation under way is not left; it ends in a state the dialog shows.
   modalFrame(a, kPopup, &u.dialogOpen,
-             {.width = kWidth, .gap = 12, .escapeCloses = u.phase != updatePhase::Installing},
+             {.width = kWidth, .gap = 12, .escapeCloses = u.phase != UpdatePhase::Installing},
              [&](bool* close) { body(a, close); });
 }
 

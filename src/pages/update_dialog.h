@@ -6,6 +6,6 @@ namespace mirkle {
 
 // The dialog of mirkle's own updates, above every page while `a.update.dialogOpen`: the check's
 // outcome and what can be done about it (install, open the download page, restart).
-void updateDialog(app& a);
+void updateDialog(App& a);
 
 }  // namespace mirkle

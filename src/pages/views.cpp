@@ -13,7 +13,7 @@ namespace mirkle {
 
 Views mirkleViews() {
   Views v;
-  v.root = [](app& a) { view(a); };
+  v.root = [](App& a) { view(a); };
   v.animating = [] { return ui::animationsRunning(); };
   v.fontsBuilt = [](const std::vector<ImFont*>& built) {
     std::array<ImFont*, static_cast<size_t>(ui::FontRole::kCount)> fonts{};

@@ -1,8 +1,10 @@
 #include "pages/window_buttons.h"
 
 #include <array>
+#include <string_view>
 
 #include "pages/shell_metrics.h"
+#include "ui/hit_area.h"
 #include "ui/theme.h"
 
 namespace mirkle {
@@ -19,10 +21,11 @@ constexpr std::array<ButtonLook, 3> kLooks = {{
     {ui::rgb(0x28c840), ui::rgb(0x006500)},
 }};
 constexpr float kRadius = 6;
+constexpr std::array<std::string_view, 3> kNames = {"close", "minimize", "zoom"};
 
 }  // namespace
 
-void windowButtons(app& a, ImVec2 origin) {
+void windowButtons(App& a, ImVec2 origin) {
   const float h = windowButtonHeight();
   const ImVec2 bandMin{origin.x + kWindowButtonsX, origin.y + windowButtonsY()};
   const ImVec2 bandMax{origin.x + windowButtonsBand(), bandMin.y + h};
@@ -32,7 +35,9 @@ void windowButtons(app& a, ImVec2 origin) {
     ImVec2 cell{bandMin.x + static_cast<float>(i) * (h + kWindowButtonGap), bandMin.y};
     ImGui::SetCursorScreenPos(cell);
     ImGui::PushID(i);
-    bool clicked = ImGui::InvisibleButton("##windowButton", {h, h});
+    const bool clicked =
+        ui::hitArea("##windowButton", {h, h}, {"windowButton:", kNames[static_cast<size_t>(i)]})
+            .clicked;
     ImGui::PopID();
     ImVec2 c{cell.x + h / 2, cell.y + h / 2};
     const ButtonLook& look = kLooks[static_cast<size_t>(i)];
@@ -48,9 +53,9 @@ void windowButtons(app& a, ImVec2 origin) {
       }
     }
     if (!clicked) continue;
-    if (i == 0 && a.hideWindow) a.hideWindow();
-    if (i == 1 && a.minimizeWindow) a.minimizeWindow();
-    if (i == 2 && a.zoomWindow) a.zoomWindow();
+    if (i == 0) a.host->hideWindow();
+    if (i == 1) a.host->minimizeWindow();
+    if (i == 2) a.host->zoomWindow();
   }
 }
 

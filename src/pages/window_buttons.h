@@ -8,6 +8,6 @@ namespace mirkle {
 
 // The close, minimise and zoom buttons at the left of the title band. Close hides the
 // window; mirkle keeps running.
-void windowButtons(app& a, ImVec2 origin);
+void windowButtons(App& a, ImVec2 origin);
 
 }  // namespace mirkle

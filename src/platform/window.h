@@ -8,13 +8,9 @@
 #include <SDL.h>
 
 #include "absl/status/statusor.h"
+#include "platform/geometry.h"
 
 namespace mirkle::platform {
-
-struct Rect {
-  float x, y, w, h;
-  bool contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
-};
 
 struct WindowOptions {
   std::string title;

@@ -16,7 +16,7 @@
 namespace mirkle {
 namespace fs = std::filesystem;
 
-CompendiumFilters filterState::persisted() const {
+CompendiumFilters FilterState::persisted() const {
   CompendiumFilters f;
   f.View = view;
   f.Mode = mode;
@@ -30,8 +30,8 @@ CompendiumFilters filterState::persisted() const {
   return f;
 }
 
-filterState filtersFromSettings(const std::optional<CompendiumFilters>& filters) {
-  filterState s;
+FilterState filtersFromSettings(const std::optional<CompendiumFilters>& filters) {
+  FilterState s;
   if (!filters) return s;
   const CompendiumFilters& f = *filters;
   if (f.View && (*f.View == "heroes" || *f.View == "spells")) s.view = *f.View;

@@ -46,7 +46,7 @@ inline const std::string neutralRaceValue{"\0neutral", 8};
 
 // The compendium filter as the page uses it: every member present, tier 0 for every tier,
 // race empty for every tribe or neutralRaceValue for minions without one.
-struct filterState {
+struct FilterState {
   std::string view = "minions";
   std::string mode = "solo";
   int tier = 0;
@@ -57,12 +57,12 @@ struct filterState {
   // every valid state.
   CompendiumFilters persisted() const;
 
-  bool operator==(const filterState&) const = default;
+  bool operator==(const FilterState&) const = default;
 };
 
 // The in-memory filter for a stored one; values outside the known sets fall back to the
 // defaults (tribe and keyword keys are checked against the pool later, by the compendium).
-filterState filtersFromSettings(const std::optional<CompendiumFilters>& filters);
+FilterState filtersFromSettings(const std::optional<CompendiumFilters>& filters);
 
 // settings.json files larger than this are not read.
 inline constexpr std::size_t maxSettingsFileBytes = std::size_t{1} << 20;

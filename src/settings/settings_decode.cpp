@@ -251,9 +251,9 @@ int saturateToInt(int64_t v) {
 
 // Applies the SAX events of one document to a Settings record that starts at the defaults.
 // Returning false stops the parse; error() says why.
-class settingsReader {
+class SettingsReader {
  public:
-  explicit settingsReader(Settings& out) : out_(out) {}
+  explicit SettingsReader(Settings& out) : out_(out) {}
 
   const std::string& error() const { return error_; }
 
@@ -470,7 +470,7 @@ absl::StatusOr<Settings> decodeSettings(std::string_view bytes) {
   }
   std::string input = prepareInput(bytes);
   Settings settings;
-  settingsReader reader(settings);
+  SettingsReader reader(settings);
   bool ok = false;
   try {
     ok = json::sax_parse(input.begin(), input.end(), &reader);

@@ -18,7 +18,7 @@ namespace {
 
 using locales::formatMessage;
 
-struct dayAgg {
+struct DayAgg {
   int games = 0;
   int wins = 0;
   int top4 = 0;
@@ -26,7 +26,7 @@ struct dayAgg {
   int placed = 0;
 };
 
-struct heroAgg {
+struct HeroAgg {
   std::string_view key;
   int games = 0;
   int placed = 0;
@@ -75,9 +75,9 @@ std::string_view stripGoldenSuffix(std::string_view id) {
 
 // The tribes of the pool's minions, each tribe key interned once, so that collecting a board's
 // tribes in order of first appearance is index work rather than string comparisons.
-class poolTribes {
+class PoolTribes {
  public:
-  explicit poolTribes(const std::vector<Minion>& pool) {
+  explicit PoolTribes(const std::vector<Minion>& pool) {
     absl::flat_hash_map<std::string_view, uint32_t> index;
     byID_.reserve(pool.size());
     for (const Minion& mn : pool) {
@@ -148,12 +148,12 @@ std::vector<float> normalizeSpark(const std::vector<double>& values) {
 
 // Indices of `matches` ordered by start, oldest first, equal starts in list order. The list
 // the application keeps is already sorted, so that case skips the sort.
-std::vector<size_t> byStart(const std::vector<bgMatch>& matches) {
+std::vector<size_t> byStart(const std::vector<Match>& matches) {
   std::vector<size_t> order(matches.size());
   std::iota(order.begin(), order.end(), size_t{0});
   const bool sorted =
       std::is_sorted(matches.begin(), matches.end(),
-                     [](const bgMatch& a, const bgMatch& b) { return a.start < b.start; });
+                     [](const Match& a, const Match& b) { return a.start < b.start; });
   if (!sorted) {
     std::stable_sort(order.begin(), order.end(), [&matches](size_t a, size_t b) {
       return matches[a].start < matches[b].start;
@@ -164,13 +164,13 @@ std::vector<size_t> byStart(const std::vector<bgMatch>& matches) {
 
 }  // namespace
 
-statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
-                                 const std::vector<Minion>& pool, absl::Time now,
-                                 absl::TimeZone zone, const std::vector<Hero>& heroes,
+StatsSnapshot buildStatsSnapshot(const std::vector<Match>& matches, const std::vector<Minion>& pool,
+                                 absl::Time now, absl::TimeZone zone,
+                                 const std::vector<Hero>& heroes,
                                  const std::map<std::string, std::string>& skinDbfs, int days,
                                  std::string_view language) {
   const int d = days < 1 ? kDefaultStatsRange : std::min(days, kMaxStatsWindow);
-  statsSnapshot snap;
+  StatsSnapshot snap;
   snap.windowDays = d;
   snap.updated = now;
 
@@ -195,7 +195,7 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
   for (const auto& [dbf, base] : skinDbfs) {
     if (int64_t n = parseDbf(dbf); n > 0) heroByDbf[n] = base;
   }
-  auto heroKey = [&heroByDbf](const bgMatch& m) -> std::string_view {
+  auto heroKey = [&heroByDbf](const Match& m) -> std::string_view {
     if (m.heroDbf > 0) {
       if (auto it = heroByDbf.find(m.heroDbf); it != heroByDbf.end()) return it->second;
     }
@@ -205,13 +205,13 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
   // Only the window's days are ever read back (active days, trend, sparklines), so earlier
   // matches need no calendar day. Days up to today are slots of a vector; a start after now
   // only needs to count as an active day.
-  std::vector<dayAgg> daysAgg(static_cast<size_t>(d));
+  std::vector<DayAgg> daysAgg(static_cast<size_t>(d));
   std::set<absl::CivilDay> futureDays;
   // Per window match, in start order: its local time and hero key, reused by every pass.
   std::vector<absl::CivilMinute> windowMinutes;
   std::vector<std::string_view> windowKeys;
-  dayAgg afterToday;  // counted, never read
-  std::vector<heroAgg> heroAggs;
+  DayAgg afterToday;  // counted, never read
+  std::vector<HeroAgg> heroAggs;
   absl::flat_hash_map<absl::string_view, size_t> heroIndex;
   int windowGames = 0, windowPlaced = 0, windowWins = 0, windowTop4 = 0;
   int64_t windowSum = 0;
@@ -226,7 +226,7 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
   // registry, and an archive holds one or two offsets, so the last one is kept.
   std::optional<int32_t> lastOffset;
   absl::TimeZone lastFixed;
-  auto zoneOf = [&](const bgMatch& m) {
+  auto zoneOf = [&](const Match& m) {
     if (!m.startOffset) return zone;
     if (m.startOffset != lastOffset) {
       lastFixed = absl::FixedTimeZone(*m.startOffset);
@@ -236,9 +236,9 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
   };
 
   for (size_t pos = 0; pos < order.size(); ++pos) {
-    const bgMatch& m = matches[order[pos]];
+    const Match& m = matches[order[pos]];
     const bool inWindow = m.start >= windowStart;
-    dayAgg* day = nullptr;
+    DayAgg* day = nullptr;
     if (inWindow) {
       if (firstInWindow == order.size()) firstInWindow = pos;
       const absl::CivilMinute local = absl::ToCivilMinute(m.start, zoneOf(m));
@@ -283,8 +283,8 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
     windowTop4 += top4;
     const std::string_view key = windowKeys.back();
     auto [it, added] = heroIndex.try_emplace(hashKey(key), heroAggs.size());
-    if (added) heroAggs.push_back(heroAgg{.key = key});
-    heroAgg& h = heroAggs[it->second];
+    if (added) heroAggs.push_back(HeroAgg{.key = key});
+    HeroAgg& h = heroAggs[it->second];
     ++h.games;
     ++h.placed;
     h.sumPlace += m.place;
@@ -293,7 +293,7 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
   }
   // Placeless matches count as games of a hero that has placed ones, never as a new hero.
   for (size_t pos = firstInWindow; pos < order.size(); ++pos) {
-    const bgMatch& m = matches[order[pos]];
+    const Match& m = matches[order[pos]];
     if (m.friendly || m.place != 0) continue;
     auto it = heroIndex.find(hashKey(windowKeys[pos - firstInWindow]));
     if (it != heroIndex.end()) ++heroAggs[it->second].games;
@@ -302,22 +302,22 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
   // Player.
   snap.player.battletag = formatMessage(language, "unknownPlayer");
   for (size_t pos = order.size(); pos-- > 0;) {
-    if (const bgMatch& m = matches[order[pos]]; !m.playerName.empty()) {
+    if (const Match& m = matches[order[pos]]; !m.playerName.empty()) {
       snap.player.battletag = m.playerName;
       break;
     }
   }
   snap.player.rankLabel = formatMessage(language, "labelBattlegrounds");
-  for (const dayAgg& agg : daysAgg) snap.player.activeDays += agg.games > 0;
+  for (const DayAgg& agg : daysAgg) snap.player.activeDays += agg.games > 0;
   snap.player.activeDays += static_cast<int>(futureDays.size());
 
   // Trend and sparklines walk the window's days up to today.
   std::array<std::vector<double>, 4> sparkValues;
   for (absl::CivilDay day = windowStartDay; day <= today; ++day) {
-    const dayAgg& a = daysAgg[static_cast<size_t>(day - windowStartDay)];
+    const DayAgg& a = daysAgg[static_cast<size_t>(day - windowStartDay)];
     if (a.games == 0) continue;
     const double avg = a.placed > 0 ? static_cast<double>(a.sumPlace) / a.placed : 0;
-    if (a.placed > 0) snap.placeTrend.push_back(placePoint{dayLabel(day), avg, a.placed});
+    if (a.placed > 0) snap.placeTrend.push_back(PlacePoint{dayLabel(day), avg, a.placed});
     sparkValues[0].push_back(a.games);
     sparkValues[1].push_back(-avg);
     sparkValues[2].push_back(a.wins);
@@ -326,7 +326,7 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
 
   // Places.
   for (size_t pos = firstInWindow; pos < order.size(); ++pos) {
-    const bgMatch& m = matches[order[pos]];
+    const Match& m = matches[order[pos]];
     if (m.friendly || m.place < 1 || m.place > 8) continue;
     ++snap.places[static_cast<size_t>(m.place - 1)];
     ++snap.placedCount;
@@ -334,12 +334,12 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
 
   // Cards.
   const int64_t allGames = static_cast<int64_t>(matches.size());
-  statCard games{.label = formatMessage(language, "statGames"),
-                 .value = formatInt(windowGames),
-                 .foot = formatMessage(language, "footAllGames", {{"count", allGames}}),
-                 .sparkHexDark = "#d4af37",
-                 .sparkHexLite = "#b8860b"};
-  statCard avg{
+  FigureTile games{.label = formatMessage(language, "statGames"),
+                   .value = formatInt(windowGames),
+                   .foot = formatMessage(language, "footAllGames", {{"count", allGames}}),
+                   .sparkHexDark = "#d4af37",
+                   .sparkHexLite = "#b8860b"};
+  FigureTile avg{
       .label = formatMessage(language, "statAvgPlace"),
       .value = windowPlaced > 0 ? oneDecimal(static_cast<double>(windowSum) / windowPlaced) : "0.0",
       .unit = formatMessage(language, "avgPlaceUnit"),
@@ -365,16 +365,16 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
       avg.foot = formatMessage(language, "footFlat", {{"window", window}});
     }
   }
-  statCard wins{.label = formatMessage(language, "statWins"),
-                .value = formatInt(windowWins),
-                .foot = formatMessage(language, "footAllTimes", {{"count", int64_t{allWins}}}),
-                .sparkHexDark = "#ffd700",
-                .sparkHexLite = "#ca8a04"};
-  statCard top4{.label = formatMessage(language, "statTop4"),
-                .value = formatInt(windowTop4),
-                .foot = formatMessage(language, "footAllTimes", {{"count", int64_t{allTop4}}}),
-                .sparkHexDark = "#c2a55a",
-                .sparkHexLite = "#a9812f"};
+  FigureTile wins{.label = formatMessage(language, "statWins"),
+                  .value = formatInt(windowWins),
+                  .foot = formatMessage(language, "footAllTimes", {{"count", int64_t{allWins}}}),
+                  .sparkHexDark = "#ffd700",
+                  .sparkHexLite = "#ca8a04"};
+  FigureTile top4{.label = formatMessage(language, "statTop4"),
+                  .value = formatInt(windowTop4),
+                  .foot = formatMessage(language, "footAllTimes", {{"count", int64_t{allTop4}}}),
+                  .sparkHexDark = "#c2a55a",
+                  .sparkHexLite = "#a9812f"};
   snap.cards = {std::move(games), std::move(avg), std::move(wins), std::move(top4)};
   for (size_t i = 0; i < snap.cards.size(); ++i)
     snap.cards[i].spark = normalizeSpark(sparkValues[i]);
@@ -383,10 +383,10 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
   if (!heroAggs.empty()) {
     const std::string unknown = formatMessage(language, "unknownHero");
     snap.heroes.reserve(heroAggs.size());
-    for (const heroAgg& h : heroAggs) {
+    for (const HeroAgg& h : heroAggs) {
       auto name = heroNames.find(h.key);
       snap.heroes.push_back(
-          heroStat{.id = std::string(h.key),
+          HeroStat{.id = std::string(h.key),
                    .name = name != heroNames.end() ? std::string(name->second) : unknown,
                    .games = h.games,
                    .avg = h.placed > 0 ? static_cast<double>(h.sumPlace) / h.placed : 0,
@@ -395,7 +395,7 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
                    .grad = heroGrad(h.key)});
     }
     std::stable_sort(snap.heroes.begin(), snap.heroes.end(),
-                     [](const heroStat& a, const heroStat& b) { return a.games > b.games; });
+                     [](const HeroStat& a, const HeroStat& b) { return a.games > b.games; });
   }
 
   // Recent matches, newest first.
@@ -403,12 +403,12 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
     const std::string friendly = formatMessage(language, "modeFriendly");
     const std::string duos = formatMessage(language, "modeDuosQueue");
     const std::string solo = formatMessage(language, "modeSoloQueue");
-    poolTribes tribes(pool);
+    PoolTribes tribes(pool);
     std::vector<uint32_t> found;
     snap.matches.reserve(order.size() - firstInWindow);
     for (size_t pos = order.size(); pos-- > firstInWindow;) {
-      const bgMatch& m = matches[order[pos]];
-      matchRecord r{.place = m.place,
+      const Match& m = matches[order[pos]];
+      RecentMatch r{.place = m.place,
                     .heroID = std::string(windowKeys[pos - firstInWindow]),
                     .mode = m.friendly ? friendly : (m.duos ? duos : solo),
                     .time = minuteLabel(windowMinutes[pos - firstInWindow]),
@@ -427,34 +427,34 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
   return snap;
 }
 
-std::vector<int> sortedHeroOrder(const std::vector<heroStat>& heroes, std::string_view column,
+std::vector<int> sortedHeroOrder(const std::vector<HeroStat>& heroes, std::string_view column,
                                  bool descending) {
   std::vector<int> order(heroes.size());
   std::iota(order.begin(), order.end(), 0);
   auto sortBy = [&](auto field) {
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      const heroStat& ha = heroes[static_cast<size_t>(a)];
-      const heroStat& hb = heroes[static_cast<size_t>(b)];
+      const HeroStat& ha = heroes[static_cast<size_t>(a)];
+      const HeroStat& hb = heroes[static_cast<size_t>(b)];
       return descending ? field(hb) < field(ha) : field(ha) < field(hb);
     });
   };
   if (column == "name") {
-    sortBy([](const heroStat& h) -> const std::string& { return h.name; });
+    sortBy([](const HeroStat& h) -> const std::string& { return h.name; });
   } else if (column == "avg") {
-    sortBy([](const heroStat& h) { return h.avg; });
+    sortBy([](const HeroStat& h) { return h.avg; });
   } else if (column == "top4") {
-    sortBy([](const heroStat& h) { return h.top4; });
+    sortBy([](const HeroStat& h) { return h.top4; });
   } else if (column == "win") {
-    sortBy([](const heroStat& h) { return h.wins; });
+    sortBy([](const HeroStat& h) { return h.wins; });
   } else {
-    sortBy([](const heroStat& h) { return h.games; });
+    sortBy([](const HeroStat& h) { return h.games; });
   }
   return order;
 }
 
-std::vector<heroStat> sortedStatsHeroes(const std::vector<heroStat>& heroes,
+std::vector<HeroStat> sortedStatsHeroes(const std::vector<HeroStat>& heroes,
                                         std::string_view column, bool descending) {
-  std::vector<heroStat> out;
+  std::vector<HeroStat> out;
   out.reserve(heroes.size());
   for (int i : sortedHeroOrder(heroes, column, descending)) {
     out.push_back(heroes[static_cast<size_t>(i)]);
@@ -462,23 +462,23 @@ std::vector<heroStat> sortedStatsHeroes(const std::vector<heroStat>& heroes,
   return out;
 }
 
-heroStat statHeroByID(const statsSnapshot* snapshot, std::string_view id,
+HeroStat statHeroByID(const StatsSnapshot* snapshot, std::string_view id,
                       std::string_view language) {
   if (snapshot != nullptr) {
-    for (const heroStat& h : snapshot->heroes) {
+    for (const HeroStat& h : snapshot->heroes) {
       if (h.id == id) return h;
     }
   }
-  return heroStat{
+  return HeroStat{
       .id = std::string(id), .name = formatMessage(language, "unknownHero"), .grad = heroGrad(id)};
 }
 
-std::vector<matchRecord> heroHistoryMatches(const statsSnapshot* snapshot, std::string_view id,
+std::vector<RecentMatch> heroHistoryMatches(const StatsSnapshot* snapshot, std::string_view id,
                                             std::string_view language) {
-  std::vector<matchRecord> out;
+  std::vector<RecentMatch> out;
   if (snapshot == nullptr) return out;
   const std::string friendly = formatMessage(language, "modeFriendly");
-  for (const matchRecord& r : snapshot->matches) {
+  for (const RecentMatch& r : snapshot->matches) {
     if (r.heroID == id && r.mode != friendly) out.push_back(r);
   }
   return out;
@@ -528,7 +528,7 @@ std::string prevWindowLabel(int days, std::string_view language) {
   return formatMessage(language, "windowPeriod");
 }
 
-std::vector<std::string> accountList(const std::vector<bgMatch>& matches) {
+std::vector<std::string> accountList(const std::vector<Match>& matches) {
   const std::vector<size_t> order = byStart(matches);
   std::vector<std::string> out;
   absl::flat_hash_set<std::string_view> seen;
@@ -539,12 +539,12 @@ std::vector<std::string> accountList(const std::vector<bgMatch>& matches) {
   return out;
 }
 
-std::vector<bgMatch> statsMatches(const std::vector<bgMatch>& matches,
-                                  const std::vector<std::string>& accounts,
-                                  std::string_view account) {
+std::vector<Match> statsMatches(const std::vector<Match>& matches,
+                                const std::vector<std::string>& accounts,
+                                std::string_view account) {
   if (accounts.size() <= 1) return matches;
-  std::vector<bgMatch> out;
-  for (const bgMatch& m : matches) {
+  std::vector<Match> out;
+  for (const Match& m : matches) {
     if (m.account == account) out.push_back(m);
   }
   return out;
@@ -568,10 +568,10 @@ int sanitizeStatsRange(int days) {
              : kDefaultStatsRange;
 }
 
-statsRefresh computeStatsRefresh(const statsSources& sources) {
-  statsRefresh out;
-  static const std::vector<bgMatch> kNoMatches;
-  const std::vector<bgMatch>& all = sources.matches ? *sources.matches : kNoMatches;
+StatsRefresh computeStatsRefresh(const StatsSources& sources) {
+  StatsRefresh out;
+  static const std::vector<Match> kNoMatches;
+  const std::vector<Match>& all = sources.matches ? *sources.matches : kNoMatches;
   if (all.empty()) return out;
 
   out.accounts = accountList(all);
@@ -592,9 +592,9 @@ statsRefresh computeStatsRefresh(const statsSources& sources) {
   const int window = sources.rangeDays <= 0 ? kDefaultStatsRange : sources.rangeDays;
 
   // One account or none: no copy of the list.
-  std::vector<bgMatch> filtered;
+  std::vector<Match> filtered;
   if (out.accounts.size() > 1) filtered = statsMatches(all, out.accounts, out.account);
-  const std::vector<bgMatch>& counted = out.accounts.size() > 1 ? filtered : all;
+  const std::vector<Match>& counted = out.accounts.size() > 1 ? filtered : all;
 
   out.stats = buildStatsSnapshot(counted, sources.pool ? *sources.pool : kNoPool, sources.now,
                                  sources.zone, heroes, skins, window, sources.language);

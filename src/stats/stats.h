@@ -25,16 +25,16 @@ inline constexpr int kDefaultStatsRange = 30;
 inline constexpr int kMaxStatsWindow = 36525;
 
 // The banner.
-struct statPlayer {
+struct StatPlayer {
   std::string battletag{};
   std::string rankLabel{};
   int activeDays = 0;  // days of the window with at least one match
 
-  friend bool operator==(const statPlayer&, const statPlayer&) = default;
+  friend bool operator==(const StatPlayer&, const StatPlayer&) = default;
 };
 
 // One of the four figure cards.
-struct statCard {
+struct FigureTile {
   std::string label{};
   std::string value{};
   std::string unit{};          // shown after the value; may be empty
@@ -44,19 +44,19 @@ struct statCard {
   std::string sparkHexDark{};
   std::string sparkHexLite{};
 
-  friend bool operator==(const statCard&, const statCard&) = default;
+  friend bool operator==(const FigureTile&, const FigureTile&) = default;
 };
 
 // One day of the placement trend.
-struct placePoint {
+struct PlacePoint {
   std::string label{};  // "M/D" without leading zeros
   double avg = 0;       // the day's average place
   int games = 0;        // placed matches that day
 
-  friend bool operator==(const placePoint&, const placePoint&) = default;
+  friend bool operator==(const PlacePoint&, const PlacePoint&) = default;
 };
 
-struct heroStat {
+struct HeroStat {
   std::string id{};
   std::string name{};
   int games = 0;
@@ -65,11 +65,11 @@ struct heroStat {
   int top4 = 0;
   std::array<std::string, 2> grad{};  // light end first
 
-  friend bool operator==(const heroStat&, const heroStat&) = default;
+  friend bool operator==(const HeroStat&, const HeroStat&) = default;
 };
 
 // A row of the recent matches.
-struct matchRecord {
+struct RecentMatch {
   int place = 0;  // 0: none
   std::string heroID{};
   std::vector<std::string> tribes{};
@@ -78,18 +78,18 @@ struct matchRecord {
   std::vector<std::string> boardIDs{};  // the final board in board order; golden ones end in "_G"
   absl::Time start{};                   // identifies the match across rebuilds
 
-  friend bool operator==(const matchRecord&, const matchRecord&) = default;
+  friend bool operator==(const RecentMatch&, const RecentMatch&) = default;
 };
 
-struct statsSnapshot {
+struct StatsSnapshot {
   int windowDays = kDefaultStatsRange;
-  statPlayer player;
-  std::vector<statCard> cards;  // games, average place, wins, top 4
-  std::vector<placePoint> placeTrend;
+  StatPlayer player;
+  std::vector<FigureTile> cards;  // games, average place, wins, top 4
+  std::vector<PlacePoint> placeTrend;
   std::array<int, 8> places{};  // [p - 1]: window matches finished in place p
   int placedCount = 0;
-  std::vector<heroStat> heroes;      // most games first
-  std::vector<matchRecord> matches;  // the window's matches, newest first
+  std::vector<HeroStat> heroes;      // most games first
+  std::vector<RecentMatch> matches;  // the window's matches, newest first
   absl::Time updated;
 };
 
@@ -100,30 +100,30 @@ struct statsSnapshot {
 // tribes of a board; `heroes` the names and database ids of heroes; `skinDbfs` maps a skin's
 // database id (decimal text) to its base hero's card id, so a skin counts under its hero. Texts are
 // in `language`.
-statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
-                                 const std::vector<Minion>& pool, absl::Time now,
-                                 absl::TimeZone zone, const std::vector<Hero>& heroes,
+StatsSnapshot buildStatsSnapshot(const std::vector<Match>& matches, const std::vector<Minion>& pool,
+                                 absl::Time now, absl::TimeZone zone,
+                                 const std::vector<Hero>& heroes,
                                  const std::map<std::string, std::string>& skinDbfs, int days,
                                  std::string_view language);
 
 // The order of a stable sort of `heroes` (indexes into it) by "name" (bytes of the name), "avg",
 // "top4", "win"; any other key sorts by games. Ties keep the given order.
-std::vector<int> sortedHeroOrder(const std::vector<heroStat>& heroes, std::string_view column,
+std::vector<int> sortedHeroOrder(const std::vector<HeroStat>& heroes, std::string_view column,
                                  bool descending);
 
 // A stable sort of a copy by "name" (bytes of the name), "avg", "top4", "win"; any other key
 // sorts by games. Ties keep the given order.
-std::vector<heroStat> sortedStatsHeroes(const std::vector<heroStat>& heroes,
+std::vector<HeroStat> sortedStatsHeroes(const std::vector<HeroStat>& heroes,
                                         std::string_view column, bool descending);
 
 // The snapshot's hero with this card id; without one (or without a snapshot) a hero of that id
 // named "Unknown Hero" with zero counts and the id's gradient.
-heroStat statHeroByID(const statsSnapshot* snapshot, std::string_view id,
+HeroStat statHeroByID(const StatsSnapshot* snapshot, std::string_view id,
                       std::string_view language);
 
 // The snapshot's recent matches of this hero that are not friendly, newest first. `language`
 // must be the one the snapshot was built in: friendly matches are known by their mode label.
-std::vector<matchRecord> heroHistoryMatches(const statsSnapshot* snapshot, std::string_view id,
+std::vector<RecentMatch> heroHistoryMatches(const StatsSnapshot* snapshot, std::string_view id,
                                             std::string_view language);
 
 // The gradient of a hero's tile (light, dark): a fixed pair chosen by the id's FNV-1a hash.
@@ -137,13 +137,12 @@ std::string formatInt(int64_t n);
 std::string prevWindowLabel(int days, std::string_view language);
 
 // The distinct non-empty accounts of `matches`, the most recently played first.
-std::vector<std::string> accountList(const std::vector<bgMatch>& matches);
+std::vector<std::string> accountList(const std::vector<Match>& matches);
 
 // The matches the stats count: with more than one account in `accounts` only those of
 // `account`; otherwise all, those without an account too.
-std::vector<bgMatch> statsMatches(const std::vector<bgMatch>& matches,
-                                  const std::vector<std::string>& accounts,
-                                  std::string_view account);
+std::vector<Match> statsMatches(const std::vector<Match>& matches,
+                                const std::vector<std::string>& accounts, std::string_view account);
 
 // Index of `days` in kStatsRanges; 1 (30 days) when it is not there.
 int statsRangeIndex(int days);
@@ -153,9 +152,9 @@ int statsRangeDays(int index);
 int sanitizeStatsRange(int days);
 
 // Everything a refresh of the stats needs, passed in rather than read from the application.
-struct statsSources {
-  const std::vector<bgMatch>* matches = nullptr;  // every known match
-  std::string account{};                          // the account shown until now
+struct StatsSources {
+  const std::vector<Match>* matches = nullptr;  // every known match
+  std::string account{};                        // the account shown until now
   int rangeDays = kDefaultStatsRange;
   const std::vector<Minion>* pool = nullptr;
   const std::vector<Hero>* heroes = nullptr;  // the plain hero list of the package
@@ -166,8 +165,8 @@ struct statsSources {
 };
 
 // What a refresh stores: no snapshot when there are no matches.
-struct statsRefresh {
-  std::optional<statsSnapshot> stats;
+struct StatsRefresh {
+  std::optional<StatsSnapshot> stats;
   std::vector<std::string> accounts;
   std::string account;
 };
@@ -175,6 +174,6 @@ struct statsRefresh {
 // The pure part of refreshing the stats: the accounts, the chosen account (kept while it is
 // still among them, else the most recent one), that account's matches, and their snapshot
 // with the chosen account as its battle tag.
-statsRefresh computeStatsRefresh(const statsSources& sources);
+StatsRefresh computeStatsRefresh(const StatsSources& sources);
 
 }  // namespace mirkle

@@ -5,14 +5,13 @@
 
 namespace mirkle {
 
-bool statsWide(float windowWidth, float sidebarWidth, bool sidebarCollapsed) {
-  constexpr float kSidebarOpen = 220, kDivider = 1, kPagePadding = 56, kWideContent = 700;
-  const float sidebar = sidebarWidth > 0 ? sidebarWidth : (sidebarCollapsed ? 0 : kSidebarOpen);
-  return windowWidth - sidebar - kDivider - kPagePadding >= kWideContent;
+bool statsWide(float pageWidth) {
+  constexpr float kPagePadding = 56, kWideContent = 700;
+  return pageWidth - kPagePadding >= kWideContent;
 }
 
-listPage pageOf(int rows, int requested, int perPage) {
-  listPage p;
+ListPage pageOf(int rows, int requested, int perPage) {
+  ListPage p;
   rows = std::max(rows, 0);
   p.pages = std::max(1, (rows + perPage - 1) / perPage);
   p.page = std::clamp(requested, 0, p.pages - 1);
@@ -21,27 +20,27 @@ listPage pageOf(int rows, int requested, int perPage) {
   return p;
 }
 
-std::string_view heroColumnKey(heroColumn column) {
+std::string_view heroColumnKey(HeroColumn column) {
   switch (column) {
-    case heroColumn::Name:
+    case HeroColumn::Name:
       return "name";
-    case heroColumn::Avg:
+    case HeroColumn::Avg:
       return "avg";
-    case heroColumn::Wins:
+    case HeroColumn::Wins:
       return "win";
-    case heroColumn::Top4:
+    case HeroColumn::Top4:
       return "top4";
-    case heroColumn::Games:
+    case HeroColumn::Games:
       break;
   }
   return "games";
 }
 
-bool naturalDescending(heroColumn column) {
-  return column != heroColumn::Name && column != heroColumn::Avg;
+bool naturalDescending(HeroColumn column) {
+  return column != HeroColumn::Name && column != HeroColumn::Avg;
 }
 
-heroSortOrder settleHeroSort(heroSortOrder requested, const heroSortOrder& applied, int* page) {
+HeroSortOrder settleHeroSort(HeroSortOrder requested, const HeroSortOrder& applied, int* page) {
   if (requested == applied) return applied;
   if (requested.column != applied.column)
     requested.descending = naturalDescending(requested.column);
@@ -49,10 +48,10 @@ heroSortOrder settleHeroSort(heroSortOrder requested, const heroSortOrder& appli
   return requested;
 }
 
-placeColors placeBadgeColors(int place, bool dark) {
-  if (place == 1) return dark ? placeColors{0xd4af37, 0x3a2b05} : placeColors{0xe3c25b, 0x3a2b05};
-  if (place >= 5) return dark ? placeColors{0x3a3f49, 0xcfd3da} : placeColors{0xc3c8d0, 0x33373f};
-  return dark ? placeColors{0xb8912f, 0x241a04} : placeColors{0xd9bd7e, 0x33290d};
+PlaceColors placeBadgeColors(int place, bool dark) {
+  if (place == 1) return dark ? PlaceColors{0xd4af37, 0x3a2b05} : PlaceColors{0xe3c25b, 0x3a2b05};
+  if (place >= 5) return dark ? PlaceColors{0x3a3f49, 0xcfd3da} : PlaceColors{0xc3c8d0, 0x33373f};
+  return dark ? PlaceColors{0xb8912f, 0x241a04} : PlaceColors{0xd9bd7e, 0x33290d};
 }
 
 uint32_t placeBarColor(int place, bool dark) {
@@ -63,10 +62,10 @@ uint32_t placeBarColor(int place, bool dark) {
 
 float placeChartY(double place) { return static_cast<float>((place - 8.5) * -0.125); }
 
-std::vector<trendTick> trendAxisTicks(size_t n) {
+std::vector<TrendTick> trendAxisTicks(size_t n) {
   if (n < 2) return {};
   const auto x = [n](size_t i) { return static_cast<float>(i) / static_cast<float>(n - 1); };
-  std::vector<trendTick> ticks = {{0, 0}};
+  std::vector<TrendTick> ticks = {{0, 0}};
   if (const size_t mid = n / 2; mid > 0 && mid < n - 1) ticks.push_back({mid, x(mid)});
   ticks.push_back({n - 1, 1});
   return ticks;

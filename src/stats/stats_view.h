@@ -14,49 +14,47 @@ namespace mirkle {
 // Lists of the stats page show this many rows per page.
 inline constexpr int kStatsPageRows = 10;
 
-// The wide layout (four cards a row, trend and distribution side by side): the content left of
-// the sidebar, less its divider and the page's padding, holds at least 700 points. A sidebar
-// width of 0 counts as 220 unless the sidebar is collapsed (the first frame has no animated
-// width yet).
-bool statsWide(float windowWidth, float sidebarWidth, bool sidebarCollapsed);
+// The wide layout (four tiles a row, trend and distribution side by side): the page beside the
+// sidebar, less its padding, holds at least 700 points.
+bool statsWide(float pageWidth);
 
 // One page of a list: the page shown (the requested one clamped to the pages there are), how
 // many pages (at least 1), and the rows [begin, end) on it.
-struct listPage {
+struct ListPage {
   int page = 0;
   int pages = 1;
   int begin = 0;
   int end = 0;
 };
-listPage pageOf(int rows, int requested, int perPage = kStatsPageRows);
+ListPage pageOf(int rows, int requested, int perPage = kStatsPageRows);
 
 // The hero table's columns, in their order on screen.
-enum class heroColumn { Name, Avg, Games, Wins, Top4 };
-inline constexpr std::array<heroColumn, 5> kHeroColumns = {
-    heroColumn::Name, heroColumn::Avg, heroColumn::Games, heroColumn::Wins, heroColumn::Top4};
+enum class HeroColumn { Name, Avg, Games, Wins, Top4 };
+inline constexpr std::array<HeroColumn, 5> kHeroColumns = {
+    HeroColumn::Name, HeroColumn::Avg, HeroColumn::Games, HeroColumn::Wins, HeroColumn::Top4};
 
 // The key `sortedStatsHeroes` sorts by.
-std::string_view heroColumnKey(heroColumn column);
+std::string_view heroColumnKey(HeroColumn column);
 // Counts sort most first; the name and the average place (lower is better) least first.
-bool naturalDescending(heroColumn column);
+bool naturalDescending(HeroColumn column);
 
-struct heroSortOrder {
-  heroColumn column = heroColumn::Games;
+struct HeroSortOrder {
+  HeroColumn column = HeroColumn::Games;
   bool descending = true;
-  friend bool operator==(const heroSortOrder&, const heroSortOrder&) = default;
+  friend bool operator==(const HeroSortOrder&, const HeroSortOrder&) = default;
 };
 
 // Settles an edit of the table's sort: a new column starts in its natural direction, a second
 // click on the same column keeps the flipped direction. Returns the order to apply; `*page`
 // returns to the first when the order changed.
-heroSortOrder settleHeroSort(heroSortOrder requested, const heroSortOrder& applied, int* page);
+HeroSortOrder settleHeroSort(HeroSortOrder requested, const HeroSortOrder& applied, int* page);
 
 // Badge colours of a place (background, number) in a theme; place 0 (none) looks like 2 to 4.
-struct placeColors {
+struct PlaceColors {
   uint32_t background = 0;
   uint32_t number = 0;
 };
-placeColors placeBadgeColors(int place, bool dark);
+PlaceColors placeBadgeColors(int place, bool dark);
 // The distribution's bar colour of a place.
 uint32_t placeBarColor(int place, bool dark);
 
@@ -67,12 +65,12 @@ float placeChartY(double place);
 // The points of a trend of `n` points (at least 2) that carry a date under the x axis: the
 // first, the middle one (n / 2) and the last, each with its own x (i / (n - 1)), so a label
 // sits under its point; the middle is left out where it is an end point (n = 2).
-struct trendTick {
+struct TrendTick {
   size_t index = 0;
   float x = 0;
-  friend bool operator==(const trendTick&, const trendTick&) = default;
+  friend bool operator==(const TrendTick&, const TrendTick&) = default;
 };
-std::vector<trendTick> trendAxisTicks(size_t n);
+std::vector<TrendTick> trendAxisTicks(size_t n);
 
 // The distribution's bar for `count` as a share of its track: counts over the largest (or over
 // 1 while the largest is below 2).

@@ -41,6 +41,16 @@ Column::Column(const ColumnOptions& options) : paddingBottom_(options.padding.bo
   }
 }
 
+PageBody::PageBody(const char* id, const ColumnOptions& options) {
+  ImGui::BeginChild(id, {0, 0}, false, ImGuiWindowFlags_NoBackground);
+  column_.emplace(options);
+}
+
+PageBody::~PageBody() {
+  column_.reset();  // the column ends inside the scroll area
+  ImGui::EndChild();
+}
+
 Column::~Column() {
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   if (pushedGap_) ImGui::PopStyleVar();

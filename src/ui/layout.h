@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cfloat>
+#include <optional>
 #include <string_view>
 
 #include <imgui.h>
@@ -55,6 +56,23 @@ class Column {
   float savedContentMaxX_ = 0;
   float savedWorkMaxX_ = 0;
   bool pushedGap_ = false;
+};
+
+// The body of a page: a scroll area filling the space left (no background of its own) with the
+// content in one column of `options`. Every page draws its body in one, so the scroll, padding and
+// centring of pages are the same everywhere; the column's width comes from the area, not the
+// window.
+class PageBody {
+ public:
+  PageBody(const char* id, const ColumnOptions& options);
+  ~PageBody();
+  PageBody(const PageBody&) = delete;
+  PageBody& operator=(const PageBody&) = delete;
+
+  float contentWidth() const { return column_->contentWidth(); }
+
+ private:
+  std::optional<Column> column_;  // made once the scroll area is open
 };
 
 // A row of fixed height across the available width whose items are centred vertically.

@@ -62,4 +62,10 @@ Theme baseTheme(bool dark);
 const Theme& currentTheme();
 void setCurrentTheme(const Theme& theme);
 
+// A colour that carries meaning, in its light and dark theme variants.
+struct ColorPair {
+  Color light, dark;
+  Color now() const { return currentTheme().dark ? dark : light; }
+};
+
 }  // namespace mirkle::ui

@@ -36,7 +36,7 @@ bool isSha256Hex(std::string_view s) {
 
 }  // namespace
 
-absl::StatusOr<releaseManifest> decodeReleaseManifest(std::string_view json,
+absl::StatusOr<ReleaseManifest> decodeReleaseManifest(std::string_view json,
                                                       std::string_view publicKeyBase64) {
   if (static_cast<int64_t>(json.size()) > kMaxManifestBytes) {
     return manifestError("errUpdateManifestTooLarge");
@@ -55,7 +55,7 @@ absl::StatusOr<releaseManifest> decodeReleaseManifest(std::string_view json,
   if (textOf(said, "app") != "mirkle" || textOf(said, "platform") != kUpdatePlatform) {
     return manifestError("errUpdateOtherPlatform");
   }
-  releaseManifest m{.version = textOf(said, "version"),
+  ReleaseManifest m{.version = textOf(said, "version"),
                     .notes = textOf(said, "notes"),
                     .date = textOf(said, "date"),
                     .url = textOf(said, "url"),

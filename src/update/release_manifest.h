@@ -21,7 +21,7 @@ inline constexpr int64_t kMaxManifestBytes = int64_t{1} << 20;
 inline constexpr char kUpdatePlatform[] = "linux-amd64";
 
 // What the signed statement says of the release.
-struct releaseManifest {
+struct ReleaseManifest {
   std::string version;  // as written, perhaps with a leading "v"
   std::string notes;    // Markdown; may be empty
   std::string date;     // RFC 3339; may be empty
@@ -35,7 +35,7 @@ struct releaseManifest {
 // `publicKeyBase64`) is checked over the statement's exact bytes before anything in it is read.
 // The statement must be mirkle's, for kUpdatePlatform, with "version", "url" and "page" strings,
 // a positive integer "size" and a "sha256" of 64 hex digits.
-absl::StatusOr<releaseManifest> decodeReleaseManifest(std::string_view json,
+absl::StatusOr<ReleaseManifest> decodeReleaseManifest(std::string_view json,
                                                       std::string_view publicKeyBase64);
 
 // A version's numeric fields after dropping a leading "v" ("v0.3.10" → 0, 3, 10); none when a

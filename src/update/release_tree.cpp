@@ -20,7 +20,7 @@ constexpr size_t kMaxMarkerBytes = 1 << 20;
 
 }  // namespace
 
-absl::StatusOr<releaseMarker> readReleaseMarker(const fs::path& root) {
+absl::StatusOr<ReleaseMarker> readReleaseMarker(const fs::path& root) {
   absl::StatusOr<std::string> text = readFile(root / kReleaseMarker, kMaxMarkerBytes);
   if (!text.ok()) return text.status();
   std::vector<absl::string_view> lines = absl::StrSplit(*text, '\n', absl::SkipEmpty());
@@ -28,7 +28,7 @@ absl::StatusOr<releaseMarker> readReleaseMarker(const fs::path& root) {
       !absl::StartsWith(lines[1], "version ") || !absl::StartsWith(lines[2], "platform ")) {
     return absl::InvalidArgumentError((root / kReleaseMarker).string() + " is no release marker");
   }
-  releaseMarker m{.version = std::string(lines[1].substr(8)),
+  ReleaseMarker m{.version = std::string(lines[1].substr(8)),
                   .platform = std::string(lines[2].substr(9))};
   for (size_t i = 3; i < lines.size(); ++i) m.entries.emplace(lines[i]);
   return m;
@@ -40,7 +40,7 @@ bool isReleaseTree(const fs::path& root) {
   if (::lstat(marker.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
     return false;
   }
-  absl::StatusOr<releaseMarker> m = readReleaseMarker(root);
+  absl::StatusOr<ReleaseMarker> m = readReleaseMarker(root);
   if (!m.ok() || !m->entries.contains("bin/mirkle")) return false;
   std::error_code ec;
   int seen = 0;

@@ -15,14 +15,14 @@ namespace mirkle {
 
 inline constexpr char kReleaseMarker[] = ".mirkle-release";
 
-struct releaseMarker {
+struct ReleaseMarker {
   std::string version;
   std::string platform;
   std::set<std::string> entries{};  // relative paths; folders end in "/"
 };
 
 // The marker at the top of `root`; NotFound without one, InvalidArgument when it is not one.
-absl::StatusOr<releaseMarker> readReleaseMarker(const std::filesystem::path& root);
+absl::StatusOr<ReleaseMarker> readReleaseMarker(const std::filesystem::path& root);
 
 // Whether `root` is a tree a release tarball made and nothing else uses: its marker is a file of
 // the user's, lists bin/mirkle, and lists every file and folder under `root` (a symlink or any

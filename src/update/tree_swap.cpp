@@ -99,7 +99,7 @@ absl::Status renamed(const fs::path& from, const fs::path& to) {
 }
 
 bool isVersion(const fs::path& tree, std::string_view version) {
-  absl::StatusOr<releaseMarker> m = readReleaseMarker(tree);
+  absl::StatusOr<ReleaseMarker> m = readReleaseMarker(tree);
   return m.ok() && isSameVersion(m->version, version);
 }
 
@@ -120,7 +120,7 @@ void rollBack(const fs::path& root) {
 }  // namespace
 
 absl::Status swapInTree(const fs::path& root, const fs::path& tree, const std::string& version,
-                        const swapStepHook& beforeStep) {
+                        const SwapStepHook& beforeStep) {
   auto step = [&](int n) { return beforeStep ? beforeStep(n) : absl::OkStatus(); };
   const fs::path parent = root.parent_path();
   if (absl::Status st = step(0); !st.ok()) return st;
@@ -162,21 +162,21 @@ absl::Status swapInTree(const fs::path& root, const fs::path& tree, const std::s
   return absl::OkStatus();
 }
 
-settledSwap settleTreeSwap(const fs::path& root, std::string_view runningVersion) {
+SettledSwap settleTreeSwap(const fs::path& root, std::string_view runningVersion) {
   struct stat st {};
-  if (::stat(journalOf(root).c_str(), &st) != 0) return settledSwap::Nothing;
+  if (::stat(journalOf(root).c_str(), &st) != 0) return SettledSwap::Nothing;
   std::optional<journal> j = readJournal(root);
   std::error_code ec;
   if (!j || !fs::exists(root, ec)) {
     // A journal cut short, or a kill between the two renames: the old tree goes back.
     rollBack(root);
-    return settledSwap::RolledBack;
+    return SettledSwap::RolledBack;
   }
   if (j->state == kSwapping) {
     if (!isVersion(root, j->version)) {
       // Killed before the exchange: nothing changed but the leftovers.
       rollBack(root);
-      return settledSwap::Nothing;
+      return SettledSwap::Nothing;
     }
     // Killed after it: finish by moving the old tree aside.
     for (const auto& e : fs::directory_iterator(stagingOf(root), ec)) {
@@ -186,20 +186,20 @@ settledSwap settleTreeSwap(const fs::path& root, std::string_view runningVersion
     j->state = kInstalled;
   }
   // Only the new tree's own program decides about it.
-  if (!isVersion(root, runningVersion)) return settledSwap::Nothing;
+  if (!isVersion(root, runningVersion)) return SettledSwap::Nothing;
   if (j->state == kInstalled) {
     // Its first start: it says when it is up (confirmTreeSwap).
     writeJournal(root, j->version, kStarting).IgnoreError();
-    return settledSwap::Nothing;
+    return SettledSwap::Nothing;
   }
   // The first start may still be coming up (a second launch a moment later): it decides.
   if (j->pid > 0 && j->pid != ::getpid() && ::kill(static_cast<pid_t>(j->pid), 0) == 0) {
-    return settledSwap::Nothing;
+    return SettledSwap::Nothing;
   }
   // A start after one that never said it was up: the old tree comes back.
   logf("update: version {} did not start; the previous version is put back", j->version);
   rollBack(root);
-  return settledSwap::RolledBack;
+  return SettledSwap::RolledBack;
 }
 
 void confirmTreeSwap(const fs::path& root, std::string_view runningVersion) {

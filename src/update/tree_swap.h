@@ -16,15 +16,15 @@ namespace mirkle {
 
 // Called before each step of a swap with its number (0, 1, …); an error fails the swap there.
 // For the tests' fault injection; the program passes none.
-using swapStepHook = std::function<absl::Status(int step)>;
+using SwapStepHook = std::function<absl::Status(int step)>;
 
 // Syncs `tree` (its files and folders) and swaps it in for `root`. Afterwards `root` holds the
 // new tree, the old one waits at root.update-old and the journal says the new tree has not
 // started yet. A failing step undoes the earlier ones: `root` is the old tree again.
 absl::Status swapInTree(const std::filesystem::path& root, const std::filesystem::path& tree,
-                        const std::string& version, const swapStepHook& beforeStep = {});
+                        const std::string& version, const SwapStepHook& beforeStep = {});
 
-enum class settledSwap {
+enum class SettledSwap {
   Nothing,     // no swap was under way, or this start is the new tree's first
   RolledBack,  // the old tree is back at the root: the caller starts it in place of this one
 };
@@ -32,7 +32,7 @@ enum class settledSwap {
 // At every start, before anything else (one stat when no swap is under way): finishes or undoes
 // a swap that was cut short; for the new tree's first start, notes the attempt; a later start of
 // the new tree that never said it started puts the old tree back.
-settledSwap settleTreeSwap(const std::filesystem::path& root, std::string_view runningVersion);
+SettledSwap settleTreeSwap(const std::filesystem::path& root, std::string_view runningVersion);
 
 // The new program is up: the old tree and the journal go.
 void confirmTreeSwap(const std::filesystem::path& root, std::string_view runningVersion);

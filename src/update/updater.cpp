@@ -48,7 +48,7 @@ fs::path treeIn(const fs::path& staging) {
 }
 
 // Every address the updater fetches: https, unless the tests' local server is in use.
-absl::Status requireHttps(const updaterConfig& config, const std::string& url) {
+absl::Status requireHttps(const UpdaterConfig& config, const std::string& url) {
   if (absl::StartsWith(url, "https://") || (config.plainHttp && absl::StartsWith(url, "http://"))) {
     return absl::OkStatus();
   }
@@ -57,7 +57,7 @@ absl::Status requireHttps(const updaterConfig& config, const std::string& url) {
 }
 
 // The highest version installed before (the running one when none is kept).
-std::string floorVersion(const updaterConfig& config) {
+std::string floorVersion(const UpdaterConfig& config) {
   if (config.statePath.empty()) return config.runningVersion;
   absl::StatusOr<std::string> text = readFile(config.statePath, 4096);
   if (!text.ok()) return config.runningVersion;
@@ -69,7 +69,7 @@ std::string floorVersion(const updaterConfig& config) {
 }
 
 // Whether `offered` is above the running version and every version installed before.
-absl::StatusOr<bool> isOfferNewer(const updaterConfig& config, const std::string& offered) {
+absl::StatusOr<bool> isOfferNewer(const UpdaterConfig& config, const std::string& offered) {
   return isNewerVersion(offered, floorVersion(config));
 }
 
@@ -80,7 +80,7 @@ fs::path installRootOf(const fs::path& executable) {
   return fs::weakly_canonical(executable, ec).parent_path().parent_path();  // <root>/bin/mirkle
 }
 
-absl::StatusOr<updateCheck> checkForUpdate(HttpClient& http, const updaterConfig& config,
+absl::StatusOr<UpdateCheck> checkForUpdate(HttpClient& http, const UpdaterConfig& config,
                                            std::stop_token stop) {
   if (config.server.empty() || config.publicKey.empty()) {
     return locales::localizedError("errUpdateNotConfigured", {},
@@ -114,19 +114,19 @@ absl::StatusOr<updateCheck> checkForUpdate(HttpClient& http, const updaterConfig
   if (!r.ok()) return r.status();
   if (r->status < 200 || r->status > 299) return httpError("errUpdateManifestHttp", *r);
   if (!body.ok()) return body.status();
-  absl::StatusOr<releaseManifest> m = decodeReleaseManifest(*body, config.publicKey);
+  absl::StatusOr<ReleaseManifest> m = decodeReleaseManifest(*body, config.publicKey);
   if (!m.ok()) return m.status();
   for (const std::string* url : {&m->url, &m->page}) {
     if (absl::Status st = requireHttps(config, *url); !st.ok()) return st;
   }
   absl::StatusOr<bool> newer = isOfferNewer(config, m->version);
   if (!newer.ok()) return newer.status();
-  return updateCheck{
+  return UpdateCheck{
       .newer = *newer, .replaceable = isReleaseTree(config.installRoot), .manifest = *std::move(m)};
 }
 
-absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
-                           const releaseManifest& manifest, const HttpProgress& progress,
+absl::Status installUpdate(HttpClient& http, const UpdaterConfig& config,
+                           const ReleaseManifest& manifest, const HttpProgress& progress,
                            std::stop_token stop) {
   if (!isReleaseTree(config.installRoot)) {
     return locales::localizedError("errUpdateSystemInstall",
@@ -194,7 +194,7 @@ absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
     return locales::localizedError("errUpdateNoProgram", {}, absl::StatusCode::kDataLoss);
   }
   // The tree's own word on what it is must be what was signed.
-  absl::StatusOr<releaseMarker> marker = readReleaseMarker(tree);
+  absl::StatusOr<ReleaseMarker> marker = readReleaseMarker(tree);
   const std::string got = marker.ok() ? marker->version : "?";
   if (!marker.ok() || marker->platform != kUpdatePlatform ||
       !isSameVersion(got, manifest.version)) {

@@ -19,7 +19,7 @@ namespace mirkle {
 // The path of the manifest on the release server.
 inline constexpr char kManifestPath[] = "/release/update-linux-amd64.json";
 
-struct updaterConfig {
+struct UpdaterConfig {
   std::string server;          // the release server, e.g. "https://releases.example.org"
   std::string publicKey;       // standard base64 of the 32-byte Ed25519 key; empty: no updates
   std::string runningVersion;  // this build's version
@@ -32,25 +32,25 @@ struct updaterConfig {
   std::filesystem::path statePath;
   // Addresses may be http://: for the tests' local server only, never set by the program.
   bool plainHttp = false;
-  swapStepHook beforeSwapStep{};  // the tests' fault injection into the swap; none in the program
+  SwapStepHook beforeSwapStep{};  // the tests' fault injection into the swap; none in the program
 };
 
 // The tree of the running program: the prefix of its bin folder.
 std::filesystem::path installRootOf(const std::filesystem::path& executable);
 
-struct updateCheck {
+struct UpdateCheck {
   // The statement offers a version above the running one and above every one installed before.
   bool newer = false;
   // The running tree is one the updater may replace; otherwise the dialog points to the page.
   bool replaceable = false;
-  releaseManifest manifest;
+  ReleaseManifest manifest;
 };
 
 // Reads the manifest (at most 1 MiB), verifies its signature and compares its version. Errors: no
 // update key in this build, an address that is not https://, the server unreachable or
 // answering other than 2xx, a manifest that is too large, not JSON, unsigned, badly signed, for
 // another platform or incomplete, a version that is not one.
-absl::StatusOr<updateCheck> checkForUpdate(HttpClient& http, const updaterConfig& config,
+absl::StatusOr<UpdateCheck> checkForUpdate(HttpClient& http, const UpdaterConfig& config,
                                            std::stop_token stop = {});
 
 // Downloads the statement's archive (with progress, cut at its signed size), checks its SHA-256,
@@ -60,8 +60,8 @@ absl::StatusOr<updateCheck> checkForUpdate(HttpClient& http, const updaterConfig
 // changes before all of that holds, and a failure at any step leaves it whole. Refused for a
 // tree that is not a release tree and for a version not above the running one or one installed
 // before.
-absl::Status installUpdate(HttpClient& http, const updaterConfig& config,
-                           const releaseManifest& manifest, const HttpProgress& progress,
+absl::Status installUpdate(HttpClient& http, const UpdaterConfig& config,
+                           const ReleaseManifest& manifest, const HttpProgress& progress,
                            std::stop_token stop = {});
 
 }  // namespace mirkle

@@ -14,6 +14,7 @@
 #include "locales/catalog.h"
 #include "pages/routes.h"
 #include "pages/shell_metrics.h"
+#include "support/callback_host.h"
 
 namespace mirkle {
 namespace {
@@ -27,23 +28,23 @@ TEST(NewAppTest, StartPageFiltersAndStatsRangeComeFromTheSettings) {
     std::string wantPath;
     int wantRange;
   };
-  for (const Case& c : std::vector<Case>{{"home", 0, "/home", 30},
+  for (const Case& c : std::vector<Case>{{"home", 0, "/compendium", 30},
                                          {"settings", 7, "/settings", 7},
-                                         {"home", 90, "/home", 90},
-                                         {"home", 30, "/home", 30}}) {
+                                         {"home", 90, "/compendium", 90},
+                                         {"home", 30, "/compendium", 30}}) {
     Settings s;
     s.StartPage = c.startPage;
     s.StatsRangeDays = c.storedRange;
     s.Filters = CompendiumFilters{.View = "heroes", .Tier = 9, .Race = ""};
-    app a = newApp(s);
+    App a = newApp(s);
     EXPECT_EQ(a.router.current(), c.wantPath);
     EXPECT_EQ(a.router.history().size(), 1u) << "the start page is the first history entry";
     EXPECT_EQ(a.statsRangeDays, c.wantRange);
     EXPECT_EQ(a.settings.StatsRangeDays, c.storedRange) << "the stored value is kept as it was";
-    EXPECT_EQ(a.filters.view, "heroes");
-    EXPECT_EQ(a.filters.tier, 0);
-    EXPECT_EQ(a.filters.race, neutralRaceValue);
-    EXPECT_FALSE(a.sidebarCollapsed);
+    EXPECT_EQ(a.compendium.filter.view, "heroes");
+    EXPECT_EQ(a.compendium.filter.tier, 0);
+    EXPECT_EQ(a.compendium.filter.race, neutralRaceValue);
+    EXPECT_FALSE(a.shell.sidebarCollapsed);
   }
 }
 
@@ -54,8 +55,13 @@ class SettingsOpsTest : public ::testing::Test {
     fs::remove_all(dir_);
     a_ = newApp(Settings{});
     a_.settingsPath = dir_ / "settings.json";
-    a_.applyTheme = [this](const std::string& v) { calls_.push_back("theme:" + v + saved(v)); };
-    a_.applyLocale = [this](const std::string& v) { calls_.push_back("locale:" + v + saved(v)); };
+    host_.onApplyTheme = [this](const std::string& v) {
+      calls_.push_back("theme:" + v + saved(v));
+    };
+    host_.onApplyLocale = [this](const std::string& v) {
+      calls_.push_back("locale:" + v + saved(v));
+    };
+    a_.host = &host_;
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -68,7 +74,8 @@ class SettingsOpsTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  app a_;
+  test_support::CallbackHost host_;
+  App a_;
   std::vector<std::string> calls_;
 };
 
@@ -83,7 +90,7 @@ TEST_F(SettingsOpsTest, ThemeIsAppliedBeforeSavingAndLanguageAfter) {
 
 TEST_F(SettingsOpsTest, StartPageIsSavedButTheCurrentPageStays) {
   setStartPage(a_, "settings");
-  EXPECT_EQ(a_.router.current(), "/home");
+  EXPECT_EQ(a_.router.current(), "/compendium");
   EXPECT_EQ(loadSettings(a_.settingsPath).StartPage, "settings");
   setNotifications(a_, false);
   EXPECT_FALSE(loadSettings(a_.settingsPath).Notifications);
@@ -117,9 +124,9 @@ TEST(AppInfoTest, GameLocaleFollowsTheShownLanguage) {
   for (auto [lang, want] : std::vector<std::pair<std::string, std::string>>{
            {"en", "enUS"}, {"ja", "jaJP"}, {"zh-Hans", "zhCN"}}) {
     locales::setCurrentLanguage(lang);
-    EXPECT_EQ(HsLocale(), want) << lang;
+    EXPECT_EQ(hsLocale(), want) << lang;
   }
-  appInfo info = currentAppInfo();
+  AppInfo info = currentAppInfo();
   EXPECT_EQ(info.name + " " + info.version, "mirkle " MIRKLE_PROJECT_VERSION);
   EXPECT_EQ(info.platform.find('/') != std::string::npos, true) << info.platform;
 }

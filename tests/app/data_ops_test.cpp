@@ -13,6 +13,7 @@
 #include "data/data_service.h"
 #include "data/package_files.h"
 #include "settings/settings.h"
+#include "support/callback_host.h"
 
 namespace mirkle {
 namespace {
@@ -51,14 +52,16 @@ class EnsureLocalePackageTest : public ::testing::Test {
 
   // Runs ensureLocalePackage with tasks that finish before it returns.
   void ensure(DataService& data) {
-    app a = newApp(Settings{});
+    App a = newApp(Settings{});
     a.data = &data;
-    a.post = [this](std::function<void()> fn) {
+    test_support::CallbackHost host;
+    host.onPost = [this](std::function<void()> fn) {
       ++posts_;
       fn();
     };
     BackgroundTasks tasks;
-    a.runTask = [&](std::function<void(std::stop_token)> t) { tasks.start(std::move(t)); };
+    host.onRunTask = [&](Host::Task t) { tasks.start(std::move(t)); };
+    a.host = &host;
     ensureLocalePackage(a);
   }
 
@@ -96,7 +99,7 @@ TEST_F(EnsureLocalePackageTest, ReadyPackageStartsNothing) {
   {
     DataService data(
         dir_, [] { return std::string("enUS"); }, http, "http://127.0.0.1:9");
-    ASSERT_EQ(data.GetStatus().State, kStateReady);
+    ASSERT_EQ(data.getStatus().State, kStateReady);
     ensure(data);
   }
   EXPECT_TRUE(http.requested().empty());
@@ -109,7 +112,7 @@ TEST_F(EnsureLocalePackageTest, CorruptPackageIsDownloadedAgain) {
   RecordingHttp http;
   {
     DataService data(dir_, nullptr, http, "http://127.0.0.1:9");
-    ASSERT_EQ(data.GetStatus().State, kStateInvalid);
+    ASSERT_EQ(data.getStatus().State, kStateInvalid);
     ensure(data);
   }
   EXPECT_EQ(http.requested().size(), 1u);
@@ -123,26 +126,28 @@ TEST_F(RefreshPoolTest, FilterThePoolNoLongerOffersIsClearedAndSaved) {
   RecordingHttp http;
   DataService data(
       dir_, [] { return std::string("enUS"); }, http, "http://127.0.0.1:9");
-  app a = newApp(Settings{});
+  App a = newApp(Settings{});
   a.data = &data;
   a.settingsPath = dir_ / "settings.json";
   std::vector<char32_t> glyphs;
-  a.addGlyphs = [&](const std::vector<char32_t>& cps) { glyphs = cps; };
+  test_support::CallbackHost host;
+  host.onAddGlyphs = [&](const std::vector<char32_t>& cps) { glyphs = cps; };
+  a.host = &host;
 
   // The neutral tribe is never looked up, so it is neither cleared nor saved.
-  a.filters.race = neutralRaceValue;
+  a.compendium.filter.race = neutralRaceValue;
   refreshPool(a);
   ASSERT_EQ(a.cards.pool.size(), 1u);
-  EXPECT_EQ(a.filters.race, neutralRaceValue);
+  EXPECT_EQ(a.compendium.filter.race, neutralRaceValue);
   EXPECT_FALSE(fs::exists(a.settingsPath));
   EXPECT_FALSE(glyphs.empty());
 
-  a.filters.race = "MURLOC";
-  a.filters.tier = 3;
+  a.compendium.filter.race = "MURLOC";
+  a.compendium.filter.tier = 3;
   refreshPool(a);
-  EXPECT_EQ(a.filters.race, "");
-  EXPECT_EQ(a.filters.tier, 3);
-  EXPECT_EQ(loadSettings(a.settingsPath).Filters, a.filters.persisted());
+  EXPECT_EQ(a.compendium.filter.race, "");
+  EXPECT_EQ(a.compendium.filter.tier, 3);
+  EXPECT_EQ(loadSettings(a.settingsPath).Filters, a.compendium.filter.persisted());
 
   // Without spells the other lists still load and the failure is kept for the page.
   fs::remove(dir_ / "spells.enUS.json");
@@ -153,15 +158,15 @@ TEST_F(RefreshPoolTest, FilterThePoolNoLongerOffersIsClearedAndSaved) {
 }
 
 TEST_F(RefreshPoolTest, ResetKeepsViewAndModeAndEmptiesTheSearch) {
-  app a = newApp(Settings{});
+  App a = newApp(Settings{});
   a.settingsPath = dir_ / "settings.json";
   setFilters(a, "spells", "duos", 4, "BEAST", "TAUNT");
-  a.search = "wrath";
+  a.compendium.search = "wrath";
   resetFilters(a);
-  EXPECT_EQ(a.filters,
-            (filterState{.view = "spells", .mode = "duos", .tier = 0, .race = "", .mechanic = ""}));
-  EXPECT_EQ(a.search, "");
-  EXPECT_EQ(filtersFromSettings(loadSettings(a.settingsPath).Filters), a.filters);
+  EXPECT_EQ(a.compendium.filter,
+            (FilterState{.view = "spells", .mode = "duos", .tier = 0, .race = "", .mechanic = ""}));
+  EXPECT_EQ(a.compendium.search, "");
+  EXPECT_EQ(filtersFromSettings(loadSettings(a.settingsPath).Filters), a.compendium.filter);
 }
 
 TEST(BackgroundTasksTest, StoppingWakesASleepingTask) {

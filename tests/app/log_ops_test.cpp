@@ -12,6 +12,7 @@
 #include "locales/catalog.h"
 #include "matches/archive.h"
 #include "settings/settings.h"
+#include "support/callback_host.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
 
@@ -37,22 +38,24 @@ class LogOps : public ::testing::Test {
     locales::setCurrentLanguage("en");
     a_.importedPath = dir_.path() / "importedMatches.json";
     a_.settingsPath = dir_.path() / "settings.json";
-    a_.post = [](std::function<void()> fn) { fn(); };
-    a_.runTask = [this](std::function<void(std::stop_token)> task) {
+    host_.onPost = [](std::function<void()> fn) { fn(); };
+    host_.onRunTask = [this](Host::Task task) {
       ++tasks_;
       task(std::stop_token{});
     };
+    a_.host = &host_;
   }
   void useInstall(fs::path install) {
-    logScanHooks hooks;
+    LogScanHooks hooks;
     hooks.discover = [install] { return std::vector<fs::path>{install}; };
     hooks.zone = absl::UTCTimeZone();
     scan_ = std::make_unique<LogScanService>("", std::move(hooks));
     a_.logScan = scan_.get();
   }
 
-  test_support::tempDir dir_{"log_ops"};
-  app a_;
+  test_support::TempDir dir_{"log_ops"};
+  test_support::CallbackHost host_;
+  App a_;
   std::unique_ptr<LogScanService> scan_;
   int tasks_ = 0;
 };
@@ -70,16 +73,16 @@ TEST_F(LogOps, ConsentImportsTheOldLogsOnceAndAgainAddsNothing) {
 
   grantLogConsent(a_);
   EXPECT_EQ(loadSettings(a_.settingsPath).LogScanConsent, std::optional<bool>(true));
-  EXPECT_FALSE(a_.logImport.running);
-  EXPECT_EQ(a_.recordsStatus, "3 games found in 3 log folders, 3 new");
-  EXPECT_FALSE(a_.recordsStatusErr);
-  const std::vector<bgMatch> saved = loadImportedMatches(a_.importedPath).matches;
+  EXPECT_FALSE(a_.dataPage.logImport.running);
+  EXPECT_EQ(a_.dataPage.recordsStatus, "3 games found in 3 log folders, 3 new");
+  EXPECT_FALSE(a_.dataPage.recordsStatusErr);
+  const std::vector<Match> saved = loadImportedMatches(a_.importedPath).matches;
   ASSERT_EQ(saved.size(), 3u);
   EXPECT_EQ(absl::ToCivilDay(saved[2].start, absl::UTCTimeZone()), absl::CivilDay(2026, 3, 2));
   EXPECT_TRUE(a_.stats.has_value());
 
   importFromGameLogs(a_);
-  EXPECT_EQ(a_.recordsStatus, "3 games found in 3 log folders, 0 new");
+  EXPECT_EQ(a_.dataPage.recordsStatus, "3 games found in 3 log folders, 0 new");
   EXPECT_EQ(loadImportedMatches(a_.importedPath).matches.size(), 3u);
 }
 
@@ -89,14 +92,15 @@ TEST_F(LogOps, UnreadableFoldersAreCountedAndAMissingInstallIsAFailure) {
   fs::create_directories(logs / "Hearthstone_2026_03_02_13_00_00/Power.log");  // not a file
   useInstall(dir_.path() / "Hearthstone");
   importFromGameLogs(a_);
-  EXPECT_EQ(a_.recordsStatus, "1 game found in 2 log folders, 1 new; 1 folder could not be read");
+  EXPECT_EQ(a_.dataPage.recordsStatus,
+            "1 game found in 2 log folders, 1 new; 1 folder could not be read");
 
   useInstall(dir_.path() / "nowhere");
   importFromGameLogs(a_);
-  EXPECT_TRUE(a_.recordsStatusErr);
-  EXPECT_EQ(a_.recordsStatus,
+  EXPECT_TRUE(a_.dataPage.recordsStatusErr);
+  EXPECT_EQ(a_.dataPage.recordsStatus,
             "Last attempt failed: the game's log folder was not found on this computer");
-  EXPECT_FALSE(a_.logImport.running);
+  EXPECT_FALSE(a_.dataPage.logImport.running);
 }
 
 // A folder chosen by hand is stored as chosen; with consent its old logs come in at once, and
@@ -104,20 +108,20 @@ TEST_F(LogOps, UnreadableFoldersAreCountedAndAMissingInstallIsAFailure) {
 TEST_F(LogOps, ChosenFolderIsStoredAndItsOldLogsImported) {
   useInstall(dir_.path() / "nowhere");
   grantLogConsent(a_);
-  EXPECT_EQ(a_.recordsStatus, "");
-  EXPECT_FALSE(a_.logImport.running);
+  EXPECT_EQ(a_.dataPage.recordsStatus, "");
+  EXPECT_FALSE(a_.dataPage.logImport.running);
 
   const fs::path install = dir_.path() / "Games/Hearthstone";
   write(install / "Logs/Hearthstone_2026_03_01_13_00_00/Power.log", game("battlegrounds_aranna"));
   setLogScanDir(a_, install.string());
   EXPECT_EQ(loadSettings(a_.settingsPath).LogScanDir, install.string());
-  EXPECT_EQ(a_.recordsStatus, "1 game found in 1 log folder, 1 new");
+  EXPECT_EQ(a_.dataPage.recordsStatus, "1 game found in 1 log folder, 1 new");
   EXPECT_EQ(a_.importedMatches.size(), 1u);
 }
 
 TEST_F(LogOps, OneImportAtATimeAndRefusalIsStored) {
   useInstall(dir_.path() / "Hearthstone");
-  a_.logImport.running = true;
+  a_.dataPage.logImport.running = true;
   importFromGameLogs(a_);
   EXPECT_EQ(tasks_, 0);
 

@@ -19,6 +19,7 @@
 #include "matches/records.h"
 #include "platform/atomic_file.h"
 #include "platform/fake_file_dialogs.h"
+#include "support/callback_host.h"
 #include "support/full_disk.h"
 
 namespace mirkle {
@@ -26,8 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bgMatch matchAt(int64_t sec, std::string hero, int place) {
-  bgMatch m;
+Match matchAt(int64_t sec, std::string hero, int place) {
+  Match m;
   m.start = absl::FromUnixSeconds(sec);
   m.heroID = std::move(hero);
   m.place = place;
@@ -50,7 +51,8 @@ class MatchOps : public ::testing::Test {
   std::shared_ptr<platform::FakeFileDialogs> useFakeDialogs() {
     auto fake = std::make_shared<platform::FakeFileDialogs>();
     a_.dialogs = fake;
-    a_.post = [this](std::function<void()> fn) {
+    a_.host = &host_;
+    host_.onPost = [this](std::function<void()> fn) {
       {
         std::lock_guard l(postMu_);
         posted_.push_back(std::move(fn));
@@ -71,7 +73,8 @@ class MatchOps : public ::testing::Test {
     return true;
   }
 
-  app a_;
+  test_support::CallbackHost host_;
+  App a_;
   fs::path dir_;
   std::mutex postMu_;
   std::condition_variable postCv_;
@@ -81,7 +84,7 @@ class MatchOps : public ::testing::Test {
 TEST_F(MatchOps, ScannedMatchIsSavedOnceAndAKnownOneChangesNothing) {
   applyScannedMatch(a_, matchAt(1'700'000'000, "BG_HERO_1", 3));
   ASSERT_EQ(a_.importedMatches.size(), 1u);
-  std::vector<bgMatch> saved = loadImportedMatches(a_.importedPath).matches;
+  std::vector<Match> saved = loadImportedMatches(a_.importedPath).matches;
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(fs::status(a_.importedPath).permissions(),
             fs::perms::owner_read | fs::perms::owner_write)
@@ -92,7 +95,7 @@ TEST_F(MatchOps, ScannedMatchIsSavedOnceAndAKnownOneChangesNothing) {
   // The same start second and hero with a place of its own: still the known match, and the
   // archive is not written again.
   fs::remove(a_.importedPath);
-  bgMatch again = matchAt(1'700'000'000, "BG_HERO_1", 5);
+  Match again = matchAt(1'700'000'000, "BG_HERO_1", 5);
   again.start += absl::Milliseconds(400);
   applyScannedMatch(a_, again);
   EXPECT_EQ(a_.importedMatches.size(), 1u);
@@ -101,27 +104,27 @@ TEST_F(MatchOps, ScannedMatchIsSavedOnceAndAKnownOneChangesNothing) {
 }
 
 TEST_F(MatchOps, ImportReportsNewAndKnownAndKeepsMatchesWhenSavingFails) {
-  std::vector<bgMatch> file = {matchAt(1'700'000'100, "BG_HERO_2", 1),
-                               matchAt(1'700'000'000, "BG_HERO_1", 4)};
+  std::vector<Match> file = {matchAt(1'700'000'100, "BG_HERO_2", 1),
+                             matchAt(1'700'000'000, "BG_HERO_1", 4)};
   applyImportedMatches(a_, file);
-  EXPECT_EQ(a_.recordsStatus, "Import done: 2 new, 0 already present");
-  EXPECT_FALSE(a_.recordsStatusErr);
+  EXPECT_EQ(a_.dataPage.recordsStatus, "Import done: 2 new, 0 already present");
+  EXPECT_FALSE(a_.dataPage.recordsStatusErr);
   // Oldest first whatever the file's order.
   EXPECT_EQ(a_.importedMatches[0].heroID, "BG_HERO_1");
 
   applyImportedMatches(a_, file);
-  EXPECT_EQ(a_.recordsStatus, "Import done: 0 new, 2 already present");
+  EXPECT_EQ(a_.dataPage.recordsStatus, "Import done: 0 new, 2 already present");
   EXPECT_EQ(loadImportedMatches(a_.importedPath).matches.size(), 2u);
 
   {
     test_support::FullDisk full(16);
     applyImportedMatches(a_, {matchAt(1'700'000'200, "BG_HERO_3", 2)});
   }
-  EXPECT_TRUE(a_.recordsStatusErr);
-  EXPECT_EQ(
-      a_.recordsStatus.rfind("Merged into your stats, but saving the local archive failed: ", 0),
-      0u)
-      << a_.recordsStatus;
+  EXPECT_TRUE(a_.dataPage.recordsStatusErr);
+  EXPECT_EQ(a_.dataPage.recordsStatus.rfind(
+                "Merged into your stats, but saving the local archive failed: ", 0),
+            0u)
+      << a_.dataPage.recordsStatus;
   EXPECT_EQ(a_.importedMatches.size(), 3u);
 }
 
@@ -154,9 +157,10 @@ TEST_F(MatchOps, BrokenArchiveIsKeptAsideBeforeTheFirstSave) {
     const std::map<std::string, std::string> aside = keptAside(dir_);
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(aside.begin()->second, bytes);
-    EXPECT_TRUE(a_.recordsStatusErr);
-    EXPECT_EQ(a_.recordsStatus, "The match archive could not be read and was kept aside as " +
-                                    aside.begin()->first + "; new matches start a new archive");
+    EXPECT_TRUE(a_.dataPage.recordsStatusErr);
+    EXPECT_EQ(a_.dataPage.recordsStatus,
+              "The match archive could not be read and was kept aside as " + aside.begin()->first +
+                  "; new matches start a new archive");
 
     applyScannedMatch(a_, matchAt(1'700'000'000, "BG_HERO_1", 3));
     EXPECT_EQ(loadImportedMatches(a_.importedPath).matches.size(), 1u);
@@ -168,15 +172,15 @@ TEST_F(MatchOps, BrokenArchiveIsKeptAsideBeforeTheFirstSave) {
 TEST_F(MatchOps, UnreadableArchiveIsNeverSavedOver) {
   fs::create_directories(a_.importedPath);  // a directory where the file should be
   openArchive(a_);
-  EXPECT_TRUE(a_.recordsStatusErr);
-  EXPECT_EQ(a_.recordsStatus.rfind("The match archive could not be read (", 0), 0u)
-      << a_.recordsStatus;
+  EXPECT_TRUE(a_.dataPage.recordsStatusErr);
+  EXPECT_EQ(a_.dataPage.recordsStatus.rfind("The match archive could not be read (", 0), 0u)
+      << a_.dataPage.recordsStatus;
   applyScannedMatch(a_, matchAt(1'700'000'000, "BG_HERO_1", 3));
   applyImportedMatches(a_, {matchAt(1'700'000'100, "BG_HERO_2", 1)});
   EXPECT_EQ(a_.importedMatches.size(), 2u);  // kept in memory
   EXPECT_TRUE(fs::is_directory(a_.importedPath));
   EXPECT_TRUE(keptAside(dir_).empty());
-  EXPECT_TRUE(a_.recordsStatusErr);
+  EXPECT_TRUE(a_.dataPage.recordsStatusErr);
 }
 
 // Killed while saving its first match over a broken archive, at any moment: the broken file is
@@ -192,7 +196,7 @@ TEST_F(MatchOps, KilledWhileSavingOverABrokenArchiveLosesNeither) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(fds[0]);
-      app c;
+      App c;
       c.importedPath = a_.importedPath;
       openArchive(c);
       for (int64_t i = 0;; ++i) {
@@ -212,7 +216,7 @@ TEST_F(MatchOps, KilledWhileSavingOverABrokenArchiveLosesNeither) {
     const std::map<std::string, std::string> aside = keptAside(dir_);
     ASSERT_EQ(aside.size(), 1u) << "round " << round;
     EXPECT_EQ(aside.begin()->second, broken);
-    const archiveLoad archive = loadImportedMatches(a_.importedPath);
+    const ArchiveLoad archive = loadImportedMatches(a_.importedPath);
     EXPECT_FALSE(archive.unparsable) << "round " << round;
     EXPECT_FALSE(archive.matches.empty()) << "round " << round;
   }
@@ -220,8 +224,8 @@ TEST_F(MatchOps, KilledWhileSavingOverABrokenArchiveLosesNeither) {
 
 TEST_F(MatchOps, RecordsErrorShowsTheRenderedMessage) {
   setRecordsError(a_, locales::localizedError("errMatchesEmpty"));
-  EXPECT_EQ(a_.recordsStatus, "Last attempt failed: No importable matches in the file");
-  EXPECT_TRUE(a_.recordsStatusErr);
+  EXPECT_EQ(a_.dataPage.recordsStatus, "Last attempt failed: No importable matches in the file");
+  EXPECT_TRUE(a_.dataPage.recordsStatusErr);
 }
 
 TEST_F(MatchOps, ExportWritesEveryMatchToTheChosenFileAndImportReadsItBack) {
@@ -232,9 +236,9 @@ TEST_F(MatchOps, ExportWritesEveryMatchToTheChosenFileAndImportReadsItBack) {
   dialogs->pushPath(file);
   exportMatches(a_);
   ASSERT_TRUE(runNextPost());
-  EXPECT_EQ(a_.recordsStatus, "Exported 2 matches");
+  EXPECT_EQ(a_.dataPage.recordsStatus, "Exported 2 matches");
   EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_FALSE(a_.recordsStatusErr);
+  EXPECT_FALSE(a_.dataPage.recordsStatusErr);
   ASSERT_EQ(dialogs->saves().size(), 1u);
   EXPECT_EQ(dialogs->saves()[0].title, "Export Matches");
   EXPECT_EQ(dialogs->saves()[0].suggestedName, exportFileName(absl::Now()));
@@ -245,7 +249,7 @@ TEST_F(MatchOps, ExportWritesEveryMatchToTheChosenFileAndImportReadsItBack) {
   dialogs->pushPath(file);
   importMatches(a_);
   ASSERT_TRUE(runNextPost());
-  EXPECT_EQ(a_.recordsStatus, "Import done: 1 new, 1 already present");
+  EXPECT_EQ(a_.dataPage.recordsStatus, "Import done: 1 new, 1 already present");
   EXPECT_EQ(a_.importedMatches.size(), 2u);
 }
 
@@ -257,23 +261,25 @@ TEST_F(MatchOps, ImportFailuresShowOnTheCardAndCancelDoesNothing) {
   dialogs->pushPath(dir_ / "other.json");
   importMatches(a_);
   ASSERT_TRUE(runNextPost());
-  EXPECT_EQ(a_.recordsStatus, "Last attempt failed: This is not an mirkle match file");
-  EXPECT_TRUE(a_.recordsStatusErr);
+  EXPECT_EQ(a_.dataPage.recordsStatus, "Last attempt failed: This is not an mirkle match file");
+  EXPECT_TRUE(a_.dataPage.recordsStatusErr);
 
   dialogs->pushPath(dir_ / "missing.json");
   importMatches(a_);
   ASSERT_TRUE(runNextPost());
-  EXPECT_TRUE(a_.recordsStatusErr);
-  EXPECT_NE(a_.recordsStatus.find("missing.json"), std::string::npos) << a_.recordsStatus;
+  EXPECT_TRUE(a_.dataPage.recordsStatusErr);
+  EXPECT_NE(a_.dataPage.recordsStatus.find("missing.json"), std::string::npos)
+      << a_.dataPage.recordsStatus;
 
   // A cancelled dialog posts nothing; the next answer proves the thread went by.
-  a_.recordsStatus.clear();
+  a_.dataPage.recordsStatus.clear();
   dialogs->pushCancel();
   importMatches(a_);
   dialogs->pushError(absl::UnavailableError("no file chooser"));
   importMatches(a_);
   ASSERT_TRUE(runNextPost());
-  EXPECT_NE(a_.recordsStatus.find("no file chooser"), std::string::npos) << a_.recordsStatus;
+  EXPECT_NE(a_.dataPage.recordsStatus.find("no file chooser"), std::string::npos)
+      << a_.dataPage.recordsStatus;
   EXPECT_EQ(dialogs->opens().size(), 4u);
 }
 

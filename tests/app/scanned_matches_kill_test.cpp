@@ -75,7 +75,7 @@ class ScannedMatchesKill : public ::testing::Test {
   // called between every two steps that touch the disk.
   template <typename Moment>
   void runProgram(const std::vector<std::string>& pieces, Moment moment) const {
-    app a;
+    App a;
     a.importedPath = data() / "importedMatches.json";
     openArchive(a);
     LogScanService scan({}, {.discover = [this] { return std::vector<fs::path>{game()}; },
@@ -90,12 +90,12 @@ class ScannedMatchesKill : public ::testing::Test {
                              .zone = absl::UTCTimeZone(),
                              .statePath = data() / "logScan.json"});
     a.logScan = &scan;
-    scan.OnMatch = [&](const bgMatch& m) {
+    scan.OnMatch = [&](const Match& m) {
       moment();
       applyScannedMatch(a, m);
       moment();
     };
-    scan.SetEnabled(true);
+    scan.setEnabled(true);
     scan.scanOnce();
     for (const std::string& piece : pieces) {
       moment();
@@ -106,9 +106,9 @@ class ScannedMatchesKill : public ::testing::Test {
     scan.scanOnce();
   }
 
-  static std::vector<matchKey> archivedKeys(const fs::path& archive) {
-    std::vector<matchKey> keys;
-    for (const bgMatch& m : loadImportedMatches(archive).matches) keys.push_back(keyOf(m));
+  static std::vector<MatchKey> archivedKeys(const fs::path& archive) {
+    std::vector<MatchKey> keys;
+    for (const Match& m : loadImportedMatches(archive).matches) keys.push_back(keyOf(m));
     return keys;
   }
 
@@ -119,7 +119,7 @@ TEST_F(ScannedMatchesKill, EveryGameIsArchivedOnceWhereverTheRunIsKilled) {
   const std::vector<std::string> pieces = sessionPieces();
   reset();
   runProgram(pieces, [] {});
-  const std::vector<matchKey> expected = archivedKeys(data() / "importedMatches.json");
+  const std::vector<MatchKey> expected = archivedKeys(data() / "importedMatches.json");
   ASSERT_EQ(expected.size(), 6u) << "six games, told apart by their starts";
 
   int moments = 0;
@@ -159,7 +159,7 @@ TEST_F(ScannedMatchesKill, GamesOfARunWithAnUnreadableArchiveArriveLater) {
   reset();
   runProgram(pieces, [] {});
   const fs::path archive = data() / "importedMatches.json";
-  const std::vector<matchKey> expected = archivedKeys(archive);
+  const std::vector<MatchKey> expected = archivedKeys(archive);
 
   reset();
   fs::create_directories(archive);
@@ -168,12 +168,12 @@ TEST_F(ScannedMatchesKill, GamesOfARunWithAnUnreadableArchiveArriveLater) {
   EXPECT_TRUE(fs::is_directory(archive));
 
   fs::remove_all(archive);
-  bgMatch older;
+  Match older;
   older.start = absl::FromUnixSeconds(1'700'000'000);
   older.heroID = "BG_HERO_OLD";
   ASSERT_TRUE(saveImportedMatches(archive, {older}).ok());
   runProgram({}, [] {});
-  std::vector<matchKey> want = {keyOf(older), expected[0], expected[1]};
+  std::vector<MatchKey> want = {keyOf(older), expected[0], expected[1]};
   EXPECT_EQ(archivedKeys(archive), want);
 }
 

@@ -8,6 +8,7 @@
 
 #include "absl/time/clock.h"
 #include "locales/catalog.h"
+#include "support/callback_host.h"
 
 namespace mirkle {
 namespace {
@@ -18,9 +19,9 @@ TEST(StatsOps, RangeChangeIsSavedResetsThePageAndRebuilds) {
   locales::setCurrentLanguage("en");
   const fs::path dir = fs::path(::testing::TempDir()) / ("stats_ops_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  app a = newApp(Settings{});
+  App a = newApp(Settings{});
   a.settingsPath = dir / "settings.json";
-  bgMatch recent;
+  Match recent;
   recent.start = absl::Now() - absl::Hours(24 * 10);
   recent.heroID = "TB_BaconShop_HERO_01";
   recent.place = 2;
@@ -48,11 +49,13 @@ TEST(StatsOps, RangeChangeIsSavedResetsThePageAndRebuilds) {
 
 TEST(StatsOps, TheWindowMovesOnAtMidnight) {
   locales::setCurrentLanguage("en");
-  app a = newApp(Settings{});
+  App a = newApp(Settings{});
   a.statsRangeDays = 7;
   std::vector<absl::Duration> redraws;
-  a.redrawAfter = [&](absl::Duration d) { redraws.push_back(d); };
-  bgMatch m;
+  test_support::CallbackHost host;
+  host.onRedrawAfter = [&](absl::Duration d) { redraws.push_back(d); };
+  a.host = &host;
+  Match m;
   m.start = absl::Now() - absl::Hours(24 * 5 + 12);
   m.heroID = "TB_BaconShop_HERO_01";
   m.place = 1;

@@ -9,7 +9,7 @@
 namespace mirkle {
 
 // Found by gtest through the argument's namespace.
-void PrintTo(const styledRun& run, std::ostream* os) {
+void PrintTo(const StyledRun& run, std::ostream* os) {
   *os << (run.bold ? "bold" : "") << (run.italic ? "italic" : "") << "\"" << run.text << "\"";
 }
 
@@ -18,15 +18,15 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-styledRun plain(std::string text) { return {std::move(text), false, false}; }
-styledRun bold(std::string text) { return {std::move(text), true, false}; }
-styledRun italic(std::string text) { return {std::move(text), false, true}; }
+StyledRun plain(std::string text) { return {std::move(text), false, false}; }
+StyledRun bold(std::string text) { return {std::move(text), true, false}; }
+StyledRun italic(std::string text) { return {std::move(text), false, true}; }
 
 TEST(CardTextSpans, Markup) {
   struct Case {
     const char* name;
     std::string text;
-    std::vector<styledRun> runs;
+    std::vector<StyledRun> runs;
   };
   const Case cases[] = {
       {"keyword then sentence",
@@ -88,8 +88,8 @@ TEST(MechanicLabelList, KnownKeysInCardOrder) {
 }
 
 TEST(BadgeText, PicksTheThemeVariant) {
-  EXPECT_EQ(badgeText(false, "#b45309", "#fcd34d"), (rgba{0xb4, 0x53, 0x09, 255}));
-  EXPECT_EQ(badgeText(true, "#b45309", "#FCD34D"), (rgba{0xfc, 0xd3, 0x4d, 255}));
+  EXPECT_EQ(badgeText(false, "#b45309", "#fcd34d"), (Rgba{0xb4, 0x53, 0x09, 255}));
+  EXPECT_EQ(badgeText(true, "#b45309", "#FCD34D"), (Rgba{0xfc, 0xd3, 0x4d, 255}));
 }
 
 }  // namespace

@@ -24,13 +24,13 @@ using ::testing::IsEmpty;
 constexpr char kCardsFixture[] = "cards/cards.bg-real.enUS.json";
 
 // The real card list of the fixtures, trimmed once for the whole program.
-const cardLists& realLists() {
-  static const cardLists lists = [] {
+const CardLists& realLists() {
+  static const CardLists lists = [] {
     auto bytes = readFile(test_support::sharedFixturePath(kCardsFixture), 64 << 20);
     EXPECT_TRUE(bytes.ok()) << bytes.status();
     auto package = trimPackage(bytes.ok() ? *bytes : std::string());
     EXPECT_TRUE(package.ok()) << package.status();
-    if (!package.ok()) return cardLists{};
+    if (!package.ok()) return CardLists{};
     return makeCardLists(std::move(package->pool), std::move(package->spells),
                          std::move(package->heroes), HeroArchive{});
   }();
@@ -49,25 +49,25 @@ Minion minion(std::string id, int64_t tier, std::vector<std::string> races = {},
   return m;
 }
 
-cardLists listsOf(std::vector<Minion> pool, std::vector<Spell> spells = {},
+CardLists listsOf(std::vector<Minion> pool, std::vector<Spell> spells = {},
                   std::vector<Hero> heroes = {}) {
   return makeCardLists(std::move(pool), std::move(spells), std::move(heroes), HeroArchive{});
 }
 
-std::vector<std::string> idsOf(const std::vector<cardRef>& cards) {
+std::vector<std::string> idsOf(const std::vector<CardRef>& cards) {
   std::vector<std::string> ids;
-  for (const cardRef& card : cards) ids.emplace_back(card.id);
+  for (const CardRef& card : cards) ids.emplace_back(card.id);
   return ids;
 }
 
-std::vector<std::string> keysOf(const std::vector<raceMeta>& races) {
+std::vector<std::string> keysOf(const std::vector<RaceMeta>& races) {
   std::vector<std::string> keys;
-  for (const raceMeta& race : races) keys.push_back(race.key);
+  for (const RaceMeta& race : races) keys.push_back(race.key);
   return keys;
 }
 
-filterState minionsFilter(std::string mode = "solo") {
-  filterState f;
+FilterState minionsFilter(std::string mode = "solo") {
+  FilterState f;
   f.mode = std::move(mode);
   return f;
 }
@@ -76,7 +76,7 @@ filterState minionsFilter(std::string mode = "solo") {
 
 TEST(FilteredCards, SearchTrimsAndIgnoresCaseOfIdFragment) {
   MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
-  const cardLists& lists = realLists();
+  const CardLists& lists = realLists();
   ASSERT_EQ(lists.pool.size(), 260u);
   auto found = filteredCards(lists, minionsFilter("duos"), "  BGS_0 \t");
   // Every pool ID containing the fragment in any case, in pool order.
@@ -91,7 +91,7 @@ TEST(FilteredCards, SearchTrimsAndIgnoresCaseOfIdFragment) {
 }
 
 TEST(FilteredCards, SearchMatchesNamesWithUnicodeCaseAndWhiteSpace) {
-  cardLists lists = listsOf({minion("X_1", 1, {}, {}, "ÄRGERLICHER Ölschlamm"),
+  CardLists lists = listsOf({minion("X_1", 1, {}, {}, "ÄRGERLICHER Ölschlamm"),
                              minion("X_2", 1, {}, {}, "鱼人领军"), minion("X_3", 1)});
   // U+3000 and a no-break space around the query are trimmed; Ä and Ö fold to ä and ö.
   EXPECT_THAT(idsOf(filteredCards(lists, minionsFilter(), "\u3000ärgerlicher öl\u00A0")),
@@ -104,7 +104,7 @@ TEST(FilteredCards, SearchMatchesNamesWithUnicodeCaseAndWhiteSpace) {
 }
 
 TEST(FilteredCards, ListsChangedInPlaceAreStillSearchedCorrectly) {
-  cardLists lists = listsOf({minion("A_1", 1)});
+  CardLists lists = listsOf({minion("A_1", 1)});
   lists.pool.push_back(minion("B_2", 1, {}, {}, "Brand New"));
   EXPECT_THAT(idsOf(filteredCards(lists, minionsFilter(), "brand")), ElementsAre("B_2"));
 }
@@ -113,7 +113,7 @@ TEST(FilteredCards, ListsChangedInPlaceAreStillSearchedCorrectly) {
 
 TEST(FilteredCards, SoloHidesDuosOnlyCardsInEveryView) {
   MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
-  const cardLists& lists = realLists();
+  const CardLists& lists = realLists();
   struct Case {
     std::string view;
     size_t solo;
@@ -122,12 +122,12 @@ TEST(FilteredCards, SoloHidesDuosOnlyCardsInEveryView) {
   // The fixture holds 29 duos-only minions, 4 spells and 5 heroes.
   for (const Case& c :
        {Case{"minions", 231, 260}, Case{"spells", 54, 58}, Case{"heroes", 106, 111}}) {
-    filterState f;
+    FilterState f;
     f.view = c.view;
     auto solo = filteredCards(lists, f, "");
     EXPECT_EQ(solo.size(), c.solo) << c.view;
     EXPECT_TRUE(
-        std::none_of(solo.begin(), solo.end(), [](const cardRef& r) { return r.duosOnly; }));
+        std::none_of(solo.begin(), solo.end(), [](const CardRef& r) { return r.duosOnly; }));
     f.mode = "duos";
     EXPECT_EQ(filteredCards(lists, f, "").size(), c.duos) << c.view;
   }
@@ -135,12 +135,12 @@ TEST(FilteredCards, SoloHidesDuosOnlyCardsInEveryView) {
 
 TEST(FilteredCards, TribeFilterIncludesAllAndNeutralMeansNoTribe) {
   MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
-  const cardLists& lists = realLists();
-  filterState f = minionsFilter("duos");
+  const CardLists& lists = realLists();
+  FilterState f = minionsFilter("duos");
   f.race = "DEMON";
   auto demons = filteredCards(lists, f, "");
   size_t allCount = 0;
-  for (const cardRef& card : demons) {
+  for (const CardRef& card : demons) {
     auto tribes = minionTribes(*card.minion);
     const bool demon = std::find(tribes.begin(), tribes.end(), "DEMON") != tribes.end();
     const bool all = std::find(tribes.begin(), tribes.end(), "ALL") != tribes.end();
@@ -156,7 +156,7 @@ TEST(FilteredCards, TribeFilterIncludesAllAndNeutralMeansNoTribe) {
   f.race = neutralRaceValue;
   auto neutral = filteredCards(lists, f, "");
   EXPECT_EQ(neutral.size(), 34u);
-  for (const cardRef& card : neutral) {
+  for (const CardRef& card : neutral) {
     EXPECT_TRUE(card.minion->Races.empty() && card.minion->Race.empty()) << card.id;
   }
 }
@@ -164,8 +164,8 @@ TEST(FilteredCards, TribeFilterIncludesAllAndNeutralMeansNoTribe) {
 TEST(FilteredCards, MinionWithOnlyRaceCountsEverywhere) {
   Minion murloc = minion("M_1", 2);
   murloc.Race = "MURLOC";  // Races left empty
-  cardLists lists = listsOf({murloc, minion("N_1", 1)});
-  filterState f = minionsFilter();
+  CardLists lists = listsOf({murloc, minion("N_1", 1)});
+  FilterState f = minionsFilter();
   f.race = "MURLOC";
   EXPECT_THAT(idsOf(filteredCards(lists, f, "")), ElementsAre("M_1"));
   f.race = neutralRaceValue;
@@ -177,9 +177,9 @@ TEST(FilteredCards, MinionWithOnlyRaceCountsEverywhere) {
 TEST(FilteredCards, EachViewAppliesOnlyItsOwnFilters) {
   Spell spell{.ID = "S_1", .Name = "Spell", .TechLevel = 2};
   Hero hero{.ID = "H_1", .Name = "Hero"};
-  cardLists lists =
+  CardLists lists =
       listsOf({minion("M_1", 2, {"BEAST"}, {"TAUNT"}), minion("M_2", 2)}, {spell}, {hero});
-  filterState f;
+  FilterState f;
   f.tier = 2;
   f.race = "BEAST";
   f.mechanic = "TAUNT";
@@ -200,13 +200,13 @@ TEST(FilteredCards, EachViewAppliesOnlyItsOwnFilters) {
 
 TEST(AvailableRaces, RealPoolOffersKnownTribesInTableOrderThenNeutral) {
   MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
-  const cardLists& lists = realLists();
+  const CardLists& lists = realLists();
   // The pool also holds a DRAENEI minion, a key the table does not know: never offered.
   EXPECT_THAT(keysOf(availableRaces(lists.pool)),
               ElementsAre("BEAST", "MECHANICAL", "DEMON", "MURLOC", "DRAGON", "ELEMENTAL", "PIRATE",
                           "NAGA", "UNDEAD", "QUILBOAR", "ALL", ""));
   std::vector<std::string> mechanics;
-  for (const mechanicMeta& m : availableMechanics(lists.pool)) mechanics.emplace_back(m.key);
+  for (const MechanicMeta& m : availableMechanics(lists.pool)) mechanics.emplace_back(m.key);
   // VENOMOUS occurs but is not in the table; LIFESTEAL is in the table but not in the pool.
   EXPECT_THAT(
       mechanics,
@@ -221,7 +221,7 @@ TEST(RaceBadges, UnknownKeyShowsItselfInGreyAndNoTribeIsNeutral) {
   EXPECT_EQ(badges[0].label("en"), "DRAENEI");
   EXPECT_EQ(badges[0].color, kNeutralRaceColor);
   EXPECT_EQ(badges[1].label("en"), "Beast");
-  EXPECT_EQ(badges[1].color, (rgba{0x5f, 0x9e, 0x2f, 255}));
+  EXPECT_EQ(badges[1].color, (Rgba{0x5f, 0x9e, 0x2f, 255}));
   EXPECT_THAT(raceBadges(minion("N_1", 1)), ElementsAre(neutralRace()));
   EXPECT_EQ(neutralRace().label("en"), "Neutral");
   EXPECT_EQ(raceByKey("").label("en"), "");
@@ -248,7 +248,7 @@ TEST(SanitizeFilters, ClearsDroppedValuesAndReportsIt) {
       {"no pool keeps everything", {}, "QUILBOAR", "REBORN", "QUILBOAR", "REBORN", false},
   };
   for (const Case& c : cases) {
-    filterState f;
+    FilterState f;
     f.view = "spells";
     f.mode = "duos";
     f.tier = 4;
@@ -266,7 +266,7 @@ TEST(SanitizeFilters, ClearsDroppedValuesAndReportsIt) {
 TEST(SanitizeFilters, PackageUpdateWithoutQuilboarClearsTheRealFilter) {
   MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
   std::vector<Minion> pool = realLists().pool;
-  filterState f;
+  FilterState f;
   f.race = "QUILBOAR";
   EXPECT_FALSE(sanitizeFilters(f, pool));
   std::erase_if(pool, [](const Minion& m) {
@@ -282,7 +282,7 @@ TEST(SanitizeFilters, PackageUpdateWithoutQuilboarClearsTheRealFilter) {
 TEST(Filters, ResetKeepsViewAndModeAndActiveFilterSeesEachField) {
   auto state = [](std::string view, std::string mode, int tier, std::string race,
                   std::string mechanic) {
-    return filterState{.view = std::move(view),
+    return FilterState{.view = std::move(view),
                        .mode = std::move(mode),
                        .tier = tier,
                        .race = std::move(race),
@@ -299,7 +299,7 @@ TEST(Filters, ResetKeepsViewAndModeAndActiveFilterSeesEachField) {
 
 TEST(MakeCardLists, KeepsEachReadErrorBesideAnEmptyList) {
   HeroArchive archive{.Heroes = {Hero{.ID = "H", .Name = "H", .DbfId = 7}}};
-  cardLists lists = makeCardLists(locales::localizedError("errPackageNotDownloaded"),
+  CardLists lists = makeCardLists(locales::localizedError("errPackageNotDownloaded"),
                                   std::vector<Spell>{Spell{.ID = "S", .Name = "S"}},
                                   absl::InternalError("disk"), archive);
   EXPECT_TRUE(lists.pool.empty());
@@ -318,12 +318,12 @@ TEST(MakeCardLists, KeepsEachReadErrorBesideAnEmptyList) {
 TEST(SelectOptions, EnglishLabelsAndValues) {
   EXPECT_THAT(tierSelectLabels("en"), ElementsAre("Tier", "Tier 1", "Tier 2", "Tier 3", "Tier 4",
                                                   "Tier 5", "Tier 6", "Tier 7"));
-  std::vector<raceMeta> races = {*findRace("BEAST"), neutralRace()};
+  std::vector<RaceMeta> races = {*findRace("BEAST"), neutralRace()};
   EXPECT_THAT(raceSelectOptions(races, "en"),
-              ElementsAre(colorSelectOption{"", "Tribe", rgba{0, 0, 0, 0}},
-                          colorSelectOption{"BEAST", "Beast", races[0].color},
-                          colorSelectOption{neutralRaceValue, "Neutral", kNeutralRaceColor}));
-  std::vector<mechanicMeta> entries = {*findMechanic("DIVINE_SHIELD"),
+              ElementsAre(ColorSelectOption{"", "Tribe", Rgba{0, 0, 0, 0}},
+                          ColorSelectOption{"BEAST", "Beast", races[0].color},
+                          ColorSelectOption{neutralRaceValue, "Neutral", kNeutralRaceColor}));
+  std::vector<MechanicMeta> entries = {*findMechanic("DIVINE_SHIELD"),
                                        *findMechanic("BACON_SPELLCRAFT_ID")};
   EXPECT_THAT(mechanicSelectLabels(entries, "en"),
               ElementsAre("Keyword", "Divine Shield", "Spellcraft"));
@@ -332,8 +332,8 @@ TEST(SelectOptions, EnglishLabelsAndValues) {
 
 TEST(Tables, EveryLabelKeyIsInTheCatalogue) {
   std::vector<std::string_view> keys;
-  for (const raceMeta& race : raceTable()) keys.push_back(race.labelKey);
-  for (const mechanicMeta& m : mechanicTable()) keys.push_back(m.labelKey);
+  for (const RaceMeta& race : raceTable()) keys.push_back(race.labelKey);
+  for (const MechanicMeta& m : mechanicTable()) keys.push_back(m.labelKey);
   keys.push_back(neutralRace().labelKey);
   EXPECT_EQ(raceTable().size(), 12u);
   EXPECT_EQ(mechanicTable().size(), 17u);
@@ -350,7 +350,7 @@ TEST(GridRows, SectionsHeadersAndKeys) {
   std::vector<Minion> pool;
   for (int i = 0; i < 13; ++i) pool.push_back(minion("T1_" + std::to_string(i), 1));
   pool.push_back(minion("T2_0", 2, {}, {}, "Second"));
-  cardLists lists = listsOf(pool);
+  CardLists lists = listsOf(pool);
   auto cards = filteredCards(lists, minionsFilter(), "");
   auto rows = cardGridRows(cards, 5);
   std::vector<std::string> keys;
@@ -370,7 +370,7 @@ TEST(GridRows, SectionsHeadersAndKeys) {
 }
 
 TEST(GridRows, OutOfOrderListYieldsSeveralSectionsOfOneTier) {
-  cardLists lists = listsOf({minion("A", 1), minion("B", 2), minion("C", 1)});
+  CardLists lists = listsOf({minion("A", 1), minion("B", 2), minion("C", 1)});
   auto cards = filteredCards(lists, minionsFilter(), "");
   std::vector<std::string> keys;
   for (const auto& row : cardGridRows(cards, 0)) keys.push_back(row.key);
@@ -380,7 +380,7 @@ TEST(GridRows, OutOfOrderListYieldsSeveralSectionsOfOneTier) {
 
 TEST(GridRows, RealPoolHeadersCountEachTier) {
   MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kCardsFixture);
-  filterState f = minionsFilter("duos");
+  FilterState f = minionsFilter("duos");
   auto cards = filteredCards(realLists(), f, "");
   std::vector<int> counts;
   size_t cardsInRows = 0;
@@ -398,8 +398,8 @@ TEST(GridRows, HeroRowsHaveNoSections) {
   for (int i = 0; i < 7; ++i) {
     heroes.push_back(Hero{.ID = "H" + std::to_string(i), .Name = "N" + std::to_string(i)});
   }
-  cardLists lists = listsOf({}, {}, heroes);
-  filterState f;
+  CardLists lists = listsOf({}, {}, heroes);
+  FilterState f;
   f.view = "heroes";
   auto cards = filteredCards(lists, f, "");
   auto rows = heroGridRows(cards, 3);
@@ -413,21 +413,19 @@ TEST(GridRows, HeroRowsHaveNoSections) {
 
 // --- Geometry ------------------------------------------------------------------------------
 
-TEST(CompendiumCols, FromWindowAndSidebar) {
+TEST(CompendiumCols, FromThePageWidth) {
   struct Case {
-    float window, sidebar;
-    bool collapsed;
+    float page;  // the window less the sidebar and its divider
     int cols;
   };
   for (const Case& c : {
-           Case{1200, 220, false, 7},   // (1200 - 220 - 1 - 56 + 12) / 124 = 7.5
-           Case{1200, 0, true, 9},      // 1155 / 124 = 9.3
-           Case{1200, 0, false, 7},     // not measured yet: expanded means 220
-           Case{1200, 64.5f, true, 8},  // the animated width wins over the flag
-           Case{300, 220, false, 1}, Case{0, 0, false, 1},  // no frame
+           Case{979, 7},      // a 1200 window beside the sidebar: (979 - 56 + 12) / 124 = 7.5
+           Case{1200, 9},     // collapsed: 1156 / 124 = 9.3
+           Case{1134.5f, 8},  // half way through the sidebar's animation
+           Case{912, 7},      // exactly 7 columns
+           Case{911, 6}, Case{79, 1}, Case{0, 1},  // no room
        }) {
-    EXPECT_EQ(compendiumCols(c.window, c.sidebar, c.collapsed), c.cols)
-        << c.window << " " << c.sidebar << " " << c.collapsed;
+    EXPECT_EQ(compendiumCols(c.page), c.cols) << c.page;
   }
 }
 
@@ -446,7 +444,7 @@ TEST(CardDataCodePoints, CoversNamesTextsAndTheModelsOwnCharacters) {
   Hero hero{.ID = "H", .Name = "ヒーロー", .HeroPower = HeroPower{.ID = "P", .Name = "力"}};
   Minion m = minion("M", 1, {}, {}, "鱼人");
   m.Text = "<b>Ω</b>";
-  cardLists lists = listsOf({m}, {}, {hero});
+  CardLists lists = listsOf({m}, {}, {hero});
   lists.heroArchive.Heroes.push_back(Hero{.ID = "A", .Name = "Ж"});
   auto points = cardDataCodePoints(lists);
   for (char32_t c : {U'鱼', U'人', U'Ω', U'ヒ', U'力', U'Ж', U'\U0001F31F', U'\u00B7', U'7'}) {

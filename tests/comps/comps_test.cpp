@@ -41,7 +41,7 @@ const std::vector<Minion>& enPool() {
 // A pool holding every core and icon card of the catalogue, named "Card <ID>".
 std::vector<Minion> fullPool() {
   std::set<std::string> ids;
-  for (const comp& c : compTable()) {
+  for (const Comp& c : compTable()) {
     ids.insert(c.iconID);
     ids.insert(c.core.begin(), c.core.end());
   }
@@ -52,9 +52,9 @@ std::vector<Minion> fullPool() {
   return pool;
 }
 
-std::vector<std::string> idsOf(const std::vector<compEntry>& entries) {
+std::vector<std::string> idsOf(const std::vector<CompEntry>& entries) {
   std::vector<std::string> ids;
-  for (const compEntry& entry : entries) ids.push_back(entry.comp->id);
+  for (const CompEntry& entry : entries) ids.push_back(entry.comp->id);
   return ids;
 }
 
@@ -71,7 +71,7 @@ TEST(CompTable, ShapeOfTheCatalogue) {
   ASSERT_EQ(table.size(), 31u);
   std::set<std::string> ids;
   std::string tiers;
-  for (const comp& c : table) {
+  for (const Comp& c : table) {
     ids.insert(c.id);
     tiers += c.tier;
     EXPECT_NE(compDifficultyStyleFor(c.difficulty), nullptr) << c.id;
@@ -91,7 +91,7 @@ TEST(CompTexts, EveryFileHoldsEveryCompWithTribeNames) {
     auto texts = loadCompTextFile(lang);
     ASSERT_TRUE(texts.has_value()) << lang;
     EXPECT_EQ(texts->size(), 31u) << lang;
-    for (const comp& c : compTable()) {
+    for (const Comp& c : compTable()) {
       auto it = texts->find(c.id);
       ASSERT_NE(it, texts->end()) << lang << " " << c.id;
       EXPECT_FALSE(it->second.Desc.empty()) << lang << " " << c.id;
@@ -118,7 +118,7 @@ TEST(CompTexts, LanguageAndFallback) {
         Case{"", "zh-Hans"}, Case{"EN", "zh-Hans"}, Case{"ja-JP", "zh-Hans"}}) {
     EXPECT_EQ(compLang(c.interfaceLanguage), c.compLanguage) << c.interfaceLanguage;
   }
-  const comp& leviathan = compTable()[8];
+  const Comp& leviathan = compTable()[8];
   EXPECT_EQ(leviathan.name("en"), "Beasts - Leviathan");
   EXPECT_EQ(leviathan.name("ja"), loadCompTextFile("ja")->at(leviathan.id).Name);
   EXPECT_EQ(leviathan.name("fr"), loadCompTextFile("zh-Hans")->at(leviathan.id).Name);
@@ -135,7 +135,7 @@ TEST(CompTexts, LanguageAndFallback) {
 }
 
 TEST(CompTexts, CacheIsSafeFromManyThreads) {
-  std::vector<const compTextMap*> seen(8);
+  std::vector<const CompTextMap*> seen(8);
   {
     std::vector<std::jthread> threads;
     for (size_t i = 0; i < seen.size(); ++i) {
@@ -151,8 +151,8 @@ TEST(CompTexts, CacheIsSafeFromManyThreads) {
 TEST(DecodeCompTexts, ObjectOfNameAndDesc) {
   auto texts = decodeCompTexts(R"({"a": {"name": "N", "desc": "D", "extra": 1}, "b": {}})");
   ASSERT_TRUE(texts.has_value());
-  EXPECT_EQ(texts->at("a"), (compText{"N", "D"}));
-  EXPECT_EQ(texts->at("b"), (compText{}));
+  EXPECT_EQ(texts->at("a"), (CompText{"N", "D"}));
+  EXPECT_EQ(texts->at("b"), (CompText{}));
   for (const char* bad : {"", "[]", "{", R"({"a": "name"})", R"({"a": {"name": 3}})"}) {
     EXPECT_FALSE(decodeCompTexts(bad).has_value()) << bad;
   }
@@ -164,9 +164,9 @@ TEST(CompLabels, DifficultyAndTagOptionsInEnglish) {
   EXPECT_EQ(compDifficultyLabel("easy", "en"), "Easy");
   EXPECT_EQ(compDifficultyLabel("hard", "zh-Hans"), "困难");
   EXPECT_EQ(compDifficultyLabel("extreme", "en"), "extreme");
-  EXPECT_THAT(lineupDifficultyLabels("en"), ElementsAre("Difficulty", "Easy", "Medium", "Hard"));
+  EXPECT_THAT(compDifficultyLabels("en"), ElementsAre("Difficulty", "Easy", "Medium", "Hard"));
 
-  auto options = lineupTagOptions(offeredLineupTags(), "en");
+  auto options = compTagOptions(offeredCompTags(), "en");
   std::vector<std::string> labels;
   for (const auto& option : options) labels.push_back(option.label);
   // Naga and All are not offered: no comp uses them.
@@ -176,33 +176,36 @@ TEST(CompLabels, DifficultyAndTagOptionsInEnglish) {
   EXPECT_EQ(options.front().value, "");
   EXPECT_EQ(options.front().color.a, 0);
   EXPECT_EQ(options.back().value, "MENAGERIE");
-  EXPECT_EQ(options.back().color, (rgba{0xb0, 0x8d, 0x57, 255}));
+  EXPECT_EQ(options.back().color, (Rgba{0xb0, 0x8d, 0x57, 255}));
   EXPECT_EQ(compTagDescriptor("DEMON").label("en"), "Demon");
 }
 
 TEST(CompStyles, ColoursAndAlphas) {
-  const compTierStyle* s = compTierStyleFor("S");
+  const CompTierStyle* s = compTierStyleFor("S");
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->bg, (rgba{0xf5, 0x9e, 0x0b, 38}));
-  EXPECT_EQ(s->border, (rgba{0xf5, 0x9e, 0x0b, 102}));
-  EXPECT_EQ(compTierStyleFor("B")->textDark, "#e6b088");
+  EXPECT_EQ(s->bg, (Rgba{0xf5, 0x9e, 0x0b, 38}));
+  EXPECT_EQ(s->border, (Rgba{0xf5, 0x9e, 0x0b, 102}));
+  EXPECT_EQ(compTierStyleFor("B")->textDark, (Rgba{0xe6, 0xb0, 0x88, 255}));
   EXPECT_EQ(compTierStyleFor("C"), nullptr);
-  EXPECT_EQ(compDifficultyStyleFor("hard")->border, (rgba{0xef, 0x44, 0x44, 77}));
-  EXPECT_EQ(compDifficultyStyleFor("medium")->textLight, "#d97706");
+  EXPECT_EQ(compDifficultyStyleFor("hard")->border, (Rgba{0xef, 0x44, 0x44, 77}));
+  EXPECT_EQ(compDifficultyStyleFor("medium")->textLight, (Rgba{0xd9, 0x77, 0x06, 255}));
+  // Text is drawn opaque in both themes.
   for (const auto& style : compTierStyles()) {
-    EXPECT_TRUE(parseHexColor(style.textLight) && parseHexColor(style.textDark)) << style.tier;
+    EXPECT_EQ(style.textLight.a, 255) << style.tier;
+    EXPECT_EQ(style.textDark.a, 255) << style.tier;
   }
   for (const auto& style : compDifficultyStyles()) {
-    EXPECT_TRUE(parseHexColor(style.textLight) && parseHexColor(style.textDark));
+    EXPECT_EQ(style.textLight.a, 255) << style.difficulty;
+    EXPECT_EQ(style.textDark.a, 255) << style.difficulty;
   }
 }
 
 // --- Filtering -----------------------------------------------------------------------------
 
-TEST(LineupEntries, FiltersCombine) {
+TEST(CompEntries, FiltersCombine) {
   const std::vector<Minion> pool = fullPool();
   struct Case {
-    lineupFilterState filter;
+    CompsFilter filter;
     std::vector<std::string> ids;
   };
   const Case cases[] = {
@@ -221,67 +224,66 @@ TEST(LineupEntries, FiltersCombine) {
       {{.search = "murlocs-magicfin"}, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(idsOf(lineupEntries(pool, c.filter, "en")), c.ids) << c.filter.search;
+    EXPECT_EQ(idsOf(compEntries(pool, c.filter, "en")), c.ids) << c.filter.search;
   }
-  EXPECT_EQ(lineupEntries(pool, {}, "en").size(), 31u);
-  EXPECT_THAT(lineupEntries({}, {}, "en"), IsEmpty());
+  EXPECT_EQ(compEntries(pool, {}, "en").size(), 31u);
+  EXPECT_THAT(compEntries({}, {}, "en"), IsEmpty());
 }
 
-TEST(LineupEntries, SearchUsesTheLocalisedName) {
+TEST(CompEntries, SearchUsesTheLocalisedName) {
   const std::vector<Minion> pool = fullPool();
   const std::string jaName = loadCompTextFile("ja")->at("beasts-leviathan").Name;
   const std::string variant = jaName.substr(jaName.find("\u00B7 ") + 3);
-  EXPECT_THAT(idsOf(lineupEntries(pool, {.search = variant}, "ja")),
-              ElementsAre("beasts-leviathan"));
+  EXPECT_THAT(idsOf(compEntries(pool, {.search = variant}, "ja")), ElementsAre("beasts-leviathan"));
   // The English name is searched in every language.
-  EXPECT_THAT(idsOf(lineupEntries(pool, {.search = "leviathan"}, "ja")),
+  EXPECT_THAT(idsOf(compEntries(pool, {.search = "leviathan"}, "ja")),
               ElementsAre("beasts-leviathan"));
 }
 
-TEST(LineupEntries, RealPoolResolvesCoreCardsAndIcons) {
+TEST(CompEntries, RealPoolResolvesCoreCardsAndIcons) {
   MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE("cards/cards.bg-real.enUS.json");
   const std::vector<Minion>& pool = enPool();
   ASSERT_EQ(pool.size(), 260u);
-  EXPECT_THAT(idsOf(lineupEntries(pool, {.tier = "B", .difficulty = "easy"}, "en")),
+  EXPECT_THAT(idsOf(compEntries(pool, {.tier = "B", .difficulty = "easy"}, "en")),
               ElementsAre("dragons-copebringer", "undead-eternal-knight", "dragons-spell-power",
                           "mechs-volumizer"));
   // Comp 15: its icon card is not in the pool, so the first resolved core card stands in.
-  auto magicfin = lineupEntries(pool, {.search = "magicfin"}, "en");
+  auto magicfin = compEntries(pool, {.search = "magicfin"}, "en");
   ASSERT_EQ(magicfin.size(), 1u);
   EXPECT_EQ(magicfin[0].icon->ID, "BG26_ICC_901");
   EXPECT_THAT(cardIDs(magicfin[0].minions), ElementsAre("BG26_ICC_901", "BG22_403"));
   // Titus Rivendare (BG25_354) is a core card of four comps, each resolved in the pool.
-  EXPECT_THAT(idsOf(lineupEntries(pool, {.search = "titus"}, "en")),
+  EXPECT_THAT(idsOf(compEntries(pool, {.search = "titus"}, "en")),
               ElementsAre("demons-deathrattle-shop-buff", "beasts-tasty-lobstah",
                           "aberrations-deathrattle-spells", "beasts-summons"));
   // A comp keeps only the core cards in the pool; its own icon when present.
-  auto summons = lineupEntries(pool, {.search = "beasts - summons"}, "en");
+  auto summons = compEntries(pool, {.search = "beasts - summons"}, "en");
   ASSERT_EQ(summons.size(), 1u);
   EXPECT_EQ(summons[0].icon->ID, "BGS_018");
   EXPECT_THAT(cardIDs(summons[0].minions), ElementsAre("BGS_018", "BG25_354"));
 }
 
-TEST(LineupEntries, MinionOnlyFoundWhileInThePool) {
+TEST(CompEntries, MinionOnlyFoundWhileInThePool) {
   MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE("cards/cards.bg-real.enUS.json");
   std::vector<Minion> pool = enPool();
-  EXPECT_THAT(idsOf(lineupEntries(pool, {.search = "goldrinn"}, "en")),
+  EXPECT_THAT(idsOf(compEntries(pool, {.search = "goldrinn"}, "en")),
               ElementsAre("beasts-summons"));
   std::erase_if(pool, [](const Minion& m) { return m.ID == "BGS_018"; });
-  EXPECT_THAT(lineupEntries(pool, {.search = "goldrinn"}, "en"), IsEmpty());
+  EXPECT_THAT(compEntries(pool, {.search = "goldrinn"}, "en"), IsEmpty());
   // Still listed through its other core card, with that card as its icon.
-  auto summons = lineupEntries(pool, {.tier = "B", .tag = "BEAST"}, "en");
+  auto summons = compEntries(pool, {.tier = "B", .tag = "BEAST"}, "en");
   ASSERT_EQ(summons.size(), 1u);
   EXPECT_EQ(summons[0].icon->ID, "BG25_354");
   // None of its core cards: dropped although tier, tag and difficulty match.
   std::erase_if(pool, [](const Minion& m) { return m.ID == "BG25_354"; });
-  EXPECT_THAT(lineupEntries(pool, {.tier = "B", .tag = "BEAST", .difficulty = "medium"}, "en"),
+  EXPECT_THAT(compEntries(pool, {.tier = "B", .tag = "BEAST", .difficulty = "medium"}, "en"),
               IsEmpty());
 }
 
-TEST(LineupSections, GroupedByTierOrder) {
+TEST(CompSections, GroupedByTierOrder) {
   const std::vector<Minion> pool = fullPool();
-  auto all = lineupEntries(pool, {}, "en");
-  auto sections = lineupSections(all);
+  auto all = compEntries(pool, {}, "en");
+  auto sections = compSections(all);
   ASSERT_EQ(sections.size(), 3u);
   EXPECT_EQ(sections[0].tier, "S");
   EXPECT_EQ(sections[0].entries.size(), 6u);
@@ -289,23 +291,22 @@ TEST(LineupSections, GroupedByTierOrder) {
   EXPECT_EQ(sections[2].entries.size(), 10u);
   EXPECT_EQ(sections[2].entries[0]->comp->id, "elementals-unbound-tempest");
 
-  auto easyB = lineupEntries(pool, {.tier = "B", .difficulty = "easy"}, "en");
-  auto only = lineupSections(easyB);
+  auto easyB = compEntries(pool, {.tier = "B", .difficulty = "easy"}, "en");
+  auto only = compSections(easyB);
   ASSERT_EQ(only.size(), 1u);
   EXPECT_EQ(only[0].tier, "B");
   EXPECT_EQ(only[0].entries.size(), 4u);
 }
 
-TEST(LineupFilters, ActiveAndReset) {
-  EXPECT_FALSE(lineupFiltersActive({}));
-  for (const lineupFilterState& f :
-       {lineupFilterState{.tier = "A"}, lineupFilterState{.tag = "BEAST"},
-        lineupFilterState{.difficulty = "hard"}, lineupFilterState{.search = " "}}) {
-    EXPECT_TRUE(lineupFiltersActive(f));
+TEST(CompsFilter, ActiveAndReset) {
+  EXPECT_FALSE(compsFilterActive({}));
+  for (const CompsFilter& f : {CompsFilter{.tier = "A"}, CompsFilter{.tag = "BEAST"},
+                               CompsFilter{.difficulty = "hard"}, CompsFilter{.search = " "}}) {
+    EXPECT_TRUE(compsFilterActive(f));
   }
-  lineupFilterState f{.tier = "B", .tag = "DRAGON", .difficulty = "easy", .search = "x"};
-  resetLineupFilters(f);
-  EXPECT_EQ(f, lineupFilterState{});
+  CompsFilter f{.tier = "B", .tag = "DRAGON", .difficulty = "easy", .search = "x"};
+  resetCompsFilter(f);
+  EXPECT_EQ(f, CompsFilter{});
 }
 
 // --- The real card lists -------------------------------------------------------------------
@@ -313,7 +314,7 @@ TEST(LineupFilters, ActiveAndReset) {
 TEST(RealCardLists, WhichCatalogueCardsEachListHolds) {
   MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE("cards");
   std::set<std::string> coreIDs, iconIDs;
-  for (const comp& c : compTable()) {
+  for (const Comp& c : compTable()) {
     coreIDs.insert(c.core.begin(), c.core.end());
     iconIDs.insert(c.iconID);
   }
@@ -335,7 +336,7 @@ TEST(RealCardLists, WhichCatalogueCardsEachListHolds) {
     for (const std::string& id : iconIDs) {
       if (inPool.contains(id)) icons.push_back(id);
     }
-    const auto entries = lineupEntries(pool, {}, "en");
+    const auto entries = compEntries(pool, {}, "en");
     std::cout << c.file << ": " << pool.size() << " pool minions; core cards present "
               << core.size() << "/" << coreIDs.size() << ":";
     for (const auto& id : core) std::cout << " " << id;

@@ -245,10 +245,10 @@ class DataServiceTest : public ::testing::Test {
 
   // Starts a download and waits for its worker to finish.
   DataStatus downloadAndWait() {
-    DataStatus started = service().Download();
+    DataStatus started = service().download();
     EXPECT_EQ(started.State, kStateDownloading);
-    EXPECT_TRUE(waitFor([&] { return service().GetStatus().State != kStateDownloading; }));
-    return service().GetStatus();
+    EXPECT_TRUE(waitFor([&] { return service().getStatus().State != kStateDownloading; }));
+    return service().getStatus();
   }
 
   fs::path file(const std::string& stem, const std::string& locale = "enUS") const {
@@ -265,9 +265,9 @@ class DataServiceTest : public ::testing::Test {
 TEST_F(DataServiceTest, DownloadTrimsAndWritesThePackageOfTheLocale) {
   server_.set("enUS", cardsAnswer("W/\"v1\""));
   std::vector<DataStatus> duringCallback;
-  service().SetOnPoolReady([&] { duringCallback.push_back(service().GetStatus()); });
+  service().setOnPoolReady([&] { duringCallback.push_back(service().getStatus()); });
 
-  EXPECT_EQ(service().GetStatus().State, kStateEmpty);
+  EXPECT_EQ(service().getStatus().State, kStateEmpty);
   DataStatus st = downloadAndWait();
   EXPECT_EQ(st.State, kStateReady);
   EXPECT_EQ(st.LastError, "");
@@ -289,10 +289,10 @@ TEST_F(DataServiceTest, DownloadTrimsAndWritesThePackageOfTheLocale) {
   EXPECT_EQ(meta->Schema, 6);
   EXPECT_EQ(meta->ETag, "W/\"v1\"");
   EXPECT_EQ(meta->LastModified, kDate1);
-  auto pool = service().ReadPool();
+  auto pool = service().readPool();
   ASSERT_TRUE(pool.ok()) << pool.status();
   EXPECT_EQ(pool->size(), 260u);
-  EXPECT_FALSE(service().ReadHeroArchive().Heroes.empty());
+  EXPECT_FALSE(service().readHeroArchive().Heroes.empty());
   EXPECT_FALSE(fs::exists(dir_ / "cards.enUS.json.tmp"));
   EXPECT_FALSE(fs::exists(file("pool", "zhCN")));
   EXPECT_THAT(server_.userAgents(), ::testing::Each(std::string("mirkle/0.3.6")));
@@ -348,9 +348,9 @@ TEST_F(DataServiceTest, FailedTransferLeavesTheOldPackage) {
   }
   // The next download starts with a clean error.
   server_.set("enUS", cardsAnswer());
-  EXPECT_EQ(service().Download().LastError, "");
-  EXPECT_TRUE(waitFor([&] { return service().GetStatus().State != kStateDownloading; }));
-  EXPECT_EQ(service().GetStatus().LastError, "");
+  EXPECT_EQ(service().download().LastError, "");
+  EXPECT_TRUE(waitFor([&] { return service().getStatus().State != kStateDownloading; }));
+  EXPECT_EQ(service().getStatus().LastError, "");
 }
 
 // A run killed during a download or a package write leaves temporary files; the next start
@@ -365,7 +365,7 @@ TEST_F(DataServiceTest, TemporaryFilesOfACutShortRunAreRemovedAtStart) {
     std::ofstream(dir_ / name) << std::string(1000, 'x');
   }
   std::ofstream(dir_ / "notes.txt") << "not ours";
-  EXPECT_EQ(service().GetStatus().State, kStateReady);
+  EXPECT_EQ(service().getStatus().State, kStateReady);
   EXPECT_TRUE(fs::exists(dir_ / "notes.txt"));
   fs::remove(dir_ / "notes.txt");
   EXPECT_EQ(filesIn(dir_), before);
@@ -385,7 +385,7 @@ TEST_F(DataServiceTest, DownloadKilledMidwayLeavesTheOldPackageAndNoTemporaryFil
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    service().Download();
+    service().download();
     for (;;) ::pause();
   }
   const fs::path tmp = dir_ / "cards.enUS.json.tmp";
@@ -399,7 +399,7 @@ TEST_F(DataServiceTest, DownloadKilledMidwayLeavesTheOldPackageAndNoTemporaryFil
   server_.release();
   ASSERT_TRUE(started) << "the download never wrote its temporary file";
 
-  EXPECT_EQ(service().GetStatus().State, kStateReady);
+  EXPECT_EQ(service().getStatus().State, kStateReady);
   EXPECT_FALSE(fs::exists(tmp));
   EXPECT_EQ(filesIn(dir_), before);
 }
@@ -409,32 +409,32 @@ TEST_F(DataServiceTest, RunningDownloadWithoutLengthKeepsItsLocale) {
   a.mode = Answer::Body::kChunked;
   a.hold = true;
   server_.set("enUS", a);
-  service().Download();
+  service().download();
   // The server holds back everything after the first piece.
   ASSERT_TRUE(
-      waitFor([&] { return service().GetStatus().ReceivedBytes >= static_cast<int64_t>(kPiece); }));
+      waitFor([&] { return service().getStatus().ReceivedBytes >= static_cast<int64_t>(kPiece); }));
 
-  DataStatus mid = service().GetStatus();
+  DataStatus mid = service().getStatus();
   EXPECT_EQ(mid.State, kStateDownloading);
   EXPECT_EQ(mid.TotalBytes, -1);
   EXPECT_EQ(mid.ReceivedBytes, static_cast<int64_t>(kPiece));
   EXPECT_TRUE(fs::exists(dir_ / "cards.enUS.json.tmp"));
 
   // A second Download starts nothing and reports the running one.
-  DataStatus again = service().Download();
+  DataStatus again = service().download();
   EXPECT_EQ(again.State, kStateDownloading);
   EXPECT_EQ(again.ReceivedBytes, mid.ReceivedBytes);
   EXPECT_EQ(again.TotalBytes, -1);
 
   locale_.set("zhCN");
   server_.release();
-  ASSERT_TRUE(waitFor([&] { return service().GetStatus().State != kStateDownloading; }));
+  ASSERT_TRUE(waitFor([&] { return service().getStatus().State != kStateDownloading; }));
   EXPECT_EQ(server_.requests("GET"), 1);
   EXPECT_TRUE(fs::exists(file("meta", "enUS")));
   EXPECT_FALSE(fs::exists(file("pool", "zhCN")));
-  EXPECT_EQ(service().GetStatus().State, kStateEmpty);  // zhCN has no package
+  EXPECT_EQ(service().getStatus().State, kStateEmpty);  // zhCN has no package
   locale_.set("enUS");
-  EXPECT_EQ(service().GetStatus().State, kStateReady);
+  EXPECT_EQ(service().getStatus().State, kStateReady);
 }
 
 TEST_F(DataServiceTest, FailedWriteStopsBeforeTheMetaFile) {
@@ -455,11 +455,11 @@ TEST_F(DataServiceTest, EmptyDataDirectory) {
   DataService svc("", nullptr, http_, server_.base());
   const std::string noDir = locales::errText(locales::localizedError("errNoUserDataDir"));
   EXPECT_EQ(svc.localeOf(), "zhCN");
-  EXPECT_EQ(svc.GetStatus().State, kStateEmpty);
-  EXPECT_EQ(svc.GetStatus().LastError, noDir);
-  svc.Download();
-  ASSERT_TRUE(waitFor([&] { return svc.GetStatus().State != kStateDownloading; }));
-  EXPECT_EQ(svc.GetStatus().LastError, noDir);
+  EXPECT_EQ(svc.getStatus().State, kStateEmpty);
+  EXPECT_EQ(svc.getStatus().LastError, noDir);
+  svc.download();
+  ASSERT_TRUE(waitFor([&] { return svc.getStatus().State != kStateDownloading; }));
+  EXPECT_EQ(svc.getStatus().LastError, noDir);
   EXPECT_EQ(server_.requests("GET"), 0);
 }
 
@@ -546,7 +546,7 @@ TEST_F(DataServiceTest, StateFollowsTheFiles) {
       DataMeta m = metaOf(6, "", kDate1, c.metaPool, c.metaSpells, c.metaHeroes);
       ASSERT_TRUE(writeMetaFile(dir_, "enUS", m).ok());
     }
-    DataStatus st = service().GetStatus();
+    DataStatus st = service().getStatus();
     EXPECT_EQ(st.State, c.want);
     if (st.State == kStateReady) {
       EXPECT_EQ(st.PoolCount, c.metaPool);
@@ -620,8 +620,8 @@ class CheckUpdateTest : public DataServiceTest {
 TEST_F(CheckUpdateTest, OldSchemaIsOutdatedOnlyAfterACheck) {
   writePackage(5, "\"a\"", kDate1);
   server_.set("enUS", headAnswer("\"a\"", kDate1));
-  EXPECT_FALSE(service().GetStatus().UpdateAvailable);
-  auto st = service().CheckUpdate();
+  EXPECT_FALSE(service().getStatus().UpdateAvailable);
+  auto st = service().checkUpdate();
   ASSERT_TRUE(st.ok()) << st.status();
   EXPECT_EQ(st->State, kStateReady);
   EXPECT_TRUE(st->UpdateAvailable);
@@ -632,7 +632,7 @@ TEST_F(CheckUpdateTest, OldSchemaIsOutdatedOnlyAfterACheck) {
 TEST_F(CheckUpdateTest, WeakLocalTagMatchesTheStrongRemoteOne) {
   writePackage(6, "W/\"a\"", kDate1);
   server_.set("enUS", headAnswer("\"a\"", kDate1));
-  auto st = service().CheckUpdate();
+  auto st = service().checkUpdate();
   ASSERT_TRUE(st.ok()) << st.status();
   EXPECT_FALSE(st->UpdateAvailable);
 }
@@ -640,7 +640,7 @@ TEST_F(CheckUpdateTest, WeakLocalTagMatchesTheStrongRemoteOne) {
 TEST_F(CheckUpdateTest, SilentServerNeverOutdatesACurrentPackage) {
   writePackage(6, "\"a\"", kDate1);
   server_.set("enUS", headAnswer("", ""));
-  auto st = service().CheckUpdate();
+  auto st = service().checkUpdate();
   ASSERT_TRUE(st.ok()) << st.status();
   EXPECT_FALSE(st->UpdateAvailable);
   EXPECT_EQ(st->DataDate, kDate1);  // the server named no date: the local one stays
@@ -650,36 +650,36 @@ TEST_F(CheckUpdateTest, NewerListShowsTheServersDateForItsLocaleOnly) {
   writePackage(6, "\"a\"", kDate1);
   writePackage(6, "\"z\"", kDate1, "zhCN");
   server_.set("enUS", headAnswer("\"b\"", kDate2));
-  auto st = service().CheckUpdate();
+  auto st = service().checkUpdate();
   ASSERT_TRUE(st.ok()) << st.status();
   EXPECT_TRUE(st->UpdateAvailable);
   EXPECT_EQ(st->DataDate, kDate2);
 
   // After a language change the remembered headers belong to the other locale.
   locale_.set("zhCN");
-  DataStatus zh = service().GetStatus();
+  DataStatus zh = service().getStatus();
   EXPECT_FALSE(zh.UpdateAvailable);
   EXPECT_EQ(zh.DataDate, kDate1);
   locale_.set("enUS");
-  EXPECT_TRUE(service().GetStatus().UpdateAvailable);
+  EXPECT_TRUE(service().getStatus().UpdateAvailable);
 }
 
 TEST_F(CheckUpdateTest, FailedCheckChangesNothing) {
   writePackage(6, "\"a\"", kDate1);
   server_.set("enUS", headAnswer("\"b\"", kDate2));
-  ASSERT_TRUE(service().CheckUpdate().ok());
+  ASSERT_TRUE(service().checkUpdate().ok());
 
   Answer missing = headAnswer("\"c\"", "Wed, 09 Dec 2026 10:00:00 GMT");
   missing.status = 404;
   server_.set("enUS", missing);
-  auto st = service().CheckUpdate();
+  auto st = service().checkUpdate();
   ASSERT_FALSE(st.ok());
   auto info = locales::localizedErrorInfo(st.status());
   ASSERT_TRUE(info.has_value()) << st.status();
   EXPECT_EQ(info->key, "errRemoteStatus");
   EXPECT_EQ(std::get<int64_t>(info->args.at("code")), 404);
 
-  DataStatus now = service().GetStatus();
+  DataStatus now = service().getStatus();
   EXPECT_TRUE(now.UpdateAvailable);
   EXPECT_EQ(now.DataDate, kDate2);  // still the "b" check's
   EXPECT_EQ(now.LastError, "");     // checks do not record errors
@@ -689,7 +689,7 @@ TEST_F(CheckUpdateTest, TransportErrorComesBackAsItIs) {
   std::string base;
   { base = testing::LocalHttpServer().base(); }  // nobody listens there any more
   DataService svc(dir_, nullptr, http_, base);
-  auto st = svc.CheckUpdate();
+  auto st = svc.checkUpdate();
   EXPECT_EQ(st.status().code(), absl::StatusCode::kUnavailable) << st.status();
   EXPECT_FALSE(locales::localizedErrorInfo(st.status()).has_value());
 }
@@ -697,17 +697,17 @@ TEST_F(CheckUpdateTest, TransportErrorComesBackAsItIs) {
 TEST_F(DataServiceTest, ReadOperationsUseTheCurrentLocale) {
   fs::create_directories(dir_);
   ASSERT_TRUE(writePoolFile(dir_, "jaJP", someMinions()).ok());
-  auto missing = service().ReadPool();
+  auto missing = service().readPool();
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(locales::localizedErrorInfo(missing.status())->key, "errPackageNotDownloaded");
   locale_.set("jaJP");
-  auto pool = service().ReadPool();
+  auto pool = service().readPool();
   ASSERT_TRUE(pool.ok()) << pool.status();
   EXPECT_EQ(*pool, someMinions());
-  auto spells = service().ReadSpells();
+  auto spells = service().readSpells();
   ASSERT_FALSE(spells.ok());
   EXPECT_EQ(locales::localizedErrorInfo(spells.status())->key, "errPackageNoSpells");
-  EXPECT_TRUE(service().ReadHeroArchive().Heroes.empty());
+  EXPECT_TRUE(service().readHeroArchive().Heroes.empty());
 }
 
 }  // namespace

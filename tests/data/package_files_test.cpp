@@ -524,7 +524,7 @@ TEST_F(Migration, CopiesTheLegacyFilesOnce) {
   EXPECT_FALSE(fs::exists(dir_ / "spells.zhCN.json"));
   EXPECT_FALSE(fs::exists(dir_ / "heroes.zhCN.json"));
   EXPECT_FALSE(fs::exists(dir_ / "heroArchive.zhCN.json"));
-  EXPECT_EQ(countOf(log, "已把旧版数据包迁移为中文语言包（zhCN）"), 1) << log;
+  EXPECT_EQ(countOf(log, "moved the old card package to the Chinese package (zhCN)"), 1) << log;
   EXPECT_EQ(countOf(log, "\n"), 1) << log;
   struct stat st {};
   ASSERT_EQ(::stat((dir_ / "pool.zhCN.json").c_str(), &st), 0);
@@ -569,9 +569,9 @@ TEST_F(Migration, AFailedCopyIsLoggedAndTheRestGoesOn) {
   fs::create_directory(dir_ / "heroes.json");       // the legacy file cannot be read: skipped
 
   std::string log = migrate(dir_);
-  EXPECT_EQ(countOf(log, "迁移旧数据文件 spells.json: "), 1) << log;
+  EXPECT_EQ(countOf(log, "migrating the old data file spells.json: "), 1) << log;
   EXPECT_EQ(countOf(log, "heroes"), 0) << log;
-  EXPECT_EQ(countOf(log, "已把旧版数据包迁移为中文语言包（zhCN）"), 1) << log;
+  EXPECT_EQ(countOf(log, "moved the old card package to the Chinese package (zhCN)"), 1) << log;
   EXPECT_EQ(slurp(dir_ / "meta.zhCN.json"), "legacy meta");
 }
 

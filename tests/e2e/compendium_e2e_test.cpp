@@ -38,7 +38,9 @@ using test_support::Hosts;
 using test_support::servedCards;
 
 // The cards the page should list now, from the model.
-size_t modelCount(app& a) { return filteredCards(a.cards, a.filters, a.search).size(); }
+size_t modelCount(App& a) {
+  return filteredCards(a.cards, a.compendium.filter, a.compendium.search).size();
+}
 
 class FirstRun : public CompendiumE2ETest, public ::testing::WithParamInterface<bool> {};
 
@@ -53,25 +55,26 @@ TEST_P(FirstRun, DownloadFromThePageShowsTheGridWithArt) {
   // The indeterminate bar keeps the window drawing: no settling until the download is over.
   click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
   ASSERT_TRUE(turnUntil([&] {
-    return state().dataStatusSnap.State == "downloading" &&
-           state().dataStatusSnap.ReceivedBytes > 0;
-  })) << state().dataStatusSnap.State
-      << " " << state().dataStatusSnap.ReceivedBytes << " " << state().dataStatusSnap.LastError;
+    return state().dataPage.package.status.State == "downloading" &&
+           state().dataPage.package.status.ReceivedBytes > 0;
+  })) << state().dataPage.package.status.State
+      << " " << state().dataPage.package.status.ReceivedBytes << " "
+      << state().dataPage.package.status.LastError;
   desktop().turn(absl::Milliseconds(20));
   screenshot("compendium_" + tag + "_2_downloading");
-  EXPECT_EQ(state().dataStatusSnap.TotalBytes > 0, withLength);
+  EXPECT_EQ(state().dataPage.package.status.TotalBytes > 0, withLength);
 
   // The package is written, the pool read, and the grid shows its first cards.
   ASSERT_TRUE(turnUntil([&] { return !state().cards.pool.empty(); }));
-  ASSERT_TRUE(turnUntil([&] { return state().dataStatusSnap.State == "ready"; }));
+  ASSERT_TRUE(turnUntil([&] { return state().dataPage.package.status.State == "ready"; }));
   settle();
-  const std::string first = std::string(state().compendium.cards.front().id);
+  const std::string first = std::string(state().compendium.lists.value().cards.front().id);
   ASSERT_TRUE(turnUntil([&] { return ui::findItem("card:" + first).has_value(); }));
   // Art arrives as the cells ask for it.
   ASSERT_TRUE(turnUntil([&] { return state().bitmaps->get(first).has_value(); }));
   settle();
   screenshot("compendium_" + tag + "_3_grid");
-  EXPECT_EQ(state().compendium.cards.size(), modelCount(state()));
+  EXPECT_EQ(state().compendium.lists.value().cards.size(), modelCount(state()));
 
   // The detail of a card opens below it.
   moveTo(ui::findItem("card:" + first)->center());
@@ -87,16 +90,16 @@ TEST_F(CompendiumE2ETest, FiltersViewsLanguagesAndThemes) {
   // Tier 3, then a tribe: the grid lists what the model gives, all of tier 3.
   click("select:##tier");
   click("option:##tier:3");
-  EXPECT_EQ(state().filters.tier, 3);
+  EXPECT_EQ(state().compendium.filter.tier, 3);
   settle();
-  EXPECT_EQ(state().compendium.cards.size(), modelCount(state()));
-  for (const cardRef& c : state().compendium.cards) EXPECT_EQ(c.techLevel, 3) << c.id;
+  EXPECT_EQ(state().compendium.lists.value().cards.size(), modelCount(state()));
+  for (const CardRef& c : state().compendium.lists.value().cards) EXPECT_EQ(c.techLevel, 3) << c.id;
   click("select:##tribe");
   screenshot("compendium_tribe_select_open");
   click("option:##tribe:1");
   settle();
-  EXPECT_FALSE(state().filters.race.empty());
-  EXPECT_EQ(state().compendium.cards.size(), modelCount(state()));
+  EXPECT_FALSE(state().compendium.filter.race.empty());
+  EXPECT_EQ(state().compendium.lists.value().cards.size(), modelCount(state()));
   screenshot("compendium_filters_tier3_tribe");
 
   // Settled and with the pointer away, the grid draws nothing more.
@@ -109,7 +112,7 @@ TEST_F(CompendiumE2ETest, FiltersViewsLanguagesAndThemes) {
     click("select:##view");
     click("option:##view:" + std::to_string(view));
     settle();
-    EXPECT_EQ(state().compendium.cards.size(), modelCount(state()));
+    EXPECT_EQ(state().compendium.lists.value().cards.size(), modelCount(state()));
     screenshot(std::string("compendium_view_") + (view == 2 ? "heroes" : "spells"));
   }
   click("select:##view");
@@ -126,7 +129,8 @@ TEST_F(CompendiumE2ETest, FiltersViewsLanguagesAndThemes) {
         // Each language has its own package: read again, downloaded from the same host, and
         // the page's own status (polled while it shows the download) says so.
         ASSERT_TRUE(turnUntil([&] {
-          return state().cardsVersion >= before + 2 && state().dataStatusSnap.State == "ready";
+          return state().cardsVersion >= before + 2 &&
+                 state().dataPage.package.status.State == "ready";
         })) << language;
       }
       settle();
@@ -144,12 +148,12 @@ TEST_F(CompendiumE2ETest, QuitDoesNotWaitForASilentServer) {
   // wait on art that never comes.
   start(hosts.base(), /*checksAfter=*/absl::ZeroDuration());
   click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
-  ASSERT_TRUE(turnUntil([&] { return state().dataStatusSnap.State == "ready"; }));
+  ASSERT_TRUE(turnUntil([&] { return state().dataPage.package.status.State == "ready"; }));
   ASSERT_TRUE(turnUntil([&] { return hosts.held() >= kFetchSlots + 1; }));
   settle();
 
   const absl::Time asked = absl::Now();
-  state().quit();
+  state().host->quit();
   EXPECT_FALSE(desktop().window().visible());
   m_.reset();
   const absl::Duration took = absl::Now() - asked;
@@ -164,7 +168,8 @@ TEST_F(CompendiumE2ETest, NarrowingWindowDropsToolbarControlsInOrder) {
   Hosts hosts(true);
   start(hosts.base());
   downloadPackage();
-  state().search = " ";  // any character makes the filter active, so the reset link applies
+  state().compendium.search =
+      " ";  // any character makes the filter active, so the reset link applies
   settle();
   auto shown = [](const std::string& item) { return ui::findItem(item).has_value(); };
   int modeGone = 0, keywordGone = 0, resetGone = 0;
@@ -214,10 +219,10 @@ TEST_F(CompendiumE2ETest, BadArtAndAwkwardNamesKeepTheGridWhole) {
   // Every cell has the width of the others, however long or foreign its name.
   click("select:##tier");
   click("option:##tier:1");
-  state().search = "awkward";
-  state().post([] {});  // a frame for the changed search
+  state().compendium.search = "awkward";
+  state().host->post([] {});  // a frame for the changed search
   settle();
-  ASSERT_EQ(state().compendium.cards.size(), 2u);
+  ASSERT_EQ(state().compendium.lists.value().cards.size(), 2u);
   const auto first = ui::findItem("card:AWKWARD_0");
   const auto second = ui::findItem("card:AWKWARD_1");
   ASSERT_TRUE(first && second);
@@ -241,9 +246,9 @@ TEST_F(CompendiumE2ETest, DamagedPackageAndFailedDownloadShowBothErrors) {
   EXPECT_EQ(dataStatus(state()).State, "invalid");
   click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
   ASSERT_TRUE(turnUntil([&] { return !dataStatus(state()).LastError.empty(); }))
-      << state().dataStatusSnap.State << " after " << hosts.cardRequests() << " requests";
+      << state().dataPage.package.status.State << " after " << hosts.cardRequests() << " requests";
   settle();
-  EXPECT_EQ(state().dataStatusSnap.State, "invalid");
+  EXPECT_EQ(state().dataPage.package.status.State, "invalid");
   EXPECT_TRUE(ui::findItem("button:" + msg::DownloadPackage()).has_value());
   screenshot("compendium_invalid_with_error");
 }
@@ -260,11 +265,11 @@ TEST_F(CompendiumE2ETest, ReadErrorsBlockTheirViewsOnly) {
   // This case is about the read errors of the package's files as the pages meet them: the
   // package's status keeps its snapshot, which once retaken (every few seconds) calls the whole
   // damaged package for a download instead.
-  state().dataStatusAt = absl::InfiniteFuture();
+  state().dataPage.package.at = absl::InfiniteFuture();
   const fs::path dataDir = root_ / "config/mirkle/data";
   auto damage = [&](std::string_view stem) {
     std::ofstream(dataDir / packageFileName(stem, "enUS"), std::ios::trunc) << "{\"cut off";
-    state().post([this] { refreshPool(state()); });
+    state().host->post([this] { refreshPool(state()); });
     settle();
   };
   const std::string errorButton = "button:" + msg::GoDataPage();
@@ -279,7 +284,9 @@ TEST_F(CompendiumE2ETest, ReadErrorsBlockTheirViewsOnly) {
   for (int view : {0, 1}) {
     showView(view);
     EXPECT_FALSE(ui::findItem(errorButton).has_value()) << view;
-    EXPECT_TRUE(ui::findItem("card:" + std::string(state().compendium.cards.front().id))) << view;
+    EXPECT_TRUE(
+        ui::findItem("card:" + std::string(state().compendium.lists.value().cards.front().id)))
+        << view;
   }
   showView(2);
   EXPECT_TRUE(ui::findItem(errorButton).has_value());
@@ -292,7 +299,7 @@ TEST_F(CompendiumE2ETest, ReadErrorsBlockTheirViewsOnly) {
   ASSERT_FALSE(state().cards.poolErr.ok());
   for (int view : {2, 1, 0}) {
     // The view select is gone with the toolbar: the filter is set directly.
-    state().post([this, view] {
+    state().host->post([this, view] {
       setFilters(state(),
                  view == 0   ? "minions"
                  : view == 1 ? "spells"
@@ -318,16 +325,16 @@ TEST_F(CompendiumE2ETest, EveryDetailStaysWholeAndOffItsCard) {
   for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1000, 618}, {1280, 800}}) {
     SDL_SetWindowSize(desktop().window().sdl(), w, h);
     settle();
-    std::vector<const cardListRow*> visible;
-    for (const cardListRow& row : state().compendium.rows) {
+    std::vector<const CardListRow*> visible;
+    for (const CardListRow& row : state().compendium.lists.value().rows) {
       if (row.header || row.cards.empty()) continue;
       const std::optional<ui::ItemRect> cell =
           ui::findItem("card:" + std::string(row.cards.front().id));
       if (cell && cell->max.y <= static_cast<float>(h)) visible.push_back(&row);
     }
     ASSERT_GE(visible.size(), 2u) << w << "×" << h;
-    for (const cardListRow* row : {visible[1], visible.back()}) {
-      for (const cardRef& card : row->cards) {
+    for (const CardListRow* row : {visible[1], visible.back()}) {
+      for (const CardRef& card : row->cards) {
         const std::string id(card.id);
         expectWholeTooltip("card:" + id, id);
       }

@@ -38,7 +38,7 @@ class CompsE2ETest : public test_support::WindowTest {
     start(hosts.base());
     downloadPackage();
     SDL_SetWindowPosition(desktop().window().sdl(), 0, 0);
-    click("nav:/lineups");
+    click("nav:/comps");
   }
 
   // Each language has its own package, downloaded from the same host on the first visit.
@@ -49,19 +49,19 @@ class CompsE2ETest : public test_support::WindowTest {
     if (same) return settle();
     ASSERT_TRUE(turnUntil([&] {
       return state().cardsVersion > before && !state().cards.pool.empty() &&
-             state().dataStatusSnap.State == "ready";
+             state().dataPage.package.status.State == "ready";
     })) << language;
     settle();
   }
 
   // The comps the model lists for `filter`, and whether the page shows exactly those rows.
-  void expectRows(const lineupFilterState& filter) {
+  void expectRows(const CompsFilter& filter) {
     settle();
-    const std::vector<compEntry> want =
-        lineupEntries(state().cards.pool, filter, locales::currentLanguage());
-    for (const comp& c : compTable()) {
+    const std::vector<CompEntry> want =
+        compEntries(state().cards.pool, filter, locales::currentLanguage());
+    for (const Comp& c : compTable()) {
       const bool listed = std::any_of(want.begin(), want.end(),
-                                      [&](const compEntry& e) { return e.comp->id == c.id; });
+                                      [&](const CompEntry& e) { return e.comp->id == c.id; });
       EXPECT_EQ(ui::findItem("comp:" + c.id).has_value(), listed) << c.id;
     }
   }
@@ -70,7 +70,7 @@ class CompsE2ETest : public test_support::WindowTest {
 TEST_F(CompsE2ETest, TiersFiltersResetAndDetail) {
   Hosts hosts(true, compsCards());
   startWithCards(hosts);
-  app& a = state();
+  App& a = state();
   expectRows({});
   for (const char* theme : {"light", "dark"}) {
     setTheme(a, theme);
@@ -83,12 +83,12 @@ TEST_F(CompsE2ETest, TiersFiltersResetAndDetail) {
   setTheme(a, "light");
   languageWithCards("en");
   // The entries point into the pool, read again with each language.
-  const std::vector<compEntry> all = lineupEntries(a.cards.pool, {}, "en");
+  const std::vector<CompEntry> all = compEntries(a.cards.pool, {}, "en");
   ASSERT_GT(all.size(), 3u);
 
   // A comp with some core cards missing from the package shows those found, ending at the
   // strip's right end like a full one.
-  const auto partial = std::find_if(all.begin(), all.end(), [](const compEntry& e) {
+  const auto partial = std::find_if(all.begin(), all.end(), [](const CompEntry& e) {
     return e.minions.size() < e.comp->core.size();
   });
   ASSERT_NE(partial, all.end());
@@ -104,43 +104,43 @@ TEST_F(CompsE2ETest, TiersFiltersResetAndDetail) {
   }
 
   // The tag select offers exactly the catalogue's tags after "Tribe".
-  click("select:##lineupTag");
-  const size_t tags = offeredLineupTags().size();
-  EXPECT_TRUE(ui::findItem("option:##lineupTag:" + std::to_string(tags)).has_value());
-  EXPECT_FALSE(ui::findItem("option:##lineupTag:" + std::to_string(tags + 1)).has_value());
+  click("select:##compsTag");
+  const size_t tags = offeredCompTags().size();
+  EXPECT_TRUE(ui::findItem("option:##compsTag:" + std::to_string(tags)).has_value());
+  EXPECT_FALSE(ui::findItem("option:##compsTag:" + std::to_string(tags + 1)).has_value());
   pressKey(SDL_SCANCODE_ESCAPE);
 
   // Tier B, then All again.
-  click("segment:##lineupTier:3");
-  EXPECT_EQ(a.comps.lineup.tier, "B");
+  click("segment:##compsTier:3");
+  EXPECT_EQ(a.comps.filter.tier, "B");
   expectRows({.tier = "B"});
-  click("segment:##lineupTier:0");
-  EXPECT_EQ(a.comps.lineup.tier, "");
+  click("segment:##compsTier:0");
+  EXPECT_EQ(a.comps.filter.tier, "");
   expectRows({});
 
   // Tier, tag, difficulty and a core minion's name, combined: one comp's own values.
-  const compEntry& pick = all.back();
-  const comp& c = *pick.comp;
+  const CompEntry& pick = all.back();
+  const Comp& c = *pick.comp;
   const int tier =
       1 + static_cast<int>(std::find(compTierOrder.begin(), compTierOrder.end(), c.tier) -
                            compTierOrder.begin());
-  click("segment:##lineupTier:" + std::to_string(tier));
-  const std::vector<std::string>& tagValues = a.comps.toolbar.tagValues;
+  click("segment:##compsTier:" + std::to_string(tier));
+  const std::vector<std::string>& tagValues = a.comps.toolbar.value().tagValues;
   const int tag =
       static_cast<int>(std::find(tagValues.begin(), tagValues.end(), c.tag) - tagValues.begin());
-  click("select:##lineupTag");
-  click("option:##lineupTag:" + std::to_string(tag));
+  click("select:##compsTag");
+  click("option:##compsTag:" + std::to_string(tag));
   const int difficulty = 1 + static_cast<int>(std::find(compDifficultyOrder.begin(),
                                                         compDifficultyOrder.end(), c.difficulty) -
                                               compDifficultyOrder.begin());
-  click("select:##lineupDifficulty");
-  click("option:##lineupDifficulty:" + std::to_string(difficulty));
+  click("select:##compsDifficulty");
+  click("option:##compsDifficulty:" + std::to_string(difficulty));
   const std::string minion = pick.minions.front()->Name;
-  click("field:##lineupSearch");
+  click("field:##compsSearch");
   typeText(minion);
-  const lineupFilterState combined{
+  const CompsFilter combined{
       .tier = c.tier, .tag = c.tag, .difficulty = c.difficulty, .search = minion};
-  EXPECT_EQ(a.comps.lineup, combined);
+  EXPECT_EQ(a.comps.filter, combined);
   expectRows(combined);
   EXPECT_TRUE(ui::findItem("comp:" + c.id).has_value());
   screenshot("comps_filtered");
@@ -152,26 +152,26 @@ TEST_F(CompsE2ETest, TiersFiltersResetAndDetail) {
   screenshot("comps_detail");
 
   // The reset link clears all four.
-  click("button:" + msg::Reset() + "##lineupReset");
-  EXPECT_EQ(a.comps.lineup, lineupFilterState{});
+  click("button:" + msg::Reset() + "##compsReset");
+  EXPECT_EQ(a.comps.filter, CompsFilter{});
   expectRows({});
-  EXPECT_FALSE(ui::findItem("button:" + msg::Reset() + "##lineupReset").has_value());
+  EXPECT_FALSE(ui::findItem("button:" + msg::Reset() + "##compsReset").has_value());
 }
 
 TEST_F(CompsE2ETest, OnlyTheCompendiumFilterOutlivesARestart) {
   Hosts hosts(true, compsCards());
   startWithCards(hosts);
-  click("segment:##lineupTier:1");
-  ASSERT_EQ(state().comps.lineup.tier, "S");
-  click("nav:/home");
+  click("segment:##compsTier:1");
+  ASSERT_EQ(state().comps.filter.tier, "S");
+  click("nav:/compendium");
   click("select:##tier");
   click("option:##tier:3");
-  ASSERT_EQ(state().filters.tier, 3);
+  ASSERT_EQ(state().compendium.filter.tier, 3);
 
   m_.reset();
   start(hosts.base());
-  EXPECT_EQ(state().filters.tier, 3);
-  EXPECT_EQ(state().comps.lineup, lineupFilterState{});
+  EXPECT_EQ(state().compendium.filter.tier, 3);
+  EXPECT_EQ(state().comps.filter, CompsFilter{});
 }
 
 // At the smallest window with the sidebar open, and at 820 wide, in every language: the toolbar
@@ -180,8 +180,8 @@ TEST_F(CompsE2ETest, OnlyTheCompendiumFilterOutlivesARestart) {
 TEST_F(CompsE2ETest, NarrowWindowsClipAndOverlapNothing) {
   Hosts hosts(true, compsCards());
   startWithCards(hosts);
-  app& a = state();
-  a.comps.lineup.difficulty = "easy";  // the reset link shows
+  App& a = state();
+  a.comps.filter.difficulty = "easy";  // the reset link shows
   const auto overlap = [](const ui::ItemRect& p, const ui::ItemRect& q) {
     return p.min.x < q.max.x - 0.5f && q.min.x < p.max.x - 0.5f && p.min.y < q.max.y - 0.5f &&
            q.min.y < p.max.y - 0.5f;
@@ -193,11 +193,11 @@ TEST_F(CompsE2ETest, NarrowWindowsClipAndOverlapNothing) {
       settle();
       const std::string size = std::to_string(w) + "x" + std::to_string(h);
       SCOPED_TRACE(size + " " + language);
-      ASSERT_FALSE(a.sidebarCollapsed);
+      ASSERT_FALSE(a.shell.sidebarCollapsed);
       std::vector<ui::ItemRect> tools;
       const std::vector<std::string> toolbar = {
-          "segment:##lineupTier:0", "select:##lineupTag", "select:##lineupDifficulty",
-          "button:" + msg::Reset() + "##lineupReset", "field:##lineupSearch"};
+          "segment:##compsTier:0", "select:##compsTag", "select:##compsDifficulty",
+          "button:" + msg::Reset() + "##compsReset", "field:##compsSearch"};
       for (const std::string& item : toolbar) {
         const std::optional<ui::ItemRect> r = ui::findItem(item);
         ASSERT_TRUE(r.has_value()) << item << " is missing";
@@ -206,7 +206,7 @@ TEST_F(CompsE2ETest, NarrowWindowsClipAndOverlapNothing) {
         tools.push_back(*r);
       }
       int rows = 0;
-      for (const compEntry& e : lineupEntries(a.cards.pool, a.comps.lineup, language)) {
+      for (const CompEntry& e : compEntries(a.cards.pool, a.comps.filter, language)) {
         const std::optional<ui::ItemRect> row = ui::findItem("comp:" + e.comp->id);
         ASSERT_TRUE(row.has_value()) << e.comp->id;
         ++rows;
@@ -240,14 +240,14 @@ TEST_F(CompsE2ETest, EveryThumbnailDetailStaysWhole) {
   for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1000, 618}, {1280, 800}}) {
     SDL_SetWindowSize(desktop().window().sdl(), w, h);
     settle();
-    std::vector<const compEntry*> visible;
-    const std::vector<compEntry>& entries = state().comps.entries;
-    for (const compEntry& e : entries) {
+    std::vector<const CompEntry*> visible;
+    const std::vector<CompEntry>& entries = state().comps.lists.value().entries;
+    for (const CompEntry& e : entries) {
       const std::optional<ui::ItemRect> row = ui::findItem("comp:" + e.comp->id);
       if (row && row->max.y <= static_cast<float>(h) && !e.minions.empty()) visible.push_back(&e);
     }
     ASSERT_GE(visible.size(), 2u) << w << "×" << h;
-    for (const compEntry* e : {visible[1], visible.back()}) {
+    for (const CompEntry* e : {visible[1], visible.back()}) {
       for (const Minion* m : e->minions)
         expectWholeTooltip("thumb:" + e->comp->id + ":" + m->ID, m->ID);
       screenshot("comps_detail_" + std::to_string(w) + "x" + std::to_string(h) + "_" + e->comp->id);

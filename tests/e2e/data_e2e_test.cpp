@@ -39,7 +39,7 @@ class DataE2ETest : public test_support::WindowTest {
       for (const char* language : {"en", "zh-Hans", "ja"}) {
         setLanguage(state(), language);
         ASSERT_TRUE(turnUntil([&] {
-          return dataStatus(state()).State != kStateDownloading && !state().takingDataStatus;
+          return dataStatus(state()).State != kStateDownloading && !state().dataPage.package.taking;
         }));
         settle();
         screenshot(name + "_" + theme + "_" + language);
@@ -57,15 +57,15 @@ TEST_F(DataE2ETest, PackageFromDownloadToAnUpdateAndAFailedOne) {
   start(hosts.base());
   click("nav:/data");
   screenshot("data_1_empty");
-  EXPECT_EQ(state().dataStatusSnap.State, kStateEmpty);
+  EXPECT_EQ(state().dataPage.package.status.State, kStateEmpty);
 
   // Without a length: an indeterminate bar, the size received, "—" and 0 %, and no error.
   click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
   ASSERT_TRUE(turnUntil([&] {
-    return state().dataStatusSnap.State == kStateDownloading &&
-           state().dataStatusSnap.ReceivedBytes > 0;
+    return state().dataPage.package.status.State == kStateDownloading &&
+           state().dataPage.package.status.ReceivedBytes > 0;
   }));
-  const DataStatus during = state().dataStatusSnap;
+  const DataStatus during = state().dataPage.package.status;
   EXPECT_LE(during.TotalBytes, 0);
   EXPECT_EQ(during.LastError, "");
   EXPECT_THAT(progressLabel(during.ReceivedBytes, during.TotalBytes),
@@ -74,15 +74,16 @@ TEST_F(DataE2ETest, PackageFromDownloadToAnUpdateAndAFailedOne) {
 
   // Ready; the prefetch that follows a download runs slowly, and is cancelled.
   ASSERT_TRUE(turnUntil([&] { return dataStatus(state()).State == kStateReady; }));
-  ASSERT_TRUE(turnUntil([&] { return state().imageStatusSnap.State == kImageStatePrefetching; }));
+  ASSERT_TRUE(
+      turnUntil([&] { return state().dataPage.art.status.State == kImageStatePrefetching; }));
   settle();
   screenshot("data_3_ready_prefetching");
   click("button:" + msg::CancelPrefetch());
   ASSERT_TRUE(turnUntil([&] {
-    return state().imageStatusSnap.State == kImageStateIdle && !state().takingImageStatus;
+    return state().dataPage.art.status.State == kImageStateIdle && !state().dataPage.art.taking;
   }));
   settle();
-  EXPECT_LT(state().imageStatusSnap.CachedCount, state().imageStatusSnap.TotalCount);
+  EXPECT_LT(state().dataPage.art.status.CachedCount, state().dataPage.art.status.TotalCount);
   EXPECT_TRUE(ui::findItem("button:" + msg::CompleteImages()).has_value());
   screenshot("data_4_prefetch_cancelled");
   hosts.slowArt(0);  // the other languages' prefetches may finish at once
@@ -91,13 +92,13 @@ TEST_F(DataE2ETest, PackageFromDownloadToAnUpdateAndAFailedOne) {
   // A newer list on the server: two quick clicks make one check, then the update shows.
   hosts.lastModified("Tue, 08 Dec 2099 10:00:00 GMT");
   const int headsBefore = hosts.heads();
-  startCheckUpdate(state());
-  startCheckUpdate(state());
-  EXPECT_TRUE(state().checking);
-  ASSERT_TRUE(turnUntil([&] { return !state().checking; }));
+  startCardDataCheck(state());
+  startCardDataCheck(state());
+  EXPECT_TRUE(state().dataPage.checkingCardData);
+  ASSERT_TRUE(turnUntil([&] { return !state().dataPage.checkingCardData; }));
   settle();
   EXPECT_EQ(hosts.heads(), headsBefore + 1);
-  EXPECT_TRUE(state().dataStatusSnap.UpdateAvailable);
+  EXPECT_TRUE(state().dataPage.package.status.UpdateAvailable);
   EXPECT_TRUE(ui::findItem("button:" + msg::DownloadUpdate()).has_value());
   screenshot("data_5_update_available");
 
@@ -109,18 +110,18 @@ TEST_F(DataE2ETest, PackageFromDownloadToAnUpdateAndAFailedOne) {
     return st.State != kStateDownloading && !st.LastError.empty();
   }));
   settle();
-  EXPECT_EQ(state().dataStatusSnap.State, kStateReady);
+  EXPECT_EQ(state().dataPage.package.status.State, kStateReady);
   screenshotsEverywhere("data_6_update_failed");
-  click("nav:/home");
+  click("nav:/compendium");
   EXPECT_FALSE(state().cards.pool.empty());
-  EXPECT_FALSE(state().compendium.cards.empty());
+  EXPECT_FALSE(state().compendium.lists.value().cards.empty());
 }
 
 TEST_F(DataE2ETest, ExportThenImportOfTheSameFileAddsNothing) {
   start();
   auto dialogs = std::make_shared<platform::FakeFileDialogs>();
   state().dialogs = dialogs;
-  bgMatch m;
+  Match m;
   m.start = absl::FromUnixSeconds(1'765'000'000);
   m.heroID = "TB_BaconShop_HERO_01";
   m.place = 2;
@@ -129,16 +130,16 @@ TEST_F(DataE2ETest, ExportThenImportOfTheSameFileAddsNothing) {
   const fs::path file = root_ / "mirkle-matches.json";
   dialogs->pushPath(file);
   click("button:" + msg::ExportMatches(), /*settleAfter=*/false);
-  ASSERT_TRUE(turnUntil([&] { return !state().recordsStatus.empty(); }));
-  EXPECT_EQ(state().recordsStatus, "Exported 1 matches");
+  ASSERT_TRUE(turnUntil([&] { return !state().dataPage.recordsStatus.empty(); }));
+  EXPECT_EQ(state().dataPage.recordsStatus, "Exported 1 matches");
   EXPECT_TRUE(fs::exists(file));
-  state().recordsStatus.clear();
+  state().dataPage.recordsStatus.clear();
   dialogs->pushPath(file);
   click("button:" + msg::ImportMatches(), /*settleAfter=*/false);
-  ASSERT_TRUE(turnUntil([&] { return !state().recordsStatus.empty(); }));
+  ASSERT_TRUE(turnUntil([&] { return !state().dataPage.recordsStatus.empty(); }));
   settle();
-  EXPECT_EQ(state().recordsStatus, "Import done: 0 new, 1 already present");
-  EXPECT_FALSE(state().recordsStatusErr);
+  EXPECT_EQ(state().dataPage.recordsStatus, "Import done: 0 new, 1 already present");
+  EXPECT_FALSE(state().dataPage.recordsStatusErr);
   EXPECT_EQ(state().importedMatches.size(), 1u);
   screenshot("data_records_imported");
 }
@@ -164,21 +165,21 @@ TEST_F(DataE2ETest, EnablingLogScanImportsTheOldLaunchFolders) {
   EXPECT_FALSE(ui::findItem("button:" + msg::ImportFromLogs()).has_value());
 
   click("button:" + msg::RecordsScanEnable());
-  ASSERT_TRUE(turnUntil([&] { return !state().logImport.running; }));
+  ASSERT_TRUE(turnUntil([&] { return !state().dataPage.logImport.running; }));
   settle();
   // The live scan may have taken the newest folder's game first; the import counts all three.
-  EXPECT_EQ(state().recordsStatus.rfind("3 games found in 3 log folders, ", 0), 0u)
-      << state().recordsStatus;
-  EXPECT_FALSE(state().recordsStatusErr);
+  EXPECT_EQ(state().dataPage.recordsStatus.rfind("3 games found in 3 log folders, ", 0), 0u)
+      << state().dataPage.recordsStatus;
+  EXPECT_FALSE(state().dataPage.recordsStatusErr);
   EXPECT_EQ(state().importedMatches.size(), 3u);
   EXPECT_EQ(savedSettings()["logScanConsent"], true);
   EXPECT_FALSE(ui::findItem("button:" + msg::RecordsScanEnable()).has_value());
 
   // Again: nothing new.
   click("button:" + msg::ImportFromLogs());
-  ASSERT_TRUE(turnUntil([&] { return !state().logImport.running; }));
+  ASSERT_TRUE(turnUntil([&] { return !state().dataPage.logImport.running; }));
   settle();
-  EXPECT_EQ(state().recordsStatus, "3 games found in 3 log folders, 0 new");
+  EXPECT_EQ(state().dataPage.recordsStatus, "3 games found in 3 log folders, 0 new");
   EXPECT_EQ(state().importedMatches.size(), 3u);
 
   for (const char* theme : {"light", "dark"}) {
@@ -188,7 +189,7 @@ TEST_F(DataE2ETest, EnablingLogScanImportsTheOldLaunchFolders) {
       settle();
       // The status speaks the language it was made in: import again to have it in this one.
       click("button:" + msg::ImportFromLogs());
-      ASSERT_TRUE(turnUntil([&] { return !state().logImport.running; }));
+      ASSERT_TRUE(turnUntil([&] { return !state().dataPage.logImport.running; }));
       settle();
       screenshot(std::string("data_records_") + theme + "_" + language);
     }
@@ -208,10 +209,10 @@ TEST_F(DataE2ETest, StartUpCheckShowsTheUpdateWithoutInput) {
   ASSERT_TRUE(turnUntil([&] { return hosts.heads() > headsBefore; }));
   // Well inside the five seconds after which a drawn page would take a new status itself.
   const absl::Time until = absl::Now() + absl::Seconds(3);
-  while (!state().dataStatusSnap.UpdateAvailable && absl::Now() < until) {
+  while (!state().dataPage.package.status.UpdateAvailable && absl::Now() < until) {
     desktop().turn(absl::Milliseconds(20));
   }
-  EXPECT_TRUE(state().dataStatusSnap.UpdateAvailable);
+  EXPECT_TRUE(state().dataPage.package.status.UpdateAvailable);
   settle();
   EXPECT_TRUE(ui::findItem("button:" + msg::GoUpdate()).has_value());
   screenshot("data_startup_check_banner");

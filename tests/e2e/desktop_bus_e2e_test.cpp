@@ -73,7 +73,7 @@ TEST_F(DesktopBusE2ETest, StatusIconShowsTheWindowAndQuits) {
   const std::string item = watcher.registered()[0];
   Host host(bus_->address());
 
-  state().hideWindow();
+  state().host->hideWindow();
   EXPECT_FALSE(desktop().window().visible());
   choose(host, item, 1);  // Show mirkle
   ASSERT_TRUE(turnUntil([&] { return desktop().window().visible(); }));
@@ -89,7 +89,7 @@ TEST_F(DesktopBusE2ETest, StatusIconShowsTheWindowAndQuits) {
 TEST_F(DesktopBusE2ETest, FirstCloseWithoutAnIconNotifiesOnce) {
   FakeNotifications notes(bus_->address());
   start();
-  state().hideWindow();
+  state().host->hideWindow();
   ASSERT_TRUE(turnUntil([&] { return notes.calls().size() == 1; }));
   const std::vector<std::string> call = notes.calls()[0];
   ASSERT_GE(call.size(), 6u);
@@ -98,7 +98,7 @@ TEST_F(DesktopBusE2ETest, FirstCloseWithoutAnIconNotifiesOnce) {
 
   desktop().window().show();
   settle();
-  state().hideWindow();
+  state().host->hideWindow();
   turnFor(absl::Milliseconds(800));
   EXPECT_EQ(notes.calls().size(), 1u);
 }

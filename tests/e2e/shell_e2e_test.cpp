@@ -41,13 +41,13 @@ using ShellE2ETest = test_support::WindowTest;
 
 TEST_F(ShellE2ETest, OpensOnTheCompendiumAndVisitsEveryPage) {
   start();
-  EXPECT_EQ(state().router.current(), "/home");
+  EXPECT_EQ(state().router.current(), "/compendium");
   EXPECT_EQ(desktop().window().width(), 1000);
   EXPECT_EQ(desktop().window().height(), 618);
   EXPECT_EQ(sidebarPixel(), kSurfaceLight);
   screenshot("01-start-home");
   int step = 2;
-  for (const char* path : {"/lineups", "/stats", "/data", "/settings", "/home"}) {
+  for (const char* path : {"/comps", "/stats", "/data", "/settings", "/compendium"}) {
     click(std::string("nav:") + path);
     EXPECT_EQ(state().router.current(), path);
     EXPECT_EQ(state().router.history().back().path, path);
@@ -106,13 +106,13 @@ TEST_F(ShellE2ETest, StoredStartPageAndThemeAreUsedAtStart) {
 TEST_F(ShellE2ETest, CollapsingTheSidebarSlidesItAwayAndBack) {
   start();
   click("sidebarToggle");
-  EXPECT_TRUE(state().sidebarCollapsed);
-  EXPECT_EQ(state().sidebarW, 0);
+  EXPECT_TRUE(state().shell.sidebarCollapsed);
+  EXPECT_EQ(state().shell.sidebarWidth, 0);
   screenshot("30-sidebar-collapsed");
   EXPECT_NE(sidebarPixel(), kSurfaceLight) << "the page background shows where the sidebar was";
   click("sidebarToggle");
-  EXPECT_FALSE(state().sidebarCollapsed);
-  EXPECT_EQ(state().sidebarW, 220);
+  EXPECT_FALSE(state().shell.sidebarCollapsed);
+  EXPECT_EQ(state().shell.sidebarWidth, 220);
 }
 
 TEST_F(ShellE2ETest, IdleWindowDrawsNoFrames) {
@@ -185,7 +185,7 @@ TEST_F(ShellE2ETest, UnwritableSettingsFileKeepsTheInMemoryChoice) {
 
 TEST_F(ShellE2ETest, CachedArtBecomesATextureOfTheWindow) {
   start();
-  const fs::path cached = state().images->Path("BGS_004");
+  const fs::path cached = state().images->artPath("BGS_004");
   fs::create_directories(cached.parent_path());
   const RgbaImage art{.width = 64, .height = 88, .pixels = std::vector<uint8_t>(64 * 88 * 4, 180)};
   const absl::StatusOr<std::string> png = encodePNG(RgbaView::of(art));
@@ -213,7 +213,7 @@ TEST_F(ShellE2ETest, ConsentedScanOfTheChosenFolderArchivesItsGame) {
   // The first scan runs at start; its match reaches the UI thread through a post.
   turnUntil([&] { return !state().importedMatches.empty(); });
   ASSERT_EQ(state().importedMatches.size(), 1u);
-  EXPECT_EQ(state().logScan->Snapshot().dir, install.string());
+  EXPECT_EQ(state().logScan->snapshot().dir, install.string());
   // The statistics were rebuilt with it (the fixture's game is years old: outside the window,
   // but counted among all games).
   ASSERT_TRUE(state().stats.has_value());

@@ -82,7 +82,7 @@ class UpdateE2ETest : public test_support::WindowTest {
   // `releaseTree`: the installed copy is the tarball's own folder; else another installation.
   void configure(bool releaseTree) {
     if (!releaseTree) fs::remove(install_ / kReleaseMarker);
-    updaterConfig& c = state().update.config;
+    UpdaterConfig& c = state().update.config;
     c.server = srv_.base();
     c.publicKey = base64(publicKey_, sizeof publicKey_);
     c.installRoot = install_;
@@ -92,8 +92,8 @@ class UpdateE2ETest : public test_support::WindowTest {
   }
 
   void checkUntilAvailable() {
-    startUpdateCheck(state(), /*userAsked=*/true);
-    ASSERT_TRUE(turnUntil([&] { return state().update.phase == updatePhase::Available; }))
+    startAppUpdateCheck(state(), /*userAsked=*/true);
+    ASSERT_TRUE(turnUntil([&] { return state().update.phase == UpdatePhase::Available; }))
         << state().update.failure;
     settle();
   }
@@ -112,7 +112,7 @@ TEST_F(UpdateE2ETest, ANewerVersionIsInstalledAndTheRestartOffered) {
   checkUntilAvailable();
   screenshotsInEveryLook("update_available");
   click("button:" + msg::UpdateInstall());
-  ASSERT_TRUE(turnUntil([&] { return state().update.phase == updatePhase::Installed; }))
+  ASSERT_TRUE(turnUntil([&] { return state().update.phase == UpdatePhase::Installed; }))
       << state().update.failure;
   settle();
   screenshot("update_installed");
@@ -121,10 +121,10 @@ TEST_F(UpdateE2ETest, ANewerVersionIsInstalledAndTheRestartOffered) {
   EXPECT_FALSE(state().update.dialogOpen);
   EXPECT_FALSE(state().update.restart);
   // A later check, asked or not, offers the restart again rather than the same version.
-  startUpdateCheck(state(), /*userAsked=*/true);
+  startAppUpdateCheck(state(), /*userAsked=*/true);
   moveTo({500, 500});  // any event brings the next frame
   settle();
-  EXPECT_EQ(state().update.phase, updatePhase::Installed);
+  EXPECT_EQ(state().update.phase, UpdatePhase::Installed);
   EXPECT_TRUE(ui::findItem("button:" + msg::UpdateRestart()).has_value());
 }
 
@@ -136,7 +136,7 @@ TEST_F(UpdateE2ETest, ARefusedUpdateSaysWhyAndKeepsTheInstalledCopy) {
   served_[served_.size() / 2] ^= 0x55;
   checkUntilAvailable();
   click("button:" + msg::UpdateInstall());
-  ASSERT_TRUE(turnUntil([&] { return state().update.phase == updatePhase::Failed; }));
+  ASSERT_TRUE(turnUntil([&] { return state().update.phase == UpdatePhase::Failed; }));
   settle();
   // The reason follows the interface language (screenshots in each).
   screenshotsInEveryLook("update_refused");

@@ -80,13 +80,14 @@ class WindowTest : public ::testing::Test {
     settle();
   }
 
-  app& state() { return m_->state(); }
+  App& state() { return m_->state(); }
 
   // Downloads the card package from the start page's call and waits until the pool is read.
   void downloadPackage() {
     click("button:" + msg::DownloadPackage(), /*settleAfter=*/false);
-    ASSERT_TRUE(turnUntil(
-        [&] { return !state().cards.pool.empty() && state().dataStatusSnap.State == "ready"; }));
+    ASSERT_TRUE(turnUntil([&] {
+      return !state().cards.pool.empty() && state().dataPage.package.status.State == "ready";
+    }));
   }
   platform::Desktop& desktop() { return m_->desktop(); }
 

@@ -42,7 +42,7 @@ class LogIncrement : public ::testing::Test {
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
   }
-  std::vector<std::string> read(logReadOptions options = {}) {
+  std::vector<std::string> read(LogReadOptions options = {}) {
     std::vector<std::string> lines;
     status_ = readLogIncrement(
         path_, at_, [&](std::string_view l) { lines.emplace_back(l); }, nullptr, options);
@@ -50,7 +50,7 @@ class LogIncrement : public ::testing::Test {
   }
 
   fs::path dir_, path_;
-  logPosition at_;
+  LogPosition at_;
   absl::Status status_;
 };
 

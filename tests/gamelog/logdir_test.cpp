@@ -107,7 +107,7 @@ TEST(EditLogConfig, Cases) {
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
-    logConfigEdit e = editLogConfig(c.in);
+    LogConfigEdit e = editLogConfig(c.in);
     EXPECT_EQ(e.changed, c.changed);
     if (c.changed) {
       EXPECT_EQ(e.text, c.out);
@@ -295,7 +295,7 @@ TEST_F(LogdirFiles, NewestLogFile) {
 }
 
 // Sets environment variables for one test and puts the old values back.
-class scopedEnv {
+class ScopedEnv {
  public:
   void set(const char* name, const char* value) {
     const char* old = std::getenv(name);
@@ -306,7 +306,7 @@ class scopedEnv {
       ::unsetenv(name);
     }
   }
-  ~scopedEnv() {
+  ~ScopedEnv() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
       if (it->second) {
         ::setenv(it->first.c_str(), it->second->c_str(), 1);
@@ -321,12 +321,12 @@ class scopedEnv {
 };
 
 TEST(UserPlaces, FromTheEnvironment) {
-  scopedEnv env;
+  ScopedEnv env;
   env.set("HOME", "/home/u");
   env.set("WINEPREFIX", nullptr);
   env.set("XDG_DATA_HOME", nullptr);
   env.set("XDG_CONFIG_HOME", "");
-  userPlaces p = currentUserPlaces();
+  UserPlaces p = currentUserPlaces();
   EXPECT_EQ(p.home, "/home/u");
   EXPECT_EQ(p.winePrefix, fs::path());
   EXPECT_EQ(p.dataHome, "/home/u/.local/share");
@@ -350,7 +350,7 @@ TEST(UserPlaces, FromTheEnvironment) {
 
 #if defined(__APPLE__)
 TEST(Locations, MacPaths) {
-  const userPlaces places = homePlaces("/Users/u");
+  const UserPlaces places = homePlaces("/Users/u");
   EXPECT_THAT(
       logConfigPaths("/Applications/Hearthstone", places),
       ::testing::ElementsAre(
@@ -359,8 +359,8 @@ TEST(Locations, MacPaths) {
   EXPECT_THAT(discoverHearthstoneDirs(places),
               ::testing::ElementsAre(fs::path("/Applications/Hearthstone"),
                                      fs::path("/Users/u/Applications/Hearthstone")));
-  EXPECT_TRUE(logConfigPaths("/Applications/Hearthstone", userPlaces{}).empty());
-  EXPECT_THAT(discoverHearthstoneDirs(userPlaces{}),
+  EXPECT_TRUE(logConfigPaths("/Applications/Hearthstone", UserPlaces{}).empty());
+  EXPECT_THAT(discoverHearthstoneDirs(UserPlaces{}),
               ::testing::ElementsAre(fs::path("/Applications/Hearthstone")));
 }
 #endif

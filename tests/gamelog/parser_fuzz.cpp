@@ -14,7 +14,7 @@ namespace {
 
 void checkScanners(std::string_view text) {
   using namespace mirkle::linescan;
-  for (logPattern p : kScannedPatterns) {
+  for (LogPattern p : kScannedPatterns) {
     auto want = reMatch(p, text);
     auto got = scanAs(p, text);
     if (want.has_value() != got.has_value()) __builtin_trap();
@@ -40,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t nl = bytes.find('\n');
     std::string_view line = bytes.substr(0, nl);
     checkScanners(line);
-    parser.FeedPower(line);
-    parser.FeedScreen(line);
+    parser.feedPower(line);
+    parser.feedScreen(line);
     bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
   }
-  for (const mirkle::bgMatch& m : parser.Take()) {
+  for (const mirkle::Match& m : parser.take()) {
     if (m.place < 1 || m.place > (m.duos ? 4 : 8)) __builtin_trap();
     if (m.playerName.empty() || m.account != m.playerName) __builtin_trap();
     if (m.heroDbf != 0 || !m.tribes.empty()) __builtin_trap();

@@ -60,7 +60,7 @@ std::string describe(std::string_view text, const std::optional<captures>& m) {
 }
 
 // Empty when the scanner of `p` and its expression agree on `text`, else both answers.
-std::string disagreement(logPattern p, std::string_view text) {
+std::string disagreement(LogPattern p, std::string_view text) {
   auto want = reMatch(p, text);
   auto got = scanAs(p, text);
   bool same = want.has_value() == got.has_value();
@@ -76,8 +76,8 @@ std::string disagreement(logPattern p, std::string_view text) {
 
 // Checks every scanner on `text`; counts matches per pattern so callers can see that the
 // comparison met both outcomes.
-void checkAll(std::string_view text, std::map<logPattern, int>* matches = nullptr) {
-  for (logPattern p : kScannedPatterns) {
+void checkAll(std::string_view text, std::map<LogPattern, int>* matches = nullptr) {
+  for (LogPattern p : kScannedPatterns) {
     std::string d = disagreement(p, text);
     EXPECT_EQ(d, "");
     if (matches && d.empty() && reMatch(p, text)) ++(*matches)[p];
@@ -95,7 +95,7 @@ std::string_view trimmed(std::string_view s) {
 }
 
 TEST(LineScan, AgreesWithTheExpressionsOnEveryLineOfTheRealLogs) {
-  std::map<logPattern, int> matches;
+  std::map<LogPattern, int> matches;
   int files = 0;
   size_t lines = 0;
   for (const auto& path : realLogs()) {
@@ -131,7 +131,7 @@ TEST(LineScan, AgreesWithTheExpressionsOnEveryLineOfTheRealLogs) {
   EXPECT_GE(files, 8);
   EXPECT_GT(lines, 60'000u);
   // Every expression met text it matches, not only text it rejects.
-  for (logPattern p : kScannedPatterns) EXPECT_GT(matches[p], 0) << patternText(p);
+  for (LogPattern p : kScannedPatterns) EXPECT_GT(matches[p], 0) << patternText(p);
 }
 
 TEST(LineScan, AgreesWithTheExpressionsOnAwkwardText) {

@@ -29,16 +29,16 @@ std::vector<std::string> linesOf(const std::string& text) {
   return out;
 }
 
-gameLogParser fixedParser() {
+GameLogParser fixedParser() {
   return newGameLogParser(
       [] { return absl::FromCivil(absl::CivilSecond(2026, 3, 1, 12, 0, 0), absl::UTCTimeZone()); });
 }
 
-void feedPower(gameLogParser& p, const std::vector<std::string>& lines) {
-  for (const auto& l : lines) p.FeedPower(l);
+void feedPower(GameLogParser& p, const std::vector<std::string>& lines) {
+  for (const auto& l : lines) p.feedPower(l);
 }
-void feedScreen(gameLogParser& p, const std::vector<std::string>& lines) {
-  for (const auto& l : lines) p.FeedScreen(l);
+void feedScreen(GameLogParser& p, const std::vector<std::string>& lines) {
+  for (const auto& l : lines) p.feedScreen(l);
 }
 
 // --- Real games ---------------------------------------------------------------------------
@@ -62,9 +62,9 @@ TEST_P(ConvertedGame, YieldsTheExpectedMatchWhicheverLogComesFirst) {
       feedScreen(p, screen);
       feedPower(p, power);
     }
-    auto got = p.Take();
+    auto got = p.take();
     ASSERT_EQ(got.size(), 1u);
-    const bgMatch& m = got[0];
+    const Match& m = got[0];
     EXPECT_EQ(m.heroID, expected["hero_id"].get<std::string>());
     EXPECT_EQ(m.place, expected["final_place"].get<int>());
     EXPECT_EQ(m.duos, expected["game_type"].get<std::string>() == "duos");
@@ -74,7 +74,7 @@ TEST_P(ConvertedGame, YieldsTheExpectedMatchWhicheverLogComesFirst) {
     EXPECT_EQ(m.heroDbf, 0);
     EXPECT_FALSE(m.friendly);
     EXPECT_TRUE(m.tribes.empty());
-    EXPECT_TRUE(p.Take().empty());
+    EXPECT_TRUE(p.take().empty());
   }
 }
 
@@ -88,7 +88,7 @@ TEST(ConvertedGameDetails, GameEntityIsNot1AndStartIsTheCreateGameStamp) {
   feedPower(
       p,
       linesOf(readFixture("logs/bg-converted/battlegrounds_defeated_after_turn_three/Power.log")));
-  auto got = p.Take();
+  auto got = p.take();
   ASSERT_EQ(got.size(), 1u);
   // CREATE_GAME at 17:41:57.2812010, read at noon: the previous day's evening.
   EXPECT_EQ(got[0].start,
@@ -113,26 +113,26 @@ TEST(InterruptedGame, IsDroppedOnNewCreateGameOrLeavingGameplay) {
     auto p = fixedParser();
     feedPower(p, power);
     ASSERT_TRUE(p.inGame());
-    p.FeedPower("D 23:59:00.0000000 GameState.DebugPrintPower() - CREATE_GAME");
-    EXPECT_TRUE(p.Take().empty());
+    p.feedPower("D 23:59:00.0000000 GameState.DebugPrintPower() - CREATE_GAME");
+    EXPECT_TRUE(p.take().empty());
     EXPECT_TRUE(p.inGame());
   }
   {
     auto p = fixedParser();
     feedPower(p, power);
-    p.FeedScreen(
+    p.feedScreen(
         "D 15:10:00.0000000 LoadingScreen.OnSceneUnloaded() - prevMode=GAMEPLAY "
         "currMode=BACON");
-    EXPECT_TRUE(p.Take().empty());
+    EXPECT_TRUE(p.take().empty());
     EXPECT_FALSE(p.inGame());
   }
   {  // The same cut with its end line put back is recorded.
     auto p = fixedParser();
     feedPower(p, power);
-    p.FeedPower(
+    p.feedPower(
         "D 14:59:50.9291180 GameState.DebugPrintPower() - TAG_CHANGE Entity=GameEntity "
         "tag=STATE value=COMPLETE ");
-    EXPECT_EQ(p.Take().size(), 1u);
+    EXPECT_EQ(p.take().size(), 1u);
   }
 }
 
@@ -140,10 +140,10 @@ void expectNoMatch(const std::string& text) {
   auto p = fixedParser();
   feedPower(p, linesOf(text));
   // Whatever is still open is ended the way the client ends a game.
-  p.FeedScreen(
+  p.feedScreen(
       "D 23:59:59.0000000 LoadingScreen.OnSceneUnloaded() - prevMode=GAMEPLAY "
       "currMode=HUB");
-  EXPECT_THAT(p.Take(), ::testing::IsEmpty());
+  EXPECT_THAT(p.take(), ::testing::IsEmpty());
 }
 
 class NoMatchLog : public ::testing::TestWithParam<const char*> {};
@@ -176,7 +176,7 @@ TEST(NoMatchLog, ScreenLogOfARealSessionStartsAndEndsWithoutMatch) {
   MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kScreen);
   auto p = fixedParser();
   feedScreen(p, linesOf(readFixtureFile(sharedFixturePath(kScreen))));
-  EXPECT_TRUE(p.Take().empty());
+  EXPECT_TRUE(p.take().empty());
 }
 
 // --- Duos ------------------------------------------------------------------------------------
@@ -187,7 +187,7 @@ TEST(Duos, RecognisedFromDebugPrintGameAndFromTeamTag) {
     SCOPED_TRACE(file);
     auto p = fixedParser();
     feedPower(p, linesOf(readFixtureFile(data + file)));
-    auto got = p.Take();
+    auto got = p.take();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_TRUE(got[0].duos);
     EXPECT_EQ(got[0].place, 4);  // the log says 6: duos places stop at 4
@@ -206,7 +206,7 @@ TEST(Duos, UneditedExcerptIsSolo) {
   }
   auto p = fixedParser();
   feedPower(p, lines);
-  auto got = p.Take();
+  auto got = p.take();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_FALSE(got[0].duos);
   EXPECT_EQ(got[0].place, 6);
@@ -214,7 +214,7 @@ TEST(Duos, UneditedExcerptIsSolo) {
 
 // --- Small hand-made games -------------------------------------------------------------------
 
-struct miniGame {
+struct MiniGame {
   std::vector<std::string> lines;
   void add(const std::string& time, const std::string& body) {
     lines.push_back("D " + time + " GameState.DebugPrintPower() - " + body);
@@ -222,8 +222,8 @@ struct miniGame {
 };
 
 // Two players; local player "Me#1" with player id 5, entity 2; hero entity 10.
-miniGame baseGame(const std::string& place) {
-  miniGame g;
+MiniGame baseGame(const std::string& place) {
+  MiniGame g;
   g.add("20:00:00.0", "CREATE_GAME");
   g.add("20:00:00.0", "    GameEntity EntityID=1");
   g.add("20:00:00.0", "    Player EntityID=2 PlayerID=5 GameAccountId=[hi=1 lo=2]");
@@ -243,14 +243,14 @@ miniGame baseGame(const std::string& place) {
   return g;
 }
 
-void endGame(miniGame& g) {
+void endGame(MiniGame& g) {
   g.add("20:10:00.0", "TAG_CHANGE Entity=GameEntity tag=STATE value=COMPLETE");
 }
 
-std::vector<bgMatch> run(const miniGame& g) {
+std::vector<Match> run(const MiniGame& g) {
   auto p = fixedParser();
   feedPower(p, g.lines);
-  return p.Take();
+  return p.take();
 }
 
 TEST(MiniGame, PlaceIsCappedAtEightInSolo) {
@@ -299,16 +299,16 @@ TEST(MiniGame, SpectatedGameNeverYieldsAMatch) {
   endGame(g);
   auto p = fixedParser();
   feedPower(p, g.lines);
-  EXPECT_TRUE(p.Take().empty());
+  EXPECT_TRUE(p.take().empty());
   EXPECT_TRUE(p.spectator());
-  p.FeedPower("D 20:11:00.0 ================== End Spectator Mode ==================");
+  p.feedPower("D 20:11:00.0 ================== End Spectator Mode ==================");
   EXPECT_FALSE(p.spectator());
   feedPower(p, [] {
     auto g2 = baseGame("2");
     endGame(g2);
     return g2.lines;
   }());
-  EXPECT_EQ(p.Take().size(), 1u);
+  EXPECT_EQ(p.take().size(), 1u);
 }
 
 TEST(MiniGame, ChangeEntityReplacesCardOnlyOnSkinnedHeroes) {
@@ -346,14 +346,14 @@ TEST(MiniGame, TagChangeByPlayerName) {
 // later neither starts a game nor moves the start, whichever log is read first.
 TEST(MiniGame, OnlyTheGamesCreationStartsIt) {
   auto p = fixedParser();
-  p.FeedScreen("D 20:00:04.0 Gameplay.Start()");
+  p.feedScreen("D 20:00:04.0 Gameplay.Start()");
   EXPECT_FALSE(p.inGame());
-  p.FeedPower("D 20:00:00.0 GameState.DebugPrintPower() - CREATE_GAME");
-  p.FeedPower("D 20:00:00.0 GameState.DebugPrintPower() -     GameEntity EntityID=1");
-  p.FeedScreen("D 20:00:04.0 Gameplay.Start()");
+  p.feedPower("D 20:00:00.0 GameState.DebugPrintPower() - CREATE_GAME");
+  p.feedPower("D 20:00:00.0 GameState.DebugPrintPower() -     GameEntity EntityID=1");
+  p.feedScreen("D 20:00:04.0 Gameplay.Start()");
   // A restart would have emptied the entities.
   EXPECT_EQ(p.entities().count(1), 1u);
-  p.FeedPower("D 20:00:12.0 GameState.DebugPrintPower() - CREATE_GAME");
+  p.feedPower("D 20:00:12.0 GameState.DebugPrintPower() - CREATE_GAME");
   EXPECT_EQ(p.entities().count(1), 0u);
   EXPECT_TRUE(p.inGame());
 }
@@ -454,7 +454,7 @@ TEST(LogClock, MidnightAndPreviousDayRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    logClock clock;
+    LogClock clock;
     for (const auto& [t, want] : c.stamps) EXPECT_EQ(clock.at(t, {.now = c.wallNow}, utc), want);
   }
 }
@@ -486,7 +486,7 @@ TEST(LogClock, DaylightSavingDaysInBerlin) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    logClock clock;
+    LogClock clock;
     const absl::Time now = absl::FromCivil(c.wall, berlin);
     for (const auto& [t, want] : c.stamps) {
       const absl::Time got = clock.at(t, {.now = now}, berlin);
@@ -494,7 +494,7 @@ TEST(LogClock, DaylightSavingDaysInBerlin) {
     }
   }
   // The spring-forward day is 23 hours long: 01:30 and 03:30 are one hour apart.
-  logClock clock;
+  LogClock clock;
   const absl::Time now = absl::FromCivil(absl::CivilSecond(2026, 3, 29, 12, 0, 0), berlin);
   const absl::Time a = clock.at(tod(1, 30), {.now = now}, berlin);
   const absl::Time b = clock.at(tod(3, 30), {.now = now}, berlin);
@@ -511,26 +511,26 @@ TEST(LogClock, LaunchFolderAndLiveReads) {
   };
   auto tod = [](int h, int m) { return absl::Hours(h) + absl::Minutes(m); };
   {  // Launched on the 10th at 19:00, read three days later.
-    logClock clock;
-    const logDating backlog{.now = at(13, 21, 0),
+    LogClock clock;
+    const LogDating backlog{.now = at(13, 21, 0),
                             .launch = absl::CivilSecond(2026, 3, 10, 19, 0, 0)};
     EXPECT_EQ(clock.at(tod(19, 5), backlog, utc), at(10, 19, 5));
     EXPECT_EQ(clock.at(tod(23, 50), backlog, utc), at(10, 23, 50));
     EXPECT_EQ(clock.at(tod(0, 20), backlog, utc), at(11, 0, 20));
   }
   {  // A first stamp earlier in the day than the launch is the next day's.
-    logClock clock;
-    const logDating backlog{.now = at(13, 21, 0),
+    LogClock clock;
+    const LogDating backlog{.now = at(13, 21, 0),
                             .launch = absl::CivilSecond(2026, 3, 10, 23, 0, 0)};
     EXPECT_EQ(clock.at(tod(0, 10), backlog, utc), at(11, 0, 10));
   }
   {  // Left open overnight: 22:00 in the evening, nothing, then 18:00 the next day read live.
-    logClock clock;
+    LogClock clock;
     EXPECT_EQ(clock.at(tod(22, 0), {.now = at(10, 22, 1)}, utc), at(10, 22, 0));
-    const logDating live{.now = at(11, 18, 0), .live = true};
+    const LogDating live{.now = at(11, 18, 0), .live = true};
     EXPECT_EQ(clock.at(tod(18, 0), live, utc), at(11, 18, 0));
     // Even two days later with a later time of day.
-    const logDating later{.now = at(13, 23, 0), .live = true};
+    const LogDating later{.now = at(13, 23, 0), .live = true};
     EXPECT_EQ(clock.at(tod(23, 0), later, utc), at(13, 23, 0));
   }
 }
@@ -554,19 +554,19 @@ TEST(Junk, HugeLinesBinaryAndNulBytesAreHarmless) {
   std::string huge =
       "D 20:00:00.0 GameState.DebugPrintPower() - TAG_CHANGE Entity=" + std::string(4 << 20, 'x') +
       " tag=A value=B";
-  p.FeedPower(huge);
-  p.FeedPower(std::string(3 << 20, '\0'));
+  p.feedPower(huge);
+  p.feedPower(std::string(3 << 20, '\0'));
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>(i * 37 % 256));
-  p.FeedPower(binary);
-  p.FeedScreen(binary);
-  p.FeedPower(std::string("D 20:00:01.0 GameState.DebugPrintPower() - \0\xff tag=\xfe", 52));
-  p.FeedPower("D 20:00:01.0 GameState.DebugPrintPower() - FULL_ENTITY - Creating ID=0");
-  p.FeedPower(
+  p.feedPower(binary);
+  p.feedScreen(binary);
+  p.feedPower(std::string("D 20:00:01.0 GameState.DebugPrintPower() - \0\xff tag=\xfe", 52));
+  p.feedPower("D 20:00:01.0 GameState.DebugPrintPower() - FULL_ENTITY - Creating ID=0");
+  p.feedPower(
       "D 20:00:01.0 GameState.DebugPrintPower() - FULL_ENTITY - Creating "
       "ID=99999999999999999999999");
-  p.FeedPower("D 20:00:01.0 GameState.DebugPrintPower() - TAG_CHANGE Entity=[no id] tag=A value=B");
-  EXPECT_TRUE(p.Take().empty());
+  p.feedPower("D 20:00:01.0 GameState.DebugPrintPower() - TAG_CHANGE Entity=[no id] tag=A value=B");
+  EXPECT_TRUE(p.take().empty());
 }
 
 // A real game changed as the cases say: what the parser makes of it.
@@ -597,9 +597,9 @@ TEST(RealGameVariants, FriendlyLobbiesAndRejoinedGames) {
         if (c.to.empty()) continue;
         line.replace(line.find(c.from), c.from.size(), c.to);
       }
-      p.FeedPower(line);
+      p.feedPower(line);
     }
-    auto got = p.Take();
+    auto got = p.take();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].friendly, c.friendly);
     EXPECT_EQ(got[0].duos, c.duos);
@@ -627,7 +627,7 @@ TEST(RealGameVariants, BacklogOfAnEarlierGameDoesNotEndTheRunningOne) {
   feedScreen(p, screen1);
   ASSERT_TRUE(p.inGame());
   feedPower(p, {power2.begin() + static_cast<std::ptrdiff_t>(half), power2.end()});
-  const auto got = p.Take();
+  const auto got = p.take();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_LT(got[0].start, got[1].start);
 }

@@ -36,15 +36,15 @@ const std::string& gameScreen() {
 }
 
 // The matches of the whole game fed at once, with the clock the service's parser gets.
-std::vector<bgMatch> wholeGame() {
-  gameLogParser p = newGameLogParser([] { return kNow; });
+std::vector<Match> wholeGame() {
+  GameLogParser p = newGameLogParser([] { return kNow; });
   auto feed = [](const std::string& text, auto fn) {
     std::istringstream in(text);
     for (std::string l; std::getline(in, l);) fn(l);
   };
-  feed(gamePower(), [&](const std::string& l) { p.FeedPower(l); });
-  feed(gameScreen(), [&](const std::string& l) { p.FeedScreen(l); });
-  return p.Take();
+  feed(gamePower(), [&](const std::string& l) { p.feedPower(l); });
+  feed(gameScreen(), [&](const std::string& l) { p.feedScreen(l); });
+  return p.take();
 }
 
 class ScanService : public ::testing::Test {
@@ -62,7 +62,7 @@ class ScanService : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   std::unique_ptr<LogScanService> make(std::string customDir = {}) {
-    logScanHooks hooks{
+    LogScanHooks hooks{
         .discover =
             [this] {
               fire("discover");
@@ -91,12 +91,12 @@ class ScanService : public ::testing::Test {
     };
     auto s = std::make_unique<LogScanService>(std::move(customDir), std::move(hooks));
     // Stands in for the archive: a match handed over is stored at once unless a test says not.
-    s->OnMatch = [this, raw = s.get()](const bgMatch& m) {
+    s->OnMatch = [this, raw = s.get()](const Match& m) {
       {
         std::lock_guard l(mu_);
         matches_.push_back(m);
       }
-      if (stores_) raw->MatchStored(m);
+      if (stores_) raw->matchStored(m);
     };
     s->OnChange = [this] {
       std::lock_guard l(mu_);
@@ -118,7 +118,7 @@ class ScanService : public ::testing::Test {
     std::ofstream out(p, std::ios::binary | std::ios::app);
     out.write(bytes.data(), std::streamsize(bytes.size()));
   }
-  std::vector<bgMatch> matches() {
+  std::vector<Match> matches() {
     std::lock_guard l(mu_);
     return matches_;
   }
@@ -136,7 +136,7 @@ class ScanService : public ::testing::Test {
   std::string inHook_;
   std::function<void()> duringHook_;
   std::mutex mu_;
-  std::vector<bgMatch> matches_;
+  std::vector<Match> matches_;
   int changes_ = 0;
 };
 
@@ -144,7 +144,7 @@ TEST_F(ScanService, DisabledScanTouchesNothing) {
   append(game_ / "Logs/Power.log", gamePower());
   auto s = make();
   s->scanOnce();
-  EXPECT_EQ(s->Snapshot(), logScanStatus{});
+  EXPECT_EQ(s->snapshot(), LogScanStatus{});
   EXPECT_TRUE(ensuredFor_.empty());
   EXPECT_TRUE(matches().empty());
 }
@@ -153,11 +153,11 @@ TEST_F(ScanService, GameAppendedAcrossScansIsDeliveredOnceWithItsEnd) {
   const auto expected = wholeGame();
   ASSERT_EQ(expected.size(), 1u);
   auto s = make();
-  s->SetEnabled(true);
+  s->setEnabled(true);
   s->scanOnce();  // a folder without logs yet
-  EXPECT_EQ(s->Snapshot().state, kScanWatching);
-  EXPECT_EQ(s->Snapshot().dir, game_.string());
-  EXPECT_EQ(s->Snapshot().scannedAt, kNow);
+  EXPECT_EQ(s->snapshot().state, kScanWatching);
+  EXPECT_EQ(s->snapshot().dir, game_.string());
+  EXPECT_EQ(s->snapshot().scannedAt, kNow);
 
   const std::string& power = gamePower();
   const size_t cuts[] = {0, power.size() / 3, power.size() / 3 + 1, power.size() * 2 / 3,
@@ -172,7 +172,7 @@ TEST_F(ScanService, GameAppendedAcrossScansIsDeliveredOnceWithItsEnd) {
 
   EXPECT_EQ(matches(), expected);
   EXPECT_EQ(changes(), 2) << "the folder found, then the match";
-  EXPECT_EQ(s->Snapshot().lastMatch, kNow);
+  EXPECT_EQ(s->snapshot().lastMatch, kNow);
   // The configuration is ensured once per folder, not per scan.
   EXPECT_EQ(ensuredFor_, std::vector<fs::path>{game_});
   EXPECT_EQ(clientConfigs_, std::vector<fs::path>{game_});
@@ -181,15 +181,15 @@ TEST_F(ScanService, GameAppendedAcrossScansIsDeliveredOnceWithItsEnd) {
 TEST_F(ScanService, DisablingAndEnablingResumesWithoutFeedingTwice) {
   const std::string& power = gamePower();
   auto s = make();
-  s->SetEnabled(true);
+  s->setEnabled(true);
   append(game_ / "Logs/Power.log", power.substr(0, power.size() / 2));
   s->scanOnce();
-  s->SetEnabled(false);
+  s->setEnabled(false);
   append(game_ / "Logs/Power.log", power.substr(power.size() / 2));
   append(game_ / "Logs/LoadingScreen.log", gameScreen());
   s->scanOnce();
   EXPECT_TRUE(matches().empty());
-  s->SetEnabled(true);
+  s->setEnabled(true);
   s->scanOnce();
   s->scanOnce();
   EXPECT_EQ(matches(), wholeGame());
@@ -198,7 +198,7 @@ TEST_F(ScanService, DisablingAndEnablingResumesWithoutFeedingTwice) {
 TEST_F(ScanService, NewerSubfolderStartsANewParserAndLosesTheHalfGame) {
   const std::string& power = gamePower();
   auto s = make();
-  s->SetEnabled(true);
+  s->setEnabled(true);
   append(game_ / "Logs/Power.log", power.substr(0, power.size() / 2));
   s->scanOnce();
   const fs::path newer = game_ / "Logs/Hearthstone_2026_03_01_22_00_00/Power.log";
@@ -229,7 +229,7 @@ TEST_F(ScanService, LaunchFolderDatesTheBacklogWhenEverItIsRead) {
       matches_.clear();
     }
     auto s = make();
-    s->SetEnabled(true);
+    s->setEnabled(true);
     s->scanOnce();
     ASSERT_EQ(matches().size(), 1u);
     EXPECT_EQ(matches()[0].start, played);
@@ -249,7 +249,7 @@ TEST_F(ScanService, RestartContinuesFromTheKeptPosition) {
       matches_.clear();
     }
     auto s = make();
-    s->SetEnabled(true);
+    s->setEnabled(true);
     s->scanOnce();
     return matches();
   };
@@ -291,13 +291,13 @@ TEST_F(ScanService, UnstoredMatchesAreHandedOverAgainAfterARestart) {
       matches_.clear();
     }
     auto s = make();
-    s->SetEnabled(enabled);
+    s->setEnabled(enabled);
     s->scanOnce();
     s->scanOnce();  // the hand-over happens once per run
     return matches();
   };
   stores_ = false;
-  const std::vector<bgMatch> first = run(true);
+  const std::vector<Match> first = run(true);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(run(true), first) << "behind the kept position, yet handed over again, whole";
   EXPECT_EQ(run(false), first) << "recorded with consent, handed over unscanned";
@@ -312,7 +312,7 @@ TEST_F(ScanService, UnstoredMatchesAreHandedOverAgainAfterARestart) {
 TEST_F(ScanService, NextDaysGameInTheSameSessionGetsTheNextDay) {
   const fs::path log = game_ / "Logs/Hearthstone_2026_03_01_13_00_00/Power.log";
   auto s = make((game_ / "Logs").string());
-  s->SetEnabled(true);
+  s->setEnabled(true);
   append(log, test_support::readFixture("logs/bg-converted/battlegrounds_aranna/Power.log"));
   now_ = absl::FromCivil(absl::CivilSecond(2026, 3, 1, 13, 40, 0), absl::UTCTimeZone());
   s->scanOnce();
@@ -334,13 +334,13 @@ TEST_F(ScanService, ResetDuringAReadIsNotUndoneByThatRead) {
   append(game_ / "Logs/Power.log", gamePower());
   append(game_ / "Logs/LoadingScreen.log", gameScreen());
   auto s = make();
-  s->SetEnabled(true);
+  s->setEnabled(true);
   LogScanService* svc = s.get();
   // The parser reads the clock while the scan is reading the file.
   inHook_ = "now";
-  duringHook_ = [svc] { svc->SetCustomDir(""); };
+  duringHook_ = [svc] { svc->setCustomDir(""); };
   s->scanOnce();
-  EXPECT_EQ(s->Snapshot().state, kScanNotFound);
+  EXPECT_EQ(s->snapshot().state, kScanNotFound);
   // The reset stood, so the next scan reads the files from the start again.
   s->scanOnce();
   EXPECT_EQ(matches().size(), 2u);
@@ -355,35 +355,35 @@ TEST_F(ScanService, HooksCanCallBackIntoTheService) {
   for (const char* hook : {"discover", "ensureConfig", "ensureClientConfig", "now"}) {
     SCOPED_TRACE(hook);
     auto s = make();
-    s->SetEnabled(true);
+    s->setEnabled(true);
     LogScanService* svc = s.get();
     inHook_ = hook;
     duringHook_ = [svc, chosen] {
-      (void)svc->Snapshot();
-      svc->SetCustomDir(chosen.string());
+      (void)svc->snapshot();
+      svc->setCustomDir(chosen.string());
     };
     s->scanOnce();
     EXPECT_EQ(duringHook_, nullptr);  // the hook ran
     s->scanOnce();
-    EXPECT_EQ(s->Snapshot().dir, chosen.string());
-    EXPECT_EQ(s->Snapshot().state, kScanWatching);
+    EXPECT_EQ(s->snapshot().dir, chosen.string());
+    EXPECT_EQ(s->snapshot().state, kScanWatching);
   }
 }
 
 TEST_F(ScanService, InvalidChoiceLeavesDiscoveryInChargeAndValidOneWins) {
   fs::path chosen = root_ / "Elsewhere";
   auto s = make((root_ / "missing").string());
-  s->SetEnabled(true);
+  s->setEnabled(true);
   s->scanOnce();
-  EXPECT_EQ(s->Snapshot().dir, game_.string());
-  EXPECT_TRUE(s->Snapshot().custom);
+  EXPECT_EQ(s->snapshot().dir, game_.string());
+  EXPECT_TRUE(s->snapshot().custom);
 
   fs::create_directories(chosen / "Logs");
   append(chosen / "Logs/Power.log", gamePower());
-  s->SetCustomDir(chosen.string());
-  EXPECT_EQ(s->Snapshot().state, kScanNotFound);
+  s->setCustomDir(chosen.string());
+  EXPECT_EQ(s->snapshot().state, kScanNotFound);
   s->scanOnce();
-  EXPECT_EQ(s->Snapshot().dir, chosen.string());
+  EXPECT_EQ(s->snapshot().dir, chosen.string());
   EXPECT_EQ(ensuredFor_, (std::vector<fs::path>{game_, chosen}));
 }
 
@@ -392,16 +392,16 @@ TEST_F(ScanService, EveryChangeOfFolderIsToldOnce) {
   auto s = make();
   s->scanOnce();
   EXPECT_EQ(changes(), 0) << "no consent, no scan";
-  s->SetEnabled(true);
+  s->setEnabled(true);
   s->scanOnce();
-  ASSERT_EQ(s->Snapshot().state, kScanWatching);
+  ASSERT_EQ(s->snapshot().state, kScanWatching);
   s->scanOnce();
   EXPECT_EQ(changes(), 1) << "found";
   fs::remove_all(game_);
   s->scanOnce();
   s->scanOnce();
-  EXPECT_EQ(s->Snapshot().state, kScanNotFound);
-  EXPECT_EQ(s->Snapshot().scannedAt, kNow);  // from the scan that still found it
+  EXPECT_EQ(s->snapshot().state, kScanNotFound);
+  EXPECT_EQ(s->snapshot().scannedAt, kNow);  // from the scan that still found it
   EXPECT_EQ(changes(), 2) << "lost";
   fs::create_directories(game_ / "Logs");
   s->scanOnce();
@@ -409,17 +409,17 @@ TEST_F(ScanService, EveryChangeOfFolderIsToldOnce) {
   // A chosen folder that is usable replaces the one found.
   const fs::path chosen = root_ / "chosen";
   fs::create_directories(chosen / "Logs");
-  s->SetCustomDir(chosen.string());
+  s->setCustomDir(chosen.string());
   s->scanOnce();
-  EXPECT_EQ(s->Snapshot().dir, chosen.string());
+  EXPECT_EQ(s->snapshot().dir, chosen.string());
   EXPECT_EQ(changes(), 4) << "moved to the chosen folder";
 }
 
 TEST_F(ScanService, WorkerScansAtStartAndAtOnceWhenWoken) {
   auto s = make();
-  s->SetEnabled(true);
-  s->Start();
-  s->Start();  // a second start is ignored
+  s->setEnabled(true);
+  s->start();
+  s->start();  // a second start is ignored
   auto waitFor = [&](auto done) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
@@ -427,13 +427,13 @@ TEST_F(ScanService, WorkerScansAtStartAndAtOnceWhenWoken) {
     }
     return done();
   };
-  EXPECT_TRUE(waitFor([&] { return s->Snapshot().state == kScanWatching; }));
+  EXPECT_TRUE(waitFor([&] { return s->snapshot().state == kScanWatching; }));
   fs::path chosen = root_ / "Chosen";
   append(chosen / "Logs/Power.log", gamePower());
   append(chosen / "Logs/LoadingScreen.log", gameScreen());
-  s->SetCustomDir(chosen.string());
+  s->setCustomDir(chosen.string());
   EXPECT_TRUE(waitFor([&] { return matches().size() == 1; }));
-  EXPECT_EQ(s->Snapshot().dir, chosen.string());
+  EXPECT_EQ(s->snapshot().dir, chosen.string());
 }
 
 }  // namespace

@@ -141,26 +141,26 @@ struct layout {
 
 struct LauncherCase {
   const char* name;
-  std::function<layout(const fs::path& root, userPlaces& places)> make;
+  std::function<layout(const fs::path& root, UserPlaces& places)> make;
 };
 
 TEST_F(WineDiscovery, FindsTheGameInEachLaunchersPrefix) {
   const LauncherCase cases[] = {
       {"plain Wine",
-       [](const fs::path& root, userPlaces&) {
+       [](const fs::path& root, UserPlaces&) {
          const fs::path p = prefix(root / "home/.wine");
          return layout{install(p / "drive_c/Program Files (x86)/Hearthstone"),
                        logConfigOf(p, "alice")};
        }},
       {"Lutris, prefix in ~/Games also named by its game configuration",
-       [](const fs::path& root, userPlaces&) {
+       [](const fs::path& root, UserPlaces&) {
          const fs::path p = prefix(root / "home/Games/battlenet");
          write(root / "home/.config/lutris/games/battlenet-1700000000.yml",
                "game:\n  prefix: " + p.string() + "\nname: Battle.net\n");
          return layout{install(p / "drive_c/Program Files/Hearthstone"), logConfigOf(p, "alice")};
        }},
       {"Lutris from Flatpak, prefix named only by its game configuration",
-       [](const fs::path& root, userPlaces&) {
+       [](const fs::path& root, UserPlaces&) {
          const fs::path p = prefix(root / "home/Wine Prefixes/bnet");
          write(root / "home/.var/app/net.lutris.Lutris/data/lutris/games/bnet.yml",
                "game:\n  exe: x.exe\n  prefix: \"~/Wine Prefixes/bnet\"\nsystem: {}\n");
@@ -168,7 +168,7 @@ TEST_F(WineDiscovery, FindsTheGameInEachLaunchersPrefix) {
                        logConfigOf(p, "alice")};
        }},
       {"Lutris configuration under $XDG_CONFIG_HOME",
-       [](const fs::path& root, userPlaces& places) {
+       [](const fs::path& root, UserPlaces& places) {
          places.configHome = root / "xdg-config";
          const fs::path p = prefix(root / "disks/bnet", "bob");
          write(root / "xdg-config/lutris/games/bnet.yml",
@@ -177,19 +177,19 @@ TEST_F(WineDiscovery, FindsTheGameInEachLaunchersPrefix) {
                        logConfigOf(p, "bob")};
        }},
       {"Bottles",
-       [](const fs::path& root, userPlaces&) {
+       [](const fs::path& root, UserPlaces&) {
          const fs::path p = prefix(root / "home/.local/share/bottles/bottles/Battle.net");
          return layout{install(p / "drive_c/Program Files (x86)/Hearthstone"),
                        logConfigOf(p, "alice")};
        }},
       {"Bottles from Flatpak",
-       [](const fs::path& root, userPlaces&) {
+       [](const fs::path& root, UserPlaces&) {
          const fs::path p =
              prefix(root / "home/.var/app/com.usebottles.bottles/data/bottles/bottles/Games");
          return layout{install(p / "drive_c/Games/Hearthstone"), logConfigOf(p, "alice")};
        }},
       {"Steam: second library, roots and libraries symlinked to each other",
-       [](const fs::path& root, userPlaces&) {
+       [](const fs::path& root, UserPlaces&) {
          const fs::path steam = root / "home/.local/share/Steam";
          const fs::path library = root / "disks/SteamLibrary";
          fs::create_directories(root / "home/.steam");
@@ -205,7 +205,7 @@ TEST_F(WineDiscovery, FindsTheGameInEachLaunchersPrefix) {
                        logConfigOf(p, "steamuser")};
        }},
       {"Steam from Flatpak with a second library",
-       [](const fs::path& root, userPlaces&) {
+       [](const fs::path& root, UserPlaces&) {
          const fs::path app = root / "home/.var/app/com.valvesoftware.Steam";
          const fs::path steam = app / ".local/share/Steam";
          const fs::path library = root / "disks/FlatLibrary";
@@ -218,25 +218,25 @@ TEST_F(WineDiscovery, FindsTheGameInEachLaunchersPrefix) {
                        logConfigOf(p, "steamuser")};
        }},
       {"$WINEPREFIX",
-       [](const fs::path& root, userPlaces& places) {
+       [](const fs::path& root, UserPlaces& places) {
          places.winePrefix = prefix(root / "somewhere/prefix");
          return layout{install(places.winePrefix / "drive_c/Hearthstone"),
                        logConfigOf(places.winePrefix, "alice")};
        }},
       {"wineprefixes under $XDG_DATA_HOME",
-       [](const fs::path& root, userPlaces& places) {
+       [](const fs::path& root, UserPlaces& places) {
          places.dataHome = root / "xdg-data";
          const fs::path p = prefix(root / "xdg-data/wineprefixes/hs");
          return layout{install(p / "drive_c/Program Files/Hearthstone"), logConfigOf(p, "alice")};
        }},
       {"PlayOnLinux",
-       [](const fs::path& root, userPlaces&) {
+       [](const fs::path& root, UserPlaces&) {
          const fs::path p = prefix(root / "home/.PlayOnLinux/wineprefix/Hearthstone");
          return layout{install(p / "drive_c/Program Files (x86)/Hearthstone"),
                        logConfigOf(p, "alice")};
        }},
       {"a d: drive mapped outside the prefix",
-       [](const fs::path& root, userPlaces&) {
+       [](const fs::path& root, UserPlaces&) {
          const fs::path p = prefix(root / "home/.wine");
          fs::create_directories(root / "mnt/games");
          fs::create_directory_symlink(root / "mnt/games", p / "dosdevices/d:");
@@ -247,7 +247,7 @@ TEST_F(WineDiscovery, FindsTheGameInEachLaunchersPrefix) {
   for (const LauncherCase& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path root = root_ / std::to_string(n++);
-    userPlaces places = homePlaces(root / "home");
+    UserPlaces places = homePlaces(root / "home");
     fs::create_directories(places.home);
     const layout want = c.make(root, places);
 
@@ -264,7 +264,7 @@ TEST_F(WineDiscovery, FindsTheGameInEachLaunchersPrefix) {
 // in Logs; one never played comes last.
 TEST_F(WineDiscovery, MostRecentlyPlayedFirst) {
   const auto now = fs::file_time_type::clock::now();
-  const userPlaces places = homePlaces(home());
+  const UserPlaces places = homePlaces(home());
 
   const fs::path wine = prefix(home() / ".wine");
   const fs::path never = wine / "drive_c/Program Files/Hearthstone";
@@ -292,7 +292,7 @@ TEST_F(WineDiscovery, MostRecentlyPlayedFirst) {
 
 // log.config goes into the prefix the game is installed in, and nowhere else.
 TEST_F(WineDiscovery, LogConfigIsWrittenOnlyInTheInstallationsPrefix) {
-  const userPlaces places = homePlaces(home());
+  const UserPlaces places = homePlaces(home());
   prefix(home() / ".wine");
   prefix(home() / ".local/share/Steam/steamapps/compatdata/1/pfx", "steamuser");
   const fs::path bare = home() / "Games/unstarted";  // no users folder yet
@@ -339,7 +339,7 @@ TEST_F(WineDiscovery, LogConfigIsWrittenOnlyInTheInstallationsPrefix) {
 
 // Damaged launcher files, loops and unreadable folders cost nothing but themselves.
 TEST_F(WineDiscovery, BadLauncherFilesLoopsAndLockedFoldersAreHarmless) {
-  const userPlaces places = homePlaces(home());
+  const UserPlaces places = homePlaces(home());
   const fs::path wine = prefix(home() / ".wine");
   const fs::path game = install(wine / "drive_c/Program Files (x86)/Hearthstone");
 
@@ -379,7 +379,7 @@ TEST_F(WineDiscovery, BadLauncherFilesLoopsAndLockedFoldersAreHarmless) {
 }
 
 TEST_F(WineDiscovery, UnknownHomeLooksOnlyAtWinePrefix) {
-  userPlaces places;
+  UserPlaces places;
   EXPECT_THAT(discoverHearthstoneDirs(places), IsEmpty());
   places.winePrefix = prefix(root_ / "wp");
   const fs::path game = install(places.winePrefix / "drive_c/Program Files/Hearthstone");

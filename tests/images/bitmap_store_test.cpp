@@ -91,7 +91,7 @@ class BitmapStoreTest : public ::testing::Test {
 
 TEST_F(BitmapStoreTest, LoadsInTheBackgroundAndUploadsOnTheUiThread) {
   server_.serve("BG_A", artPNG(512, 700));
-  store_->SetUpdate(ui_.update());
+  store_->setUpdate(ui_.update());
   EXPECT_EQ(store_->get("BG_A"), std::nullopt);
   EXPECT_EQ(store_->get("BG_A"), std::nullopt);  // pending: no second loader
   store_->waitForLoaders();
@@ -108,14 +108,14 @@ TEST_F(BitmapStoreTest, NothingStartsBeforeTheWindowExists) {
   EXPECT_EQ(store_->get("BG_A"), std::nullopt);
   EXPECT_EQ(store_->activeLoaders(), 0);
   EXPECT_EQ(server_.totalRequests(), 0);
-  store_->SetUpdate(ui_.update());
+  store_->setUpdate(ui_.update());
   store_->get("BG_A");
   EXPECT_EQ(settle(), 1);
   EXPECT_EQ(store_->get("BG_A"), (Bitmap{1, 30, 40}));
 }
 
 TEST_F(BitmapStoreTest, InvalidIDsStartNothing) {
-  store_->SetUpdate(ui_.update());
+  store_->setUpdate(ui_.update());
   for (const char* id : {"BG.png", "a/b", ""}) EXPECT_EQ(store_->get(id), std::nullopt);
   EXPECT_EQ(store_->activeLoaders(), 0);
   EXPECT_EQ(settle(), 0);
@@ -127,14 +127,14 @@ TEST_F(BitmapStoreTest, InvalidIDsStartNothing) {
 TEST_F(BitmapStoreTest, AFailedLoadWaitsItsBackOffOrItsFile) {
   server_.serve("BG_OK", artPNG(30, 40));
   std::vector<absl::Duration> redraws;
-  store_->SetUpdate(ui_.update(), [&](absl::Duration d) { redraws.push_back(d); });
+  store_->setUpdate(ui_.update(), [&](absl::Duration d) { redraws.push_back(d); });
   ::testing::internal::CaptureStderr();
   store_->warm({"BG_404", "BG_OK"});
   EXPECT_EQ(settle(), 2);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(store_->get("BG_404"), std::nullopt);
   EXPECT_EQ(settle(), 0);
   const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_THAT(log, HasSubstr("卡牌图加载 BG_404: cdn status 404"));
+  EXPECT_THAT(log, HasSubstr("loading card art BG_404: cdn status 404"));
   EXPECT_EQ(log.find("BG_404", log.find("BG_404") + 6), std::string::npos);
   EXPECT_EQ(server_.requests("BG_404"), 1);
   EXPECT_EQ(redraws, std::vector<absl::Duration>{kArtRetryFirst});
@@ -142,7 +142,7 @@ TEST_F(BitmapStoreTest, AFailedLoadWaitsItsBackOffOrItsFile) {
 
   // The server has it now, and a prefetch stores it: the card is due at once.
   server_.serve("BG_404", artPNG(30, 40));
-  ASSERT_TRUE(cache_->EnsureLazy("BG_404").ok());
+  ASSERT_TRUE(cache_->ensureLazy("BG_404").ok());
   EXPECT_EQ(ui_.drain(), 1);  // the redraw that lets the view ask again
   EXPECT_EQ(store_->get("BG_404"), std::nullopt);
   EXPECT_EQ(settle(), 1);
@@ -154,7 +154,7 @@ TEST_F(BitmapStoreTest, EachFailureDoublesTheBackOff) {
   absl::Time now = absl::UnixEpoch();
   store_ = std::make_unique<BitmapStore>(*cache_, uploader_.fn(), [&now] { return now; });
   std::vector<absl::Duration> redraws;
-  store_->SetUpdate(ui_.update(), [&](absl::Duration d) { redraws.push_back(d); });
+  store_->setUpdate(ui_.update(), [&](absl::Duration d) { redraws.push_back(d); });
   for (int i = 0; i < 7; ++i) {
     store_->get("BG_404");
     settle();
@@ -176,7 +176,7 @@ TEST_F(BitmapStoreTest, DamagedCacheFileIsFetchedAgainOnce) {
   { std::ofstream(root_ / "img" / "BG_BAD.png") << "not a png"; }
   { std::ofstream(root_ / "img" / "BG_GONE.png") << "not a png"; }
   server_.serve("BG_BAD", artPNG(30, 40));
-  store_->SetUpdate(ui_.update());
+  store_->setUpdate(ui_.update());
   store_->warm({"BG_BAD", "BG_GONE"});
   EXPECT_EQ(settle(), 2);  // the art, and the frame at which the missing one is due again
   EXPECT_NE(store_->get("BG_BAD"), std::nullopt);
@@ -188,7 +188,7 @@ TEST_F(BitmapStoreTest, DamagedCacheFileIsFetchedAgainOnce) {
 TEST_F(BitmapStoreTest, FailedUploadLeavesThePlaceholder) {
   server_.serve("BG_A", artPNG(30, 40));
   uploader_.fail = true;
-  store_->SetUpdate(ui_.update());
+  store_->setUpdate(ui_.update());
   store_->warm({"BG_A"});
   EXPECT_EQ(settle(), 1);  // the decoded art reaches the UI thread, whose upload fails
   EXPECT_EQ(store_->get("BG_A"), std::nullopt);
@@ -196,7 +196,7 @@ TEST_F(BitmapStoreTest, FailedUploadLeavesThePlaceholder) {
 
 TEST_F(BitmapStoreTest, UpdatesPostedBeforeTheStoreWentAwayStaySafe) {
   server_.serve("BG_A", artPNG(30, 40));
-  store_->SetUpdate(ui_.update());
+  store_->setUpdate(ui_.update());
   store_->get("BG_A");
   store_->waitForLoaders();
   store_.reset();
@@ -208,7 +208,7 @@ TEST_F(BitmapStoreTest, DestroyingTheStoreStopsWaitingLoaders) {
   // Six slow fetches hold every slot; the seventh load waits for one and is stopped.
   // Long enough that no slot frees up on a busy machine; the stop does not wait for them.
   for (int i = 0; i < 7; ++i) server_.serve("BG_" + std::to_string(i), artPNG(8, 8), 10'000);
-  store_->SetUpdate(ui_.update());
+  store_->setUpdate(ui_.update());
   for (int i = 0; i < 6; ++i) store_->get("BG_" + std::to_string(i));
   ASSERT_TRUE(server_.waitForWaiting(6));
   store_->get("BG_6");

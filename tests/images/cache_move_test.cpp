@@ -47,7 +47,7 @@ TEST_F(CacheMoveTest, MovesOnceThenFindsNothingToMove) {
 }
 
 TEST_F(CacheMoveTest, AcrossFileSystemsTheFilesAreCopied) {
-  cacheMoveOps ops;
+  CacheMoveOps ops;
   int renames = 0;
   ops.rename = [&](const fs::path& from, const fs::path& to, std::error_code& ec) {
     // The old folder cannot be renamed across; the staging folder next to the target can.
@@ -64,7 +64,7 @@ TEST_F(CacheMoveTest, AcrossFileSystemsTheFilesAreCopied) {
 }
 
 TEST_F(CacheMoveTest, AFailureHalfwayKeepsTheOldCacheInUse) {
-  cacheMoveOps ops;
+  CacheMoveOps ops;
   ops.rename = [](const fs::path&, const fs::path&, std::error_code& ec) {
     ec = std::make_error_code(std::errc::cross_device_link);
   };

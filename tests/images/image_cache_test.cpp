@@ -62,14 +62,14 @@ TEST_F(ImageCacheTest, StoresFetchedArtTrimmedAndScaled) {
   server_.serve("BG_PLAIN", plain);
   server_.serve("BG36_367", artPNG(512, 700));
   auto cache = newCache();
-  ASSERT_TRUE(cache->EnsureLazy("BG_PLAIN").ok());
-  ASSERT_TRUE(cache->EnsureLazy("BG36_367").ok());
-  EXPECT_EQ(cache->Path("BG36_367"), cacheDir_ / "BG36_367.png");
+  ASSERT_TRUE(cache->ensureLazy("BG_PLAIN").ok());
+  ASSERT_TRUE(cache->ensureLazy("BG36_367").ok());
+  EXPECT_EQ(cache->artPath("BG36_367"), cacheDir_ / "BG36_367.png");
 
-  absl::StatusOr<std::string> stored = readFile(cache->Path("BG_PLAIN"));
+  absl::StatusOr<std::string> stored = readFile(cache->artPath("BG_PLAIN"));
   ASSERT_TRUE(stored.ok());
   EXPECT_TRUE(*stored == plain);  // byte for byte
-  stored = readFile(cache->Path("BG36_367"));
+  stored = readFile(cache->artPath("BG36_367"));
   ASSERT_TRUE(stored.ok());
   absl::StatusOr<RgbaImage> img = decodePNG(*stored);
   ASSERT_TRUE(img.ok());
@@ -77,7 +77,7 @@ TEST_F(ImageCacheTest, StoresFetchedArtTrimmedAndScaled) {
   EXPECT_EQ(img->height, 320);
 
   // Cached now: no second request.
-  ASSERT_TRUE(cache->EnsureLazy("BG36_367").ok());
+  ASSERT_TRUE(cache->ensureLazy("BG36_367").ok());
   EXPECT_EQ(server_.requests("BG36_367"), 1);
   // No body files are left behind.
   EXPECT_THAT(cacheFiles(), ::testing::ElementsAre("BG36_367.png", "BG_PLAIN.png"));
@@ -89,7 +89,7 @@ TEST_F(ImageCacheTest, SimultaneousRequestsMakeOneFetch) {
   std::vector<absl::Status> results(4);
   std::vector<std::thread> callers;
   for (size_t i = 0; i < results.size(); ++i) {
-    callers.emplace_back([&, i] { results[i] = cache->EnsureLazy("BG_SLOW"); });
+    callers.emplace_back([&, i] { results[i] = cache->ensureLazy("BG_SLOW"); });
   }
   for (auto& t : callers) t.join();
   for (const absl::Status& st : results) EXPECT_TRUE(st.ok()) << st;
@@ -103,14 +103,14 @@ TEST_F(ImageCacheTest, WaitersOfAFailedFetchGetFetchFailed) {
   std::vector<std::thread> callers;
   for (size_t i = 0; i < messages.size(); ++i) {
     callers.emplace_back(
-        [&, i] { messages[i] = std::string(cache->EnsureLazy("BG_GONE").message()); });
+        [&, i] { messages[i] = std::string(cache->ensureLazy("BG_GONE").message()); });
   }
   for (auto& t : callers) t.join();
   // One caller fetched, the other waited for it.
   EXPECT_THAT(messages, ::testing::UnorderedElementsAre("cdn status 404", "image fetch failed"));
   EXPECT_EQ(server_.requests("BG_GONE"), 1);
   // Nothing is remembered: the next request tries again.
-  EXPECT_EQ(cache->EnsureLazy("BG_GONE").message(), "cdn status 404");
+  EXPECT_EQ(cache->ensureLazy("BG_GONE").message(), "cdn status 404");
   EXPECT_EQ(server_.requests("BG_GONE"), 2);
 }
 
@@ -121,8 +121,8 @@ TEST_F(ImageCacheTest, InvalidIDsNeverBecomeFilesOrRequests) {
        {std::string("BG/../x"), std::string("a/b"), std::string("BG.png"), std::string(".."),
         std::string(""), tooLong, std::string("BG 1"), std::string("BG\xc3\xa9")}) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(cache->EnsureLazy(id).message(), "image cache unavailable");
-    EXPECT_TRUE(cache->Path(id).empty());
+    EXPECT_EQ(cache->ensureLazy(id).message(), "image cache unavailable");
+    EXPECT_TRUE(cache->artPath(id).empty());
   }
   EXPECT_EQ(server_.totalRequests(), 0);
   EXPECT_THAT(cacheFiles(), ::testing::IsEmpty());
@@ -138,8 +138,8 @@ TEST_F(ImageCacheTest, DisabledCacheRefusesEverything) {
   for (const fs::path& dir : {fs::path(), cacheDir_}) {
     ImageCache cache(dir, root_ / "data", http_, server_.endpoint());
     EXPECT_FALSE(cache.enabled());
-    EXPECT_EQ(cache.EnsureLazy("BG_A").message(), "image cache unavailable");
-    EXPECT_TRUE(cache.Path("BG_A").empty());
+    EXPECT_EQ(cache.ensureLazy("BG_A").message(), "image cache unavailable");
+    EXPECT_TRUE(cache.artPath("BG_A").empty());
   }
   EXPECT_EQ(server_.totalRequests(), 0);
 }
@@ -164,13 +164,13 @@ TEST_F(ImageCacheTest, BadAnswersStoreNothing) {
   ASSERT_TRUE(scalePNG(huge).ok());
   server_.serve("BG_HUGE", huge);
   auto cache = newCache();
-  EXPECT_EQ(cache->EnsureLazy("BG_NONE").message(), "cdn status 404");
-  EXPECT_EQ(cache->EnsureLazy("BG_500").message(), "cdn status 500");
+  EXPECT_EQ(cache->ensureLazy("BG_NONE").message(), "cdn status 404");
+  EXPECT_EQ(cache->ensureLazy("BG_500").message(), "cdn status 500");
   for (const char* id : {"BG_HTML", "BG_CUT", "BG_HUGE"}) {
     SCOPED_TRACE(id);
-    EXPECT_THAT(std::string(cache->EnsureLazy(id).message()), HasSubstr("png"));
+    EXPECT_THAT(std::string(cache->ensureLazy(id).message()), HasSubstr("png"));
   }
-  EXPECT_FALSE(cache->EnsureLazy("BG_DROP").ok());
+  EXPECT_FALSE(cache->ensureLazy("BG_DROP").ok());
   EXPECT_THAT(cacheFiles(), ::testing::IsEmpty());
 }
 
@@ -181,7 +181,7 @@ TEST_F(ImageCacheTest, AtMostSixFetchesAtOnce) {
   std::vector<std::thread> callers;
   for (int i = 0; i < 10; ++i) {
     callers.emplace_back(
-        [&, i] { EXPECT_TRUE(cache->EnsureLazy("BG_" + std::to_string(i)).ok()); });
+        [&, i] { EXPECT_TRUE(cache->ensureLazy("BG_" + std::to_string(i)).ok()); });
   }
   // Every slot busy at once, however late the callers start.
   EXPECT_TRUE(server_.waitForWaiting(kFetchSlots));
@@ -199,7 +199,7 @@ TEST_F(ImageCacheTest, StopWhileWaitingForASlotIsCancelled) {
   std::vector<std::thread> callers;
   for (int i = 0; i < 6; ++i) {
     callers.emplace_back(
-        [&, i] { EXPECT_TRUE(cache->EnsureLazy("BG_" + std::to_string(i)).ok()); });
+        [&, i] { EXPECT_TRUE(cache->ensureLazy("BG_" + std::to_string(i)).ok()); });
   }
   ASSERT_TRUE(server_.waitForWaiting(6));
   std::stop_source stop;
@@ -213,7 +213,7 @@ TEST_F(ImageCacheTest, StopWhileWaitingForASlotIsCancelled) {
   for (auto& t : callers) t.join();
   EXPECT_EQ(server_.requests("BG_LATE"), 0);
   // Its in-flight place was given up: a later request fetches it.
-  EXPECT_TRUE(cache->EnsureLazy("BG_LATE").ok());
+  EXPECT_TRUE(cache->ensureLazy("BG_LATE").ok());
 }
 
 // Sparse files of `mib` MiB named art<i>.png, each stored one minute after the previous.
@@ -262,7 +262,7 @@ TEST_F(ImageCacheTest, StoringArtStartsAnEvictionPass) {
   server_.serve("BG_NEW", artPNG(200, 280));
   auto cache = newCache();
   fillCache(cacheDir_, 201, kMiB);
-  ASSERT_TRUE(cache->EnsureLazy("BG_NEW").ok());
+  ASSERT_TRUE(cache->ensureLazy("BG_NEW").ok());
   cache->waitForBackgroundEviction();
   ImageCache::CacheScan scan = cache->scanCache();
   EXPECT_LE(scan.bytes, 150 * kMiB);
@@ -302,7 +302,7 @@ TEST_F(MigrateTrimTest, RemovesMinionAndSpellArtOnce) {
   ::testing::internal::CaptureStderr();
   newCache();
   const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_THAT(log, HasSubstr("已清理未裁白边的旧卡图 3 张"));
+  EXPECT_THAT(log, HasSubstr("removed 3 old untrimmed card images"));
   EXPECT_TRUE(fs::exists(cacheDir_ / ".trim-v3"));
   EXPECT_FALSE(cached("BG_M1"));
   EXPECT_FALSE(cached("BG_M2"));

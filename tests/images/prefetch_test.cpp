@@ -65,19 +65,19 @@ class PrefetchTest : public ::testing::Test {
 
   std::unique_ptr<ImageCache> newCache(const std::string& locale = "zhCN") {
     auto cache = std::make_unique<ImageCache>(cacheDir(), dataDir(), http_, server_.endpoint());
-    cache->SetHsLocale([locale] { return locale; });
+    cache->setHsLocale([locale] { return locale; });
     return cache;
   }
 
   // Polls until the run is over; a hung run fails the test instead of hanging it.
   ImageStatus waitIdle(ImageCache& cache) {
     for (int i = 0; i < 1000; ++i) {
-      ImageStatus st = cache.GetImageStatus();
+      ImageStatus st = cache.getImageStatus();
       if (st.State == kImageStateIdle) return st;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ADD_FAILURE() << "prefetch did not end";
-    return cache.GetImageStatus();
+    return cache.getImageStatus();
   }
 
   fs::path root_;
@@ -101,7 +101,7 @@ TEST_F(PrefetchTest, FetchesTheWholePackageAndCountsFailures) {
   server_.serve("BG_M3", testing::ServedArt{"", 404, 0, false});
   server_.serve("BG_M7", "not a png");
   auto cache = newCache("enUS");
-  absl::StatusOr<ImageStatus> started = cache->PrefetchPool();
+  absl::StatusOr<ImageStatus> started = cache->prefetchPool();
   ASSERT_TRUE(started.ok()) << started.status();
   ImageStatus st = waitIdle(*cache);
   EXPECT_EQ(st.TotalCount, 24);
@@ -113,7 +113,7 @@ TEST_F(PrefetchTest, FetchesTheWholePackageAndCountsFailures) {
   EXPECT_LE(server_.maxConcurrent(), kPrefetchWorkers);
 
   // A new run skips what is cached and tries the failures again, counting them afresh.
-  ASSERT_TRUE(cache->PrefetchPool().ok());
+  ASSERT_TRUE(cache->prefetchPool().ok());
   st = waitIdle(*cache);
   EXPECT_EQ(st.FailedCount, 2);
   EXPECT_EQ(server_.requests("BG_M3"), 2);
@@ -125,9 +125,9 @@ TEST_F(PrefetchTest, AFullCacheHandsOutNothing) {
   auto cache = newCache();
   const std::vector<std::string> ids = *dataImageIDs(dataDir(), "zhCN");
   for (const std::string& id : ids) {
-    ASSERT_TRUE(writeFileAtomic(cache->Path(id), artPNG(8, 8)).ok());
+    ASSERT_TRUE(writeFileAtomic(cache->artPath(id), artPNG(8, 8)).ok());
   }
-  ASSERT_TRUE(cache->PrefetchPool().ok());
+  ASSERT_TRUE(cache->prefetchPool().ok());
   ImageStatus st = waitIdle(*cache);
   EXPECT_EQ(server_.totalRequests(), 0);
   EXPECT_EQ(st.CachedCount, st.TotalCount);
@@ -137,8 +137,8 @@ TEST_F(PrefetchTest, AFullCacheHandsOutNothing) {
 TEST_F(PrefetchTest, SecondStartDuringARunStartsNothing) {
   writePackage("zhCN", 12, true, 100);
   auto cache = newCache();
-  ASSERT_TRUE(cache->PrefetchPool().ok());
-  absl::StatusOr<ImageStatus> again = cache->PrefetchPool();
+  ASSERT_TRUE(cache->prefetchPool().ok());
+  absl::StatusOr<ImageStatus> again = cache->prefetchPool();
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(again->State, kImageStatePrefetching);
   ImageStatus st = waitIdle(*cache);
@@ -153,9 +153,9 @@ TEST_F(PrefetchTest, CancellingCountsNoFailures) {
   writePackage("zhCN", 40, true, 300);
   server_.hold();  // the first fetches stay in flight until the cancel
   auto cache = newCache();
-  ASSERT_TRUE(cache->PrefetchPool().ok());
+  ASSERT_TRUE(cache->prefetchPool().ok());
   ASSERT_TRUE(server_.waitForWaiting(kPrefetchWorkers));
-  cache->CancelPrefetch();
+  cache->cancelPrefetch();
   server_.release();
   ImageStatus st = waitIdle(*cache);
   EXPECT_EQ(st.FailedCount, 0);
@@ -179,16 +179,16 @@ TEST_F(PrefetchTest, CardsShownDuringACancelledPrefetchStillGetTheirArt) {
   BitmapStore store(*cache, [](const RgbaImage& img) -> absl::StatusOr<Bitmap> {
     return Bitmap{1, img.width, img.height};
   });
-  store.SetUpdate([&](std::function<void()> fn) {
+  store.setUpdate([&](std::function<void()> fn) {
     std::lock_guard lock(mu);
     posted.push_back(std::move(fn));
   });
-  ASSERT_TRUE(cache->PrefetchPool().ok());
+  ASSERT_TRUE(cache->prefetchPool().ok());
   ASSERT_TRUE(server_.waitForWaiting(kPrefetchWorkers));
   std::vector<std::string> shown;
   for (int i = 0; i < kPrefetchWorkers; ++i) shown.push_back("BG_M" + std::to_string(i));
   store.warm(shown);
-  cache->CancelPrefetch();
+  cache->cancelPrefetch();
   server_.release();
   store.waitForLoaders();
   {
@@ -201,33 +201,33 @@ TEST_F(PrefetchTest, CardsShownDuringACancelledPrefetchStillGetTheirArt) {
 TEST_F(PrefetchTest, WithoutAPackageNothingIsCountedOrStarted) {
   auto cache = newCache();
   ASSERT_TRUE(writeFileAtomic(cacheDir() / "BG_M0.png", artPNG(8, 8)).ok());
-  ImageStatus st = cache->GetImageStatus();
+  ImageStatus st = cache->getImageStatus();
   EXPECT_EQ(st, (ImageStatus{.State = "idle"}));
-  EXPECT_EQ(errorKey(cache->PrefetchPool().status()), "errImagesNotReady");
+  EXPECT_EQ(errorKey(cache->prefetchPool().status()), "errImagesNotReady");
   // Another locale's package does not count either.
   writePackage("enUS", 3);
-  EXPECT_EQ(errorKey(cache->PrefetchPool().status()), "errImagesNotReady");
+  EXPECT_EQ(errorKey(cache->prefetchPool().status()), "errImagesNotReady");
 
   ImageCache disabled("", dataDir(), http_, server_.endpoint());
-  EXPECT_EQ(errorKey(disabled.PrefetchPool().status()), "errNoUserDataDir");
+  EXPECT_EQ(errorKey(disabled.prefetchPool().status()), "errNoUserDataDir");
   EXPECT_EQ(server_.totalRequests(), 0);
 }
 
 TEST_F(PrefetchTest, MissingSpellsStillPrefetchesMinionsAndHeroes) {
   writePackage("zhCN", 4, false);
   auto cache = newCache();
-  ASSERT_TRUE(cache->PrefetchPool().ok());
+  ASSERT_TRUE(cache->prefetchPool().ok());
   ImageStatus st = waitIdle(*cache);
   EXPECT_EQ(st.TotalCount, 6);
   EXPECT_EQ(st.CachedCount, 6);
-  EXPECT_TRUE(fs::exists(cache->Path("BG_H1")));
+  EXPECT_TRUE(fs::exists(cache->artPath("BG_H1")));
 }
 
 TEST_F(PrefetchTest, DestroyingTheCacheStopsARun) {
   writePackage("zhCN", 40, true, 300);
   server_.hold();
   auto cache = newCache();
-  ASSERT_TRUE(cache->PrefetchPool().ok());
+  ASSERT_TRUE(cache->prefetchPool().ok());
   ASSERT_TRUE(server_.waitForWaiting(kPrefetchWorkers));
   cache.reset();  // must return while its fetches are in flight, not wait for all 44 cards
   EXPECT_EQ(server_.totalRequests(), kPrefetchWorkers);

@@ -165,18 +165,18 @@ TEST(Catalogues, CodePointsCoverEveryFormattedText) {
 
 TEST_F(CurrentLanguage, AccessorsUseTheCurrentLanguage) {
   setCurrentLanguage("en");
-  EXPECT_EQ(msg::NavCards(), "Compendium");
+  EXPECT_EQ(msg::NavCompendium(), "Compendium");
   EXPECT_EQ(msg::RecordsExported(1234), "Exported 1,234 matches");
   EXPECT_EQ(msg::RecordsImported(3, 1234), "Import done: 3 new, 1,234 already present");
   EXPECT_EQ(msg::TierGroupLabel("S"), "Tier S");
   EXPECT_EQ(msg::FootCompareDown("0.1", "last week"), "▼ 0.1 vs last week");
 
   setCurrentLanguage("zh-Hans");
-  EXPECT_EQ(msg::NavCards(), "图鉴");
+  EXPECT_EQ(msg::NavCompendium(), "图鉴");
   EXPECT_EQ(msg::RecordsExported(1234), "已导出 1,234 局战绩");
 
   setCurrentLanguage("ja");
-  EXPECT_EQ(msg::NavCards(), "図鑑");
+  EXPECT_EQ(msg::NavCompendium(), "図鑑");
   EXPECT_EQ(currentLanguage(), "ja");
 }
 
@@ -292,7 +292,7 @@ TEST(Catalogue, ConcurrentLookupsAgree) {
             formatMessage(language, "imgCachedCount", {{"done", int64_t{i}}, {"total", 1000}});
         const std::string want = std::to_string(i) + " / 1,000";
         if (text != want) ++wrong;
-        if (formatMessage(language, "navCards").empty()) ++wrong;
+        if (formatMessage(language, "navCompendium").empty()) ++wrong;
       }
     });
   }

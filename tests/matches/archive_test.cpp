@@ -39,10 +39,10 @@ class ArchiveTest : public ::testing::Test {
   fs::path path_;
 };
 
-std::vector<bgMatch> someMatches(int n) {
-  std::vector<bgMatch> out;
+std::vector<Match> someMatches(int n) {
+  std::vector<Match> out;
   for (int i = 0; i < n; ++i) {
-    bgMatch m;
+    Match m;
     m.start = absl::FromUnixSeconds(1'800'000'000 + int64_t{i} * 1500) + absl::Milliseconds(i);
     m.startOffset = 8 * 3600;  // as read back from a file, whatever the local zone
     m.heroID = "TB_BaconShop_HERO_" + std::to_string(i % 40);
@@ -56,7 +56,7 @@ std::vector<bgMatch> someMatches(int n) {
 
 TEST_F(ArchiveTest, SaveThenLoadGivesTheListBackInStoredOrder) {
   // Stored order is kept at load, even when it is not sorted.
-  std::vector<bgMatch> matches = someMatches(5);
+  std::vector<Match> matches = someMatches(5);
   std::swap(matches[0], matches[4]);
   ASSERT_TRUE(saveImportedMatches(path_, matches).ok());
   EXPECT_EQ(loadImportedMatches(path_).matches, matches);
@@ -99,12 +99,13 @@ TEST_F(ArchiveTest, BrokenArchiveIsLoggedAndLeftOnDisk) {
   for (const Case& c : cases) {
     ASSERT_TRUE(writeFileAtomic(path_, c.bytes).ok());
     ::testing::internal::CaptureStderr();
-    const archiveLoad loaded = loadImportedMatches(path_);
+    const ArchiveLoad loaded = loadImportedMatches(path_);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(loaded.matches.empty()) << c.name;
     EXPECT_EQ(loaded.unparsable, c.unparsable) << c.name;
     EXPECT_TRUE(loaded.unreadable.ok()) << c.name;
-    EXPECT_EQ(log.find("导入战绩归档无法解析（忽略）: ") != std::string::npos, c.unparsable)
+    EXPECT_EQ(log.find("the match archive cannot be parsed (ignored): ") != std::string::npos,
+              c.unparsable)
         << c.name;
     absl::StatusOr<std::string> still = readFile(path_);
     ASSERT_TRUE(still.ok());
@@ -115,12 +116,12 @@ TEST_F(ArchiveTest, BrokenArchiveIsLoggedAndLeftOnDisk) {
 TEST_F(ArchiveTest, UnreadableArchiveIsLogged) {
   fs::create_directories(path_);  // a directory where the file should be
   ::testing::internal::CaptureStderr();
-  const archiveLoad loaded = loadImportedMatches(path_);
+  const ArchiveLoad loaded = loadImportedMatches(path_);
   EXPECT_TRUE(loaded.matches.empty());
   EXPECT_FALSE(loaded.unreadable.ok());
   EXPECT_FALSE(loaded.unparsable);
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),
-              ::testing::HasSubstr("读取导入战绩归档失败: "));
+              ::testing::HasSubstr("reading the match archive failed: "));
 }
 
 // A child saves a growing list over and over and reports each completed save through a pipe;
@@ -129,7 +130,7 @@ TEST_F(ArchiveTest, UnreadableArchiveIsLogged) {
 TEST_F(ArchiveTest, KillingASaveNeverLosesTheLastCompletedOne) {
   std::mt19937 rng(20261215);
   std::uniform_int_distribution<int> delayUs(0, 15'000);
-  const std::vector<bgMatch> all = someMatches(400);
+  const std::vector<Match> all = someMatches(400);
   size_t completedBefore = 0;
 
   for (int round = 0; round < 100; ++round) {
@@ -141,7 +142,7 @@ TEST_F(ArchiveTest, KillingASaveNeverLosesTheLastCompletedOne) {
       ::close(fds[0]);
       // Each round starts where the last completed save of the previous round left off.
       for (size_t n = completedBefore % all.size() + 1;; n = n % all.size() + 1) {
-        const std::vector<bgMatch> list(all.begin(), all.begin() + static_cast<ptrdiff_t>(n));
+        const std::vector<Match> list(all.begin(), all.begin() + static_cast<ptrdiff_t>(n));
         if (!saveImportedMatches(path_, list).ok()) ::_exit(3);
         const uint32_t done = static_cast<uint32_t>(n);
         if (::write(fds[1], &done, sizeof done) != sizeof done) ::_exit(4);
@@ -164,7 +165,7 @@ TEST_F(ArchiveTest, KillingASaveNeverLosesTheLastCompletedOne) {
     while (::read(fds[0], &value, sizeof value) == sizeof value) last = value;
     ::close(fds[0]);
 
-    const std::vector<bgMatch> loaded = loadImportedMatches(path_).matches;
+    const std::vector<Match> loaded = loadImportedMatches(path_).matches;
     // The save that was cut may have completed its rename before the report was written.
     ASSERT_TRUE(loaded.size() == last || loaded.size() == last % all.size() + 1)
         << "round " << round << ": " << loaded.size() << " matches, last completed save " << last;

@@ -27,13 +27,13 @@ void write(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
-absl::CivilDay dayOf(const bgMatch& m) { return absl::ToCivilDay(m.start, absl::UTCTimeZone()); }
+absl::CivilDay dayOf(const Match& m) { return absl::ToCivilDay(m.start, absl::UTCTimeZone()); }
 
 // Three launch folders with five finished games and one cut short, a folder of NUL bytes and
 // one whose Power.log cannot be read: five matches, each on its folder's day, in order; the
 // bad folders counted, not the end of the work; a second run adds nothing.
 TEST(LogBackfill, ReadsEveryLaunchFolderOldestFirst) {
-  test_support::tempDir dir("backfill");
+  test_support::TempDir dir("backfill");
   const fs::path logs = dir.path() / "Logs";
   const std::string aranna = game("battlegrounds_aranna");                       // 13:17
   const std::string kelThuzad = game("battlegrounds_no_opponent_is_KelThuzad");  // 14:54
@@ -47,7 +47,7 @@ TEST(LogBackfill, ReadsEveryLaunchFolderOldestFirst) {
   fs::create_directories(logs / "Hearthstone_2026_03_06_10_00_00");  // no logs at all
 
   std::vector<std::pair<int, int>> progress;
-  const backfillReport report = backfillGameLogs(
+  const BackfillReport report = backfillGameLogs(
       logs, absl::UTCTimeZone(), [&](int done, int total) { progress.emplace_back(done, total); });
   EXPECT_EQ(report.folders, 5);
   EXPECT_EQ(report.skipped, 1);
@@ -60,17 +60,17 @@ TEST(LogBackfill, ReadsEveryLaunchFolderOldestFirst) {
                                             absl::CivilDay(2026, 3, 3)};
   for (size_t i = 0; i < days.size(); ++i) EXPECT_EQ(dayOf(report.matches[i]), days[i]) << i;
 
-  const backfillReport again = backfillGameLogs(logs, absl::UTCTimeZone());
+  const BackfillReport again = backfillGameLogs(logs, absl::UTCTimeZone());
   EXPECT_EQ(mergeMatches(report.matches, again.matches).added, 0u);
 }
 
 TEST(LogBackfill, StopsBetweenFolders) {
-  test_support::tempDir dir("backfill_stop");
+  test_support::TempDir dir("backfill_stop");
   const fs::path logs = dir.path() / "Logs";
   write(logs / "Hearthstone_2026_03_01_13_00_00/Power.log", game("battlegrounds_aranna"));
   write(logs / "Hearthstone_2026_03_02_13_00_00/Power.log", game("battlegrounds_aranna"));
   std::stop_source stop;
-  const backfillReport report = backfillGameLogs(
+  const BackfillReport report = backfillGameLogs(
       logs, absl::UTCTimeZone(), [&](int, int) { stop.request_stop(); }, stop.get_token());
   EXPECT_EQ(report.folders, 1);
   EXPECT_EQ(report.matches.size(), 1u);

@@ -27,18 +27,18 @@ namespace fs = std::filesystem;
 
 const fs::path kLogs = test_support::fixturePath("logs");
 
-using TempDir = test_support::tempDir;
+using TempDir = test_support::TempDir;
 using test_support::copyWithTime;
-using ToolRun = test_support::toolRun;
+using ToolRun = test_support::ToolRun;
 
 ToolRun runTool(const std::vector<std::string>& args, const std::string& tz = "UTC") {
   return test_support::runLogscanTool(args, tz);
 }
 
-matchTime timeOf(const std::string& text) {
-  absl::StatusOr<matchTime> t = parseMatchTime(text);
+MatchTime timeOf(const std::string& text) {
+  absl::StatusOr<MatchTime> t = parseMatchTime(text);
   EXPECT_TRUE(t.ok()) << text;
-  return t.value_or(matchTime{});
+  return t.value_or(MatchTime{});
 }
 
 // "+02:00" as the IANA zone of that fixed offset (whose sign is reversed by convention).
@@ -60,8 +60,8 @@ TEST(LogscanTool, PrintsTheMatchOfEachRealGame) {
     SCOPED_TRACE(name);
     std::ifstream in(entry.path() / "expected.json");
     const nlohmann::json expected = nlohmann::json::parse(in);
-    const matchTime first = timeOf(expected["details"]["first_ts"].get<std::string>());
-    const matchTime last = timeOf(expected["details"]["last_ts"].get<std::string>());
+    const MatchTime first = timeOf(expected["details"]["first_ts"].get<std::string>());
+    const MatchTime last = timeOf(expected["details"]["last_ts"].get<std::string>());
 
     TempDir dir(name);
     const absl::Time written = last.time + absl::Seconds(20);
@@ -75,10 +75,10 @@ TEST(LogscanTool, PrintsTheMatchOfEachRealGame) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
-    absl::StatusOr<std::vector<bgMatch>> matches = parseMatchesBackup(run.out);
+    absl::StatusOr<std::vector<Match>> matches = parseMatchesBackup(run.out);
     ASSERT_TRUE(matches.ok()) << matches.status() << "\n" << run.out;
     ASSERT_EQ(matches->size(), 1u) << run.out;
-    const bgMatch& m = matches->front();
+    const Match& m = matches->front();
     EXPECT_EQ(m.heroID, expected["hero_id"].get<std::string>());
     EXPECT_EQ(m.place, expected["final_place"].get<int>());
     EXPECT_EQ(m.duos, expected["game_type"].get<std::string>() == "duos");
@@ -88,7 +88,7 @@ TEST(LogscanTool, PrintsTheMatchOfEachRealGame) {
     EXPECT_EQ(m.start, first.time);
 
     // The record carries the local offset, as the game's own clock had it.
-    absl::StatusOr<matchesBackup> doc = decodeMatchesBackup(run.out);
+    absl::StatusOr<MatchesBackup> doc = decodeMatchesBackup(run.out);
     ASSERT_TRUE(doc.ok());
     EXPECT_EQ(doc->matches.at(0).start, first);
     EXPECT_TRUE(run.out.starts_with("{\n  \"app\": \"mirkle\",\n  \"type\": \"bgMatches\",\n"))
@@ -107,7 +107,7 @@ TEST(LogscanTool, MergesTheMatchesOfSeveralLogs) {
   for (const char* game : {"battlegrounds_aranna", "battlegrounds_defeated_after_turn_three",
                            "battlegrounds_no_opponent_is_KelThuzad"}) {
     const std::string expectedText = readFile(root / game / "expected.json").value_or("{}");
-    const matchTime last =
+    const MatchTime last =
         timeOf(nlohmann::json::parse(expectedText)["details"]["last_ts"].get<std::string>());
     const fs::path copy = copyWithTime(root / game / "Power.log",
                                        dir.path() / (std::string(game) + ".log"), last.time);
@@ -119,10 +119,10 @@ TEST(LogscanTool, MergesTheMatchesOfSeveralLogs) {
 
   const ToolRun run = runTool(args);
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  absl::StatusOr<std::vector<bgMatch>> matches = parseMatchesBackup(run.out);
+  absl::StatusOr<std::vector<Match>> matches = parseMatchesBackup(run.out);
   ASSERT_TRUE(matches.ok()) << matches.status();
   std::vector<std::string> heroes;
-  for (const bgMatch& m : *matches) heroes.push_back(m.heroID);
+  for (const Match& m : *matches) heroes.push_back(m.heroID);
   EXPECT_EQ(heroes, (std::vector<std::string>{"TB_BaconShop_HERO_42", "TB_BaconShop_HERO_36",
                                               "TB_BaconShop_HERO_59t"}));
 }
@@ -144,7 +144,7 @@ TEST(LogscanTool, ReadsEveryLaunchFolderOfAnInstallation) {
   const ToolRun run = runTool({(dir.path() / "Hearthstone").string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("1 of 3 log folders could not be read"), std::string::npos) << run.err;
-  absl::StatusOr<std::vector<bgMatch>> matches = parseMatchesBackup(run.out);
+  absl::StatusOr<std::vector<Match>> matches = parseMatchesBackup(run.out);
   ASSERT_TRUE(matches.ok()) << matches.status();
   ASSERT_EQ(matches->size(), 2u);
   EXPECT_EQ(absl::ToCivilDay((*matches)[0].start, absl::UTCTimeZone()),
@@ -186,7 +186,7 @@ TEST(LogscanTool, LogsWithoutALocalBattlegroundsGamePrintNoMatches) {
     SCOPED_TRACE(args.back());
     const ToolRun run = runTool(args, "Europe/Berlin");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    absl::StatusOr<matchesBackup> doc = decodeMatchesBackup(run.out);
+    absl::StatusOr<MatchesBackup> doc = decodeMatchesBackup(run.out);
     ASSERT_TRUE(doc.ok()) << doc.status();
     EXPECT_EQ(doc->app, "mirkle");
     EXPECT_EQ(doc->version, 1);

@@ -12,44 +12,44 @@ namespace {
 
 const absl::Time kBase = absl::FromUnixSeconds(1'800'000'000);
 
-bgMatch match(int64_t sec, const char* hero, int place = 0) {
-  bgMatch m;
+Match match(int64_t sec, const char* hero, int place = 0) {
+  Match m;
   m.start = kBase + absl::Seconds(sec);
   m.heroID = hero;
   m.place = place;
   return m;
 }
 
-std::vector<std::string> heroes(const std::vector<bgMatch>& list) {
+std::vector<std::string> heroes(const std::vector<Match>& list) {
   std::vector<std::string> out;
-  for (const bgMatch& m : list) out.push_back(m.heroID);
+  for (const Match& m : list) out.push_back(m.heroID);
   return out;
 }
 
 TEST(MergeMatches, TheSameListTwiceAddsNothingTheSecondTime) {
-  const std::vector<bgMatch> file = {match(30, "C", 3), match(10, "A", 1), match(20, "B", 2)};
-  const mergeResult first = mergeMatches({}, file);
+  const std::vector<Match> file = {match(30, "C", 3), match(10, "A", 1), match(20, "B", 2)};
+  const MergeResult first = mergeMatches({}, file);
   EXPECT_EQ(first.added, 3u);
   EXPECT_EQ(heroes(first.matches), (std::vector<std::string>{"A", "B", "C"}));
 
-  const mergeResult second = mergeMatches(first.matches, file);
+  const MergeResult second = mergeMatches(first.matches, file);
   EXPECT_EQ(second.added, 0u);
   EXPECT_EQ(second.matches, first.matches);
 }
 
 TEST(MergeMatches, KnownMatchIsEnrichedNeverOverwritten) {
-  bgMatch known = match(10, "A", 0);
+  Match known = match(10, "A", 0);
   known.playerName = "Me#1";
-  bgMatch placed = match(10, "B", 5);
+  Match placed = match(10, "B", 5);
 
-  bgMatch incomingA = match(10, "A", 4);
+  Match incomingA = match(10, "A", 4);
   incomingA.start += absl::Milliseconds(700);  // same whole second: the same match
   incomingA.boardIDs = {"BGS_032"};
   incomingA.playerName = "Other#2";
-  bgMatch incomingB = match(10, "B", 1);
+  Match incomingB = match(10, "B", 1);
   incomingB.boardIDs = {"GVG_100"};
 
-  const mergeResult r = mergeMatches({known, placed}, {incomingA, incomingB});
+  const MergeResult r = mergeMatches({known, placed}, {incomingA, incomingB});
   EXPECT_EQ(r.added, 0u);
   ASSERT_EQ(r.matches.size(), 2u);
   EXPECT_EQ(r.matches[0].start, known.start);  // the start is never changed
@@ -62,9 +62,9 @@ TEST(MergeMatches, KnownMatchIsEnrichedNeverOverwritten) {
 
 TEST(MergeMatches, KeysSplitOnSecondAndHero) {
   // 09.999 and 10.000 fall in different seconds; one start with two heroes is two matches.
-  bgMatch justBefore = match(9, "A", 1);
+  Match justBefore = match(9, "A", 1);
   justBefore.start += absl::Milliseconds(999);
-  const mergeResult r = mergeMatches({match(10, "A", 1)}, {justBefore, match(10, "B", 2)});
+  const MergeResult r = mergeMatches({match(10, "A", 1)}, {justBefore, match(10, "B", 2)});
   EXPECT_EQ(r.added, 2u);
   EXPECT_EQ(r.matches.size(), 3u);
 }
@@ -72,18 +72,18 @@ TEST(MergeMatches, KeysSplitOnSecondAndHero) {
 TEST(MergeMatches, SortsByStartStablyAndSkipsZeroStarts) {
   // Existing holds an unsorted list and a duplicate key; the first of the pair is the one that
   // gets enriched.
-  bgMatch dupFirst = match(50, "D");
-  bgMatch dupSecond = match(50, "D", 6);
+  Match dupFirst = match(50, "D");
+  Match dupSecond = match(50, "D", 6);
   dupSecond.account = "second";
-  const std::vector<bgMatch> existing = {match(40, "X1"), dupFirst, match(20, "E"), dupSecond};
-  bgMatch enrich = match(50, "D", 2);
+  const std::vector<Match> existing = {match(40, "X1"), dupFirst, match(20, "E"), dupSecond};
+  Match enrich = match(50, "D", 2);
   enrich.account = "incoming";
-  bgMatch zero;
+  Match zero;
   zero.heroID = "Z";
-  const std::vector<bgMatch> incoming = {match(60, "N1"), match(40, "X2"), zero,
-                                         enrich,          match(40, "X3"), match(5, "N0")};
+  const std::vector<Match> incoming = {match(60, "N1"), match(40, "X2"), zero,
+                                       enrich,          match(40, "X3"), match(5, "N0")};
 
-  const mergeResult r = mergeMatches(existing, incoming);
+  const MergeResult r = mergeMatches(existing, incoming);
   EXPECT_EQ(r.added, 4u);
   EXPECT_EQ(heroes(r.matches),
             (std::vector<std::string>{"N0", "E", "X1", "X2", "X3", "D", "D", "N1"}));
@@ -94,7 +94,7 @@ TEST(MergeMatches, SortsByStartStablyAndSkipsZeroStarts) {
 }
 
 TEST(EnrichMatch, FillsEachEmptyFieldOnly) {
-  bgMatch full = match(10, "H", 3);
+  Match full = match(10, "H", 3);
   full.heroDbf = 99;
   full.duos = true;
   full.friendly = true;
@@ -105,14 +105,14 @@ TEST(EnrichMatch, FillsEachEmptyFieldOnly) {
   full.playerName = std::string("P");
   full.account = std::string("A");
 
-  bgMatch empty;
+  Match empty;
   empty.start = kBase;
-  bgMatch filled = enrichMatch(empty, full);
+  Match filled = enrichMatch(empty, full);
   EXPECT_EQ(filled.start, kBase);
   filled.start = full.start;
   EXPECT_EQ(filled, full);
 
-  bgMatch other = match(20, "O", 1);
+  Match other = match(20, "O", 1);
   other.heroDbf = 1;
   other.tribes = {"MURLOC"};
   other.boardIDs = {"Y"};
@@ -123,12 +123,12 @@ TEST(EnrichMatch, FillsEachEmptyFieldOnly) {
 }
 
 TEST(MergeScannedMatch, AKnownMatchChangesNothing) {
-  std::vector<bgMatch> list = {match(10, "A"), match(30, "C", 2)};
-  const std::vector<bgMatch> before = list;
-  bgMatch again = match(10, "A", 4);  // carries a place the archive lacks, still ignored
+  std::vector<Match> list = {match(10, "A"), match(30, "C", 2)};
+  const std::vector<Match> before = list;
+  Match again = match(10, "A", 4);  // carries a place the archive lacks, still ignored
   again.start += absl::Milliseconds(300);
   EXPECT_FALSE(mergeScannedMatch(list, again));
-  EXPECT_FALSE(mergeScannedMatch(list, bgMatch{}));
+  EXPECT_FALSE(mergeScannedMatch(list, Match{}));
   EXPECT_EQ(list, before);
 
   EXPECT_TRUE(mergeScannedMatch(list, match(20, "B", 1)));

@@ -23,13 +23,13 @@ absl::TimeZone zoneNamed(const std::string& name) {
 }
 
 absl::Time at(const char* rfc3339) {
-  absl::StatusOr<matchTime> t = parseMatchTime(rfc3339);
+  absl::StatusOr<MatchTime> t = parseMatchTime(rfc3339);
   EXPECT_TRUE(t.ok()) << rfc3339 << ": " << t.status();
   return t.ok() ? t->time : absl::UnixEpoch();
 }
 
-bgMatch sampleMatch(const char* start, const char* hero, int place) {
-  bgMatch m;
+Match sampleMatch(const char* start, const char* hero, int place) {
+  Match m;
   m.start = at(start);
   m.heroID = hero;
   m.place = place;
@@ -49,7 +49,7 @@ TEST(MatchTime, TextRoundTripsWithItsOwnOffset) {
       "1999-12-31T23:59:59.000001-03:30",
   };
   for (const std::string& text : texts) {
-    absl::StatusOr<matchTime> t = parseMatchTime(text);
+    absl::StatusOr<MatchTime> t = parseMatchTime(text);
     ASSERT_TRUE(t.ok()) << text << ": " << t.status();
     EXPECT_EQ(formatMatchTime(*t), text);
   }
@@ -59,7 +59,7 @@ TEST(MatchTime, TextRoundTripsWithItsOwnOffset) {
 }
 
 TEST(MatchTime, LowerCaseLettersAreReadAndWrittenUpperCase) {
-  absl::StatusOr<matchTime> t = parseMatchTime("2026-12-14t12:05:09.25z");
+  absl::StatusOr<MatchTime> t = parseMatchTime("2026-12-14t12:05:09.25z");
   ASSERT_TRUE(t.ok()) << t.status();
   EXPECT_EQ(formatMatchTime(*t), "2026-12-14T12:05:09.25Z");
 }
@@ -95,8 +95,8 @@ TEST(MatchTime, ExportWritesTheOffsetOfEachInstantInEveryZone) {
       {"UTC", "2026-12-14T12:05:09.123Z", "2026-12-14T12:05:09.123Z"},
   };
   for (const Case& c : cases) {
-    const bgMatch m = sampleMatch(c.utc, "TB_BaconShop_HERO_16", 3);
-    const bgMatchRecord r = matchToRecord(m, zoneNamed(c.zone));
+    const Match m = sampleMatch(c.utc, "TB_BaconShop_HERO_16", 3);
+    const MatchFileRecord r = matchToRecord(m, zoneNamed(c.zone));
     EXPECT_EQ(formatMatchTime(r.start), c.written) << c.zone;
 
     absl::StatusOr<std::string> doc =
@@ -104,12 +104,12 @@ TEST(MatchTime, ExportWritesTheOffsetOfEachInstantInEveryZone) {
     ASSERT_TRUE(doc.ok()) << doc.status();
     EXPECT_NE(doc->find(std::string("\"start\": \"") + c.written + "\""), std::string::npos)
         << *doc;
-    absl::StatusOr<std::vector<bgMatch>> back = parseMatchesBackup(*doc);
+    absl::StatusOr<std::vector<Match>> back = parseMatchesBackup(*doc);
     ASSERT_TRUE(back.ok()) << back.status();
     ASSERT_EQ(back->size(), 1u);
     // Read back, the match keeps the offset it was written with, so exporting it again in
     // any other zone gives the same text.
-    bgMatch want = m;
+    Match want = m;
     want.startOffset = r.start.offsetSeconds;
     EXPECT_EQ((*back)[0], want) << c.zone;
     absl::StatusOr<std::string> again =
@@ -124,7 +124,7 @@ TEST(MatchTime, ExportWritesTheOffsetOfEachInstantInEveryZone) {
 TEST(MatchTime, DefaultZoneFollowsTheLocalZone) {
   const char* old = std::getenv("TZ");
   const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  const bgMatch m = sampleMatch("2026-12-14T12:05:09Z", "H", 1);
+  const Match m = sampleMatch("2026-12-14T12:05:09Z", "H", 1);
   const absl::Time now = at("2026-12-14T12:30:00.75Z");
   struct Case {
     const char* tz;
@@ -138,7 +138,7 @@ TEST(MatchTime, DefaultZoneFollowsTheLocalZone) {
     setenv("TZ", c.tz, 1);
     absl::StatusOr<std::string> doc = exportMatchesBackup({m}, now);
     ASSERT_TRUE(doc.ok());
-    absl::StatusOr<matchesBackup> decoded = decodeMatchesBackup(*doc);
+    absl::StatusOr<MatchesBackup> decoded = decodeMatchesBackup(*doc);
     ASSERT_TRUE(decoded.ok());
     EXPECT_EQ(formatMatchTime(decoded->matches.at(0).start), c.start) << c.tz;
     EXPECT_EQ(decoded->exportedAt, c.exportedAt) << c.tz;
@@ -153,7 +153,7 @@ TEST(MatchTime, DefaultZoneFollowsTheLocalZone) {
 // ---- The backup document -------------------------------------------------------------------
 
 TEST(ExportMatchesBackup, WritesTheExactFormat) {
-  bgMatch full = sampleMatch("2026-12-14T12:05:09.5Z", "TB_BaconShop_HERO_59t", 7);
+  Match full = sampleMatch("2026-12-14T12:05:09.5Z", "TB_BaconShop_HERO_59t", 7);
   full.heroDbf = 59935;
   full.duos = true;
   full.friendly = true;
@@ -161,7 +161,7 @@ TEST(ExportMatchesBackup, WritesTheExactFormat) {
   full.boardIDs = {"BGS_032", "GVG_100"};
   full.playerName = "TwoBiers#2183";
   full.account = "TwoBiers#2183";
-  const bgMatch bare = sampleMatch("2026-12-15T00:00:00Z", "", 0);
+  const Match bare = sampleMatch("2026-12-15T00:00:00Z", "", 0);
 
   absl::StatusOr<std::string> doc =
       exportMatchesBackup({full, bare}, at("2026-12-15T01:02:03.9Z"), zoneNamed("Asia/Shanghai"));
@@ -233,12 +233,12 @@ TEST(EncodeMatchesBackup, EqualsTheJsonLibrarysDump) {
     texts.push_back(t);
   }
 
-  matchesBackup backup;
+  MatchesBackup backup;
   backup.exportedAt = texts[1];
   ojson records = ojson::array();
   for (size_t i = 0; i < texts.size(); ++i) {
-    bgMatchRecord r;
-    r.start = matchTime{absl::FromUnixSeconds(1'800'000'000 + int64_t(i)), int32_t(i % 3) * 3600};
+    MatchFileRecord r;
+    r.start = MatchTime{absl::FromUnixSeconds(1'800'000'000 + int64_t(i)), int32_t(i % 3) * 3600};
     r.heroId = texts[i];
     r.heroDbf = i % 2 ? int64_t(i) * 1000 : 0;
     r.place = int(i % 9);
@@ -276,12 +276,12 @@ TEST(EncodeMatchesBackup, EqualsTheJsonLibrarysDump) {
 }
 
 TEST(ExportMatchesBackup, BadUtf8IsReplacedNotFatal) {
-  bgMatch m = sampleMatch("2026-12-14T12:05:09Z", "H", 1);
+  Match m = sampleMatch("2026-12-14T12:05:09Z", "H", 1);
   m.playerName = "Bob\xff\xfe#1";
   absl::StatusOr<std::string> doc =
       exportMatchesBackup({m}, absl::UnixEpoch(), absl::UTCTimeZone());
   ASSERT_TRUE(doc.ok()) << doc.status();
-  absl::StatusOr<std::vector<bgMatch>> back = parseMatchesBackup(*doc);
+  absl::StatusOr<std::vector<Match>> back = parseMatchesBackup(*doc);
   ASSERT_TRUE(back.ok()) << back.status();
   EXPECT_EQ(back->at(0).playerName, "Bob\xef\xbf\xbd\xef\xbf\xbd#1");
 }
@@ -308,7 +308,7 @@ TEST(DecodeMatchesBackup, KeepsEachRecordsOffsetSoTheFileRoundTrips) {
     }
   ]
 })";
-  absl::StatusOr<matchesBackup> decoded = decodeMatchesBackup(file);
+  absl::StatusOr<MatchesBackup> decoded = decodeMatchesBackup(file);
   ASSERT_TRUE(decoded.ok()) << decoded.status();
   EXPECT_EQ(decoded->matches[0].start.offsetSeconds, -5 * 3600);
   EXPECT_EQ(decoded->matches[1].start.offsetSeconds, -4 * 3600);
@@ -333,11 +333,11 @@ TEST(ParseMatchesBackup, ReadsRecordsInFileOrderAndIgnoresUnknownMembers) {
       null,
       {"start":"2026-12-01T10:00:00Z","heroId":"OLD","place":null,"tribes":null}
     ]})";
-  absl::StatusOr<std::vector<bgMatch>> got = parseMatchesBackup(file);
+  absl::StatusOr<std::vector<Match>> got = parseMatchesBackup(file);
   ASSERT_TRUE(got.ok()) << got.status();
   ASSERT_EQ(got->size(), 2u);
 
-  bgMatch want = sampleMatch("2026-12-14T12:05:09Z", "NEW", 1);
+  Match want = sampleMatch("2026-12-14T12:05:09Z", "NEW", 1);
   want.heroDbf = 7;
   want.duos = true;
   want.friendly = true;
@@ -347,7 +347,7 @@ TEST(ParseMatchesBackup, ReadsRecordsInFileOrderAndIgnoresUnknownMembers) {
   want.account = "Acc";
   want.startOffset = 8 * 3600;
   EXPECT_EQ((*got)[0], want);
-  bgMatch old = sampleMatch("2026-12-01T10:00:00Z", "OLD", 0);
+  Match old = sampleMatch("2026-12-01T10:00:00Z", "OLD", 0);
   old.startOffset = 0;
   EXPECT_EQ((*got)[1], old);
 }
@@ -433,7 +433,7 @@ TEST(ParseMatchesBackup, ErrorsComeInTheirOrder) {
        {}},
   };
   for (const Case& c : cases) {
-    absl::StatusOr<std::vector<bgMatch>> got = parseMatchesBackup(c.bytes);
+    absl::StatusOr<std::vector<Match>> got = parseMatchesBackup(c.bytes);
     ASSERT_FALSE(got.ok()) << c.name;
     std::optional<locales::LocalizedErrorInfo> info = locales::localizedErrorInfo(got.status());
     ASSERT_TRUE(info.has_value()) << c.name << ": " << got.status();
@@ -471,7 +471,7 @@ TEST(ParseMatchesBackup, ParseErrorsSayWhereAndWhat) {
       {"5", "the document: want an object"},
   };
   for (const Case& c : cases) {
-    absl::StatusOr<std::vector<bgMatch>> got = parseMatchesBackup(c.bytes);
+    absl::StatusOr<std::vector<Match>> got = parseMatchesBackup(c.bytes);
     ASSERT_FALSE(got.ok()) << c.bytes;
     std::optional<locales::LocalizedErrorInfo> info = locales::localizedErrorInfo(got.status());
     ASSERT_TRUE(info.has_value());
@@ -479,7 +479,7 @@ TEST(ParseMatchesBackup, ParseErrorsSayWhereAndWhat) {
     EXPECT_EQ(std::get<std::string>(info->args.at("err")), c.err) << c.bytes;
   }
   // The decoder's own text, without its internal prefix.
-  absl::StatusOr<std::vector<bgMatch>> cut = parseMatchesBackup(R"({"app":)");
+  absl::StatusOr<std::vector<Match>> cut = parseMatchesBackup(R"({"app":)");
   ASSERT_FALSE(cut.ok());
   const std::string err =
       std::get<std::string>(locales::localizedErrorInfo(cut.status())->args.at("err"));
@@ -502,10 +502,10 @@ TEST(ParseMatchesBackup, ImportsAHundredThousandMatches) {
            std::to_string(i % 3) + "\"}";
   }
   doc += "]}";
-  absl::StatusOr<std::vector<bgMatch>> got = parseMatchesBackup(doc);
+  absl::StatusOr<std::vector<Match>> got = parseMatchesBackup(doc);
   ASSERT_TRUE(got.ok()) << got.status();
   ASSERT_EQ(got->size(), 100'000u);
-  const bgMatch& last = got->back();
+  const Match& last = got->back();
   EXPECT_EQ(last.start,
             at("2020-01-01T00:00:00Z") + absl::Minutes(99'999 * 25) + absl::Milliseconds(999));
   EXPECT_EQ(last.heroID, "TB_BaconShop_HERO_9");
@@ -523,7 +523,7 @@ TEST(MatchKey, IsTheStartSecondRoundedDownAndTheHero) {
   EXPECT_EQ(keyOf(sampleMatch("2026-12-14T12:05:09.999Z", "H", 1)),
             keyOf(sampleMatch("2026-12-14T12:05:09Z", "H", 2)));
   EXPECT_EQ(keyOf(sampleMatch("1969-12-31T23:59:59.5Z", "H", 1)).sec, -1);
-  EXPECT_TRUE(isZeroStart(bgMatch{}.start));
+  EXPECT_TRUE(isZeroStart(Match{}.start));
   EXPECT_TRUE(isZeroStart(at("0001-01-01T00:00:00Z")));
   EXPECT_FALSE(isZeroStart(at("0001-01-01T00:00:00+01:00")));
 }

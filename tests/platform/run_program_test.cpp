@@ -37,7 +37,7 @@ class RunProgramTest : public ::testing::Test {
   // Never kill(0, …): that would be the whole process group.
   static bool alive(pid_t pid) { return pid > 0 && ::kill(pid, 0) == 0; }
 
-  test_support::tempDir dir_{"run_program"};
+  test_support::TempDir dir_{"run_program"};
 };
 
 using Clock = std::chrono::steady_clock;

@@ -55,7 +55,7 @@ int modeOf(const fs::path& p) {
 
 // Two starts a moment apart: the lock, not who binds the socket first, picks the instance.
 TEST(SingleInstanceTest, RacingStartsMakeExactlyOneInstanceThatTheOtherActivates) {
-  test_support::tempDir dir("instance_race");
+  test_support::TempDir dir("instance_race");
   for (int round = 0; round < 100; ++round) {
     SCOPED_TRACE(round);
     Activations activations;
@@ -80,7 +80,7 @@ TEST(SingleInstanceTest, RacingStartsMakeExactlyOneInstanceThatTheOtherActivates
 }
 
 TEST(SingleInstanceTest, LockAndSocketArePrivateAndGoWithTheInstance) {
-  test_support::tempDir dir("instance_files");
+  test_support::TempDir dir("instance_files");
   {
     auto inst = SingleInstance::acquire(dir.path(), [] {});
     ASSERT_TRUE(inst.ok()) << inst.status();
@@ -94,7 +94,7 @@ TEST(SingleInstanceTest, LockAndSocketArePrivateAndGoWithTheInstance) {
 // An instance that does not answer (hung, or its socket lost) still keeps a second start from
 // running; that start leaves the socket file alone and gives up within its few seconds.
 TEST(SingleInstanceTest, SilentInstanceStillKeepsASecondStartOut) {
-  test_support::tempDir dir("instance_silent");
+  test_support::TempDir dir("instance_silent");
   const fs::path sock = dir.path() / "mirkle.sock";
   {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -117,7 +117,7 @@ TEST(SingleInstanceTest, SilentInstanceStillKeepsASecondStartOut) {
 
 // A folder whose socket path does not fit a socket address: the lock alone decides.
 TEST(SingleInstanceTest, PathTooLongForASocketKeepsTheLock) {
-  test_support::tempDir root("instance_long");
+  test_support::TempDir root("instance_long");
   const fs::path dir = root.path() / std::string(120, 'd');
   fs::create_directories(dir);
   auto first = SingleInstance::acquire(dir, [] {});

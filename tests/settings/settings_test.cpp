@@ -18,7 +18,7 @@ namespace mirkle {
 
 // Readable failure output: a Settings is shown as its file form.
 void PrintTo(const Settings& s, std::ostream* os) { *os << encodeSettings(s); }
-void PrintTo(const filterState& f, std::ostream* os) {
+void PrintTo(const FilterState& f, std::ostream* os) {
   *os << "{" << f.view << ", " << f.mode << ", tier " << f.tier << ", race "
       << (f.race == neutralRaceValue ? "<neutral>" : "\"" + f.race + "\"") << ", mechanic \""
       << f.mechanic << "\"}";
@@ -294,7 +294,7 @@ TEST(SettingsEncode, EveryMemberInOrder) {
 
 TEST(SettingsEncode, DefaultFilterIsStoredAsViewAndModeOnly) {
   Settings s;
-  s.Filters = filterState{}.persisted();
+  s.Filters = FilterState{}.persisted();
   EXPECT_EQ(encodeSettings(s),
             "{\n"
             "  \"theme\": \"system\",\n"
@@ -319,7 +319,7 @@ TEST(Filters, FromSettings) {
   struct Case {
     const char* name;
     std::optional<CompendiumFilters> in;
-    filterState want;
+    FilterState want;
   };
   const std::vector<Case> cases = {
       {"none stored", std::nullopt, {"minions", "solo", 0, "", ""}},
@@ -346,10 +346,10 @@ TEST(Filters, FromSettings) {
 }
 
 TEST(Filters, Persisted) {
-  EXPECT_EQ(filterState{}.persisted(), (CompendiumFilters{"minions", "solo", {}, {}, {}}));
-  EXPECT_EQ((filterState{"heroes", "duos", 4, neutralRaceValue, "TAUNT"}.persisted()),
+  EXPECT_EQ(FilterState{}.persisted(), (CompendiumFilters{"minions", "solo", {}, {}, {}}));
+  EXPECT_EQ((FilterState{"heroes", "duos", 4, neutralRaceValue, "TAUNT"}.persisted()),
             (CompendiumFilters{"heroes", "duos", 4, "", "TAUNT"}));
-  EXPECT_EQ((filterState{"spells", "solo", 0, "MURLOC", ""}.persisted()),
+  EXPECT_EQ((FilterState{"spells", "solo", 0, "MURLOC", ""}.persisted()),
             (CompendiumFilters{"spells", "solo", {}, "MURLOC", {}}));
   EXPECT_EQ(neutralRaceValue.size(), 8u);
   EXPECT_EQ(neutralRaceValue[0], '\0');
@@ -364,7 +364,7 @@ TEST(Filters, RoundTripEveryValidState) {
       for (int tier = 0; tier <= 7; ++tier) {
         for (const std::string& race : {std::string(), std::string("BEAST"), neutralRaceValue}) {
           for (const char* mechanic : {"", "TAUNT"}) {
-            filterState s{view, mode, tier, race, mechanic};
+            FilterState s{view, mode, tier, race, mechanic};
             SCOPED_TRACE(::testing::PrintToString(s));
             ASSERT_EQ(filtersFromSettings(s.persisted()), s);
             Settings stored;
@@ -387,7 +387,7 @@ TEST_F(SettingsFileTest, SaveCreatesParentsAndLoadsBack) {
   s.Theme = "dark";
   s.LogScanConsent = true;
   s.StatsRangeDays = 30;
-  s.Filters = filterState{"heroes", "duos", 2, neutralRaceValue, ""}.persisted();
+  s.Filters = FilterState{"heroes", "duos", 2, neutralRaceValue, ""}.persisted();
   fs::path p = dir_ / "a" / "b" / "settings.json";
   absl::Status st = saveSettings(p, s);
   ::umask(old);

@@ -7,28 +7,27 @@
 namespace mirkle {
 namespace {
 
-TEST(StatsWide, ContentBesideTheSidebarDecides) {
+TEST(StatsWide, ThePageWidthDecides) {
   struct Case {
-    float window, sidebar;
-    bool collapsed, wide;
+    float page;  // the window less the sidebar and its divider
+    bool wide;
   };
   for (const Case& c : {
-           Case{1000, 220, false, true},  // 1000 - 220 - 1 - 56 = 723
-           Case{970, 220, false, false},  // 693
-           Case{1000, 0, false, true},    // before the first animated width: 220
-           Case{780, 0, true, true},      // collapsed: 723
-           Case{750, 0, true, false},     // 693
-           Case{934, 110, false, true},   // half way through the animation: 767
+           Case{779, true},   // a 1000 window beside the sidebar: 779 - 56 = 723
+           Case{749, false},  // 693
+           Case{780, true},   // a collapsed sidebar leaves the whole window
+           Case{750, false},
+           Case{756, true},  // exactly 700
+           Case{755, false},
        }) {
-    EXPECT_EQ(statsWide(c.window, c.sidebar, c.collapsed), c.wide)
-        << c.window << " " << c.sidebar << " " << c.collapsed;
+    EXPECT_EQ(statsWide(c.page), c.wide) << c.page;
   }
 }
 
 TEST(PageOf, ClampsTheRequestAndSlicesTheRows) {
   struct Case {
     int rows, requested;
-    listPage want;
+    ListPage want;
   };
   for (const Case& c : {
            Case{25, 0, {0, 3, 0, 10}},
@@ -39,7 +38,7 @@ TEST(PageOf, ClampsTheRequestAndSlicesTheRows) {
            Case{11, 1, {1, 2, 10, 11}},
            Case{0, 3, {0, 1, 0, 0}},
        }) {
-    const listPage p = pageOf(c.rows, c.requested);
+    const ListPage p = pageOf(c.rows, c.requested);
     EXPECT_EQ(p.page, c.want.page) << c.rows << " " << c.requested;
     EXPECT_EQ(p.pages, c.want.pages) << c.rows << " " << c.requested;
     EXPECT_EQ(p.begin, c.want.begin) << c.rows << " " << c.requested;
@@ -48,23 +47,23 @@ TEST(PageOf, ClampsTheRequestAndSlicesTheRows) {
 }
 
 TEST(SettleHeroSort, NewColumnsStartNaturallyAndFlipsStay) {
-  heroSortOrder applied;  // games, most first
+  HeroSortOrder applied;  // games, most first
   int page = 2;
   // The average place, asked for most first, starts least first: a low average is better.
-  applied = settleHeroSort({heroColumn::Avg, true}, applied, &page);
-  EXPECT_EQ(applied, (heroSortOrder{heroColumn::Avg, false}));
+  applied = settleHeroSort({HeroColumn::Avg, true}, applied, &page);
+  EXPECT_EQ(applied, (HeroSortOrder{HeroColumn::Avg, false}));
   EXPECT_EQ(page, 0);
   // A second click on it flips it, and the flip stays.
   page = 1;
-  applied = settleHeroSort({heroColumn::Avg, true}, applied, &page);
-  EXPECT_EQ(applied, (heroSortOrder{heroColumn::Avg, true}));
+  applied = settleHeroSort({HeroColumn::Avg, true}, applied, &page);
+  EXPECT_EQ(applied, (HeroSortOrder{HeroColumn::Avg, true}));
   EXPECT_EQ(page, 0);
   // First places: most first.
-  applied = settleHeroSort({heroColumn::Wins, false}, applied, &page);
-  EXPECT_EQ(applied, (heroSortOrder{heroColumn::Wins, true}));
+  applied = settleHeroSort({HeroColumn::Wins, false}, applied, &page);
+  EXPECT_EQ(applied, (HeroSortOrder{HeroColumn::Wins, true}));
   // The name: A to Z. Nothing asked anew keeps the page.
-  applied = settleHeroSort({heroColumn::Name, true}, applied, &page);
-  EXPECT_EQ(applied, (heroSortOrder{heroColumn::Name, false}));
+  applied = settleHeroSort({HeroColumn::Name, true}, applied, &page);
+  EXPECT_EQ(applied, (HeroSortOrder{HeroColumn::Name, false}));
   page = 2;
   EXPECT_EQ(settleHeroSort(applied, applied, &page), applied);
   EXPECT_EQ(page, 2);
@@ -103,7 +102,7 @@ TEST(PlaceChart, PlacesAndBars) {
 TEST(PlaceChart, AxisDatesSitUnderTheirPoints) {
   struct Case {
     size_t n;
-    std::vector<trendTick> ticks;
+    std::vector<TrendTick> ticks;
   };
   const Case cases[] = {
       {1, {}},

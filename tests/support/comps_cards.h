@@ -18,7 +18,7 @@ namespace mirkle::test_support {
 inline std::string compsCardList() {
   nlohmann::json cards = cardList(0, 58, 111);
   std::set<std::string> added;
-  const std::span<const comp> table = compTable();
+  const std::span<const Comp> table = compTable();
   for (size_t c = 0; c < table.size(); ++c) {
     const std::vector<std::string>& core = table[c].core;
     for (size_t k = 0; k < core.size(); ++k) {

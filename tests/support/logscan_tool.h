@@ -20,7 +20,7 @@
 
 namespace mirkle::test_support {
 
-struct toolRun {
+struct ToolRun {
   int exitCode = -1;
   std::string out;
   std::string err;
@@ -33,7 +33,7 @@ inline std::string shellQuoted(const std::string& s) {
 }
 
 // Runs mirkle-logscan with `args` in the time zone `tz`.
-inline toolRun runLogscanTool(const std::vector<std::string>& args, const std::string& tz = "UTC") {
+inline ToolRun runLogscanTool(const std::vector<std::string>& args, const std::string& tz = "UTC") {
   static int runs = 0;
   const std::filesystem::path errFile =
       std::filesystem::temp_directory_path() /
@@ -44,7 +44,7 @@ inline toolRun runLogscanTool(const std::vector<std::string>& args, const std::s
     cmd += shellQuoted(a);
   }
   cmd += " 2>" + shellQuoted(errFile.string());
-  toolRun run;
+  ToolRun run;
   FILE* pipe = ::popen(cmd.c_str(), "r");
   if (pipe == nullptr) return run;
   char buf[65536];

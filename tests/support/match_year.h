@@ -14,7 +14,7 @@
 
 namespace mirkle::test_support {
 
-struct matchYearShape {
+struct MatchYearShape {
   int count = 1500;
   absl::Duration span = absl::Hours(24 * 365);
   int heroes = 40;  // the first this many heroes of the package
@@ -22,18 +22,18 @@ struct matchYearShape {
   unsigned seed = 20261216;
 };
 
-inline std::vector<bgMatch> matchYear(const std::vector<Hero>& heroes,
-                                      const std::vector<Minion>& pool, absl::Time now,
-                                      const matchYearShape& shape = {}) {
+inline std::vector<Match> matchYear(const std::vector<Hero>& heroes,
+                                    const std::vector<Minion>& pool, absl::Time now,
+                                    const MatchYearShape& shape = {}) {
   static const char* const kTribes[] = {"BEAST",     "MECHANICAL", "DEMON", "MURLOC", "DRAGON",
                                         "ELEMENTAL", "PIRATE",     "NAGA",  "UNDEAD", "KOBOLD"};
   std::mt19937 rng(shape.seed);
-  std::vector<bgMatch> out;
+  std::vector<Match> out;
   out.reserve(static_cast<size_t>(shape.count));
   const int heroCount = std::min<int>(shape.heroes, static_cast<int>(heroes.size()));
   const double step = absl::ToDoubleSeconds(shape.span) / shape.count;
   for (int i = 0; i < shape.count; ++i) {
-    bgMatch m;
+    Match m;
     m.start = now - shape.span + absl::Seconds(step * (i + 1)) - absl::Minutes(1);
     // Favourites: a few heroes are played far more often than the rest.
     const int pick = static_cast<int>(rng() % 100);

@@ -10,7 +10,7 @@
 
 namespace mirkle::test_support {
 
-struct tarMember {
+struct TarMember {
   // Members carry "{}" so designated initialisers may name only some of them.
   std::string path{};
   std::string body{};        // a regular file's bytes
@@ -20,7 +20,7 @@ struct tarMember {
 };
 
 // The gzip-compressed tar of `members`, in order.
-inline std::string tarGz(const std::vector<tarMember>& members) {
+inline std::string tarGz(const std::vector<TarMember>& members) {
   std::string out;
   archive* a = archive_write_new();
   archive_write_add_filter_gzip(a);
@@ -32,7 +32,7 @@ inline std::string tarGz(const std::vector<tarMember>& members) {
         return static_cast<la_ssize_t>(n);
       },
       nullptr);
-  for (const tarMember& m : members) {
+  for (const TarMember& m : members) {
     archive_entry* e = archive_entry_new();
     archive_entry_set_pathname(e, m.path.c_str());
     archive_entry_set_filetype(e, m.type);

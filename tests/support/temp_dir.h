@@ -9,17 +9,17 @@
 
 namespace mirkle::test_support {
 
-class tempDir {
+class TempDir {
  public:
-  explicit tempDir(const std::string& name)
+  explicit TempDir(const std::string& name)
       : path_(std::filesystem::temp_directory_path() /
               ("mirkle_" + name + "_" + std::to_string(::getpid()))) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
-  ~tempDir() { std::filesystem::remove_all(path_); }
-  tempDir(const tempDir&) = delete;
-  tempDir& operator=(const tempDir&) = delete;
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
 
  private:

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::tarGz;
-using test_support::tarMember;
+using test_support::TarMember;
 
 class UnpackTest : public ::testing::Test {
  protected:
@@ -69,7 +69,7 @@ TEST_F(UnpackTest, FoldersAndFilesLandWithTheirExecutableBit) {
 // A member that would write outside the folder, or anything but a file or folder, refuses the
 // whole archive, and nothing lands outside the folder.
 TEST_F(UnpackTest, MembersThatAreNoPlainFileOrFolderInsideAreRefused) {
-  const std::vector<std::pair<std::string, tarMember>> cases = {
+  const std::vector<std::pair<std::string, TarMember>> cases = {
       {"parent", {.path = "../escaped", .body = "x"}},
       {"deep parent", {.path = "tree/../../escaped", .body = "x"}},
       {"absolute", {.path = (root_ / "escaped").string(), .body = "x"}},

@@ -13,11 +13,11 @@ namespace mirkle {
 namespace {
 
 // A statement signed with a key made here, and that key.
-struct signedStatement {
+struct SignedStatement {
   std::string manifest;
   std::string key;
 };
-signedStatement signedManifest(const std::string& statement) {
+SignedStatement signedManifest(const std::string& statement) {
   unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
   crypto_sign_keypair(pk, sk);
   unsigned char sig[crypto_sign_BYTES];
@@ -36,7 +36,7 @@ signedStatement signedManifest(const std::string& statement) {
 TEST(ReleaseManifest, TheSignedStatementIsReadWholeOrNotAtAll) {
   ASSERT_GE(sodium_init(), 0);
   const std::string hash(64, 'a');
-  const signedStatement good = signedManifest(
+  const SignedStatement good = signedManifest(
       R"({"app":"mirkle","version":"v0.4.0","platform":"linux-amd64","url":"https://x/a.tar.gz",
           "page":"https://x/","size":12,"sha256":")" +
       hash + R"(","notes":"- fixes"})");
@@ -65,7 +65,7 @@ TEST(ReleaseManifest, TheSignedStatementIsReadWholeOrNotAtAll) {
                 "errUpdateOtherPlatform"},
            Case{"[1]", "errUpdateManifestNotJson"},
        }) {
-    const signedStatement s = signedManifest(c.statement);
+    const SignedStatement s = signedManifest(c.statement);
     const auto r = decodeReleaseManifest(s.manifest, s.key);
     ASSERT_FALSE(r.ok()) << c.statement;
     EXPECT_EQ(locales::localizedErrorInfo(r.status())->key, c.says) << c.statement;

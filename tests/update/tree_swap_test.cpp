@@ -77,18 +77,18 @@ TEST_F(TreeSwapTest, TheOldTreeGoesOnlyOnceTheNewOneIsUp) {
   EXPECT_EQ(programAt(old()), "mirkle 0.3.6");
   expectOnly(/*oldKept=*/true);
   // The new program's first start, then its word that it is up.
-  EXPECT_EQ(settleTreeSwap(root(), "0.4.0"), settledSwap::Nothing);
+  EXPECT_EQ(settleTreeSwap(root(), "0.4.0"), SettledSwap::Nothing);
   expectOnly(/*oldKept=*/true);
   confirmTreeSwap(root(), "0.4.0");
   expectOnly(/*oldKept=*/false);
-  EXPECT_EQ(settleTreeSwap(root(), "0.4.0"), settledSwap::Nothing);
+  EXPECT_EQ(settleTreeSwap(root(), "0.4.0"), SettledSwap::Nothing);
 }
 
 TEST_F(TreeSwapTest, ANewVersionThatNeverComesUpIsRolledBack) {
   ASSERT_TRUE(swapInTree(root(), tree(), "0.4.0").ok());
   fs::remove_all(root().string() + ".update-new");
-  EXPECT_EQ(settleTreeSwap(root(), "0.4.0"), settledSwap::Nothing);  // starts, then dies
-  EXPECT_EQ(settleTreeSwap(root(), "0.4.0"), settledSwap::RolledBack);
+  EXPECT_EQ(settleTreeSwap(root(), "0.4.0"), SettledSwap::Nothing);  // starts, then dies
+  EXPECT_EQ(settleTreeSwap(root(), "0.4.0"), SettledSwap::RolledBack);
   EXPECT_EQ(programAt(root()), "mirkle 0.3.6");
   expectOnly(/*oldKept=*/false);
 }
@@ -129,7 +129,7 @@ TEST_F(TreeSwapTest, AKillAtAnyStepLeavesAProgramThatStarts) {
     ASSERT_TRUE(WIFSIGNALED(status));
 
     const std::string next = versionAtRoot();
-    EXPECT_NE(settleTreeSwap(root(), next), settledSwap::RolledBack);
+    EXPECT_NE(settleTreeSwap(root(), next), SettledSwap::RolledBack);
     EXPECT_EQ(programAt(root()), "mirkle " + next);
     confirmTreeSwap(root(), next);
     EXPECT_EQ(programAt(root()), "mirkle " + next);

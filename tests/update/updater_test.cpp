@@ -130,9 +130,9 @@ class UpdaterTest : public ::testing::Test {
   // A release tarball with one top folder, as CPack makes it, holding `files` and the marker of
   // `version`.
   static std::string tarballOf(const std::string& version, const std::vector<std::string>& files,
-                               std::vector<test_support::tarMember> extra = {}) {
+                               std::vector<test_support::TarMember> extra = {}) {
     const std::string top = "mirkle-" + version + "-linux-amd64/";
-    std::vector<test_support::tarMember> members = {{.path = top, .type = AE_IFDIR, .mode = 0755}};
+    std::vector<test_support::TarMember> members = {{.path = top, .type = AE_IFDIR, .mode = 0755}};
     for (const std::string& e : entriesOf(files)) {
       if (e.ends_with("/")) {
         members.push_back({.path = top + e, .type = AE_IFDIR, .mode = 0755});
@@ -182,7 +182,7 @@ class UpdaterTest : public ::testing::Test {
   }
 
   absl::Status checkAndInstall() {
-    absl::StatusOr<updateCheck> check = checkForUpdate(http_, config_);
+    absl::StatusOr<UpdateCheck> check = checkForUpdate(http_, config_);
     if (!check.ok()) return check.status();
     return installUpdate(http_, config_, check->manifest, nullptr);
   }
@@ -207,14 +207,14 @@ class UpdaterTest : public ::testing::Test {
   unsigned char publicKey_[crypto_sign_PUBLICKEYBYTES]{};
   unsigned char secretKey_[crypto_sign_SECRETKEYBYTES]{};
   fs::path root_, install_;
-  updaterConfig config_;
+  UpdaterConfig config_;
   std::string archive_;
   FakeHttp http_;
 };
 
 TEST_F(UpdaterTest, ANewerVersionReplacesTheTreeWithTheArchivesFiles) {
   serveManifest("v0.4.0");
-  absl::StatusOr<updateCheck> check = checkForUpdate(http_, config_);
+  absl::StatusOr<UpdateCheck> check = checkForUpdate(http_, config_);
   ASSERT_TRUE(check.ok()) << check.status();
   EXPECT_TRUE(check->newer);
   EXPECT_TRUE(check->replaceable);
@@ -230,7 +230,7 @@ TEST_F(UpdaterTest, ANewerVersionReplacesTheTreeWithTheArchivesFiles) {
   EXPECT_TRUE(isReleaseTree(install_)) << "the new tree can be replaced in its turn";
   // The old tree waits until the new program has started and said so.
   EXPECT_EQ(filesUnder(fs::path(install_).concat(".update-old")).count("share/old-only.txt"), 1u);
-  EXPECT_EQ(settleTreeSwap(install_, "0.4.0"), settledSwap::Nothing);
+  EXPECT_EQ(settleTreeSwap(install_, "0.4.0"), SettledSwap::Nothing);
   confirmTreeSwap(install_, "0.4.0");
   EXPECT_FALSE(fs::exists(fs::path(install_).concat(".update-old")));
   EXPECT_FALSE(fs::exists(fs::path(install_).concat(".update-journal")));
@@ -243,7 +243,7 @@ TEST_F(UpdaterTest, ANewerVersionReplacesTheTreeWithTheArchivesFiles) {
 TEST_F(UpdaterTest, OldOrReplayedReleasesAreNeverOffered) {
   for (const char* version : {"0.3.6", "v0.3.6", "0.3.5", "0.2.99"}) {
     serveManifest(version);
-    absl::StatusOr<updateCheck> check = checkForUpdate(http_, config_);
+    absl::StatusOr<UpdateCheck> check = checkForUpdate(http_, config_);
     ASSERT_TRUE(check.ok()) << version;
     EXPECT_FALSE(check->newer) << version;
     EXPECT_EQ(keyOf(installUpdate(http_, config_, check->manifest, nullptr)), "errUpdateNotNewer");
@@ -251,7 +251,7 @@ TEST_F(UpdaterTest, OldOrReplayedReleasesAreNeverOffered) {
   // 0.5.0 was installed once; running 0.3.6 again (by hand), 0.4.0 is still a step back.
   ASSERT_TRUE(writeFileAtomic(config_.statePath, R"({"installedVersion":"0.5.0"})").ok());
   serveManifest("0.4.0");
-  absl::StatusOr<updateCheck> check = checkForUpdate(http_, config_);
+  absl::StatusOr<UpdateCheck> check = checkForUpdate(http_, config_);
   ASSERT_TRUE(check.ok());
   EXPECT_FALSE(check->newer);
   EXPECT_EQ(keyOf(installUpdate(http_, config_, check->manifest, nullptr)), "errUpdateNotNewer");
@@ -261,7 +261,7 @@ TEST_F(UpdaterTest, OldOrReplayedReleasesAreNeverOffered) {
 
 TEST_F(UpdaterTest, VersionsCompareNumerically) {
   serveManifest("v0.3.10");
-  absl::StatusOr<updateCheck> check = checkForUpdate(http_, config_);
+  absl::StatusOr<UpdateCheck> check = checkForUpdate(http_, config_);
   ASSERT_TRUE(check.ok());
   EXPECT_TRUE(check->newer);
 }
@@ -437,7 +437,7 @@ TEST_F(UpdaterTest, OtherInstallationsAreToldAndNothingIsWritten) {
     c.arrange();
     config_.installRoot = c.root;
     const std::set<std::string> before = filesUnder(c.root);
-    absl::StatusOr<updateCheck> check = checkForUpdate(http_, config_);
+    absl::StatusOr<UpdateCheck> check = checkForUpdate(http_, config_);
     ASSERT_TRUE(check.ok()) << check.status();
     EXPECT_TRUE(check->newer);
     EXPECT_FALSE(check->replaceable);
