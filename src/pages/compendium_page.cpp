@@ -18,7 +18,7 @@
 #include "locales/catalog_gen.h"
 #include "pages/card_detail.h"
 #include "pages/card_frame.h"
-#include "pages/card_states.h"
+#include "pages/state_panels.h"
 #include "ui/animation.h"
 #include "ui/fonts.h"
 #include "ui/glide.h"
@@ -52,7 +52,7 @@ void emptyResultPanel(App& a) {
   const std::string kind = view == "heroes"   ? msg::KindHeroes()
                            : view == "spells" ? msg::KindSpells()
                                               : msg::KindMinions();
-  stateFrame("##empty", msg::CardsEmptyTitle(kind), [&] {
+  statePanel("##empty", msg::CardsEmptyTitle(kind), [&] {
     smallText(view == "heroes"   ? msg::EmptyHintHeroes()
               : view == "spells" ? msg::EmptyHintTier()
                                  : msg::EmptyHintTierTribe(),
@@ -311,11 +311,11 @@ const absl::Status* viewError(const CardLists& lists, std::string_view view) {
 
 void compendium(App& a, const DataStatus& status) {
   const CardLists& lists = a.cards;
-  if (!lists.poolErr.ok()) return poolErrorCard(a, lists.poolErr);
+  if (!lists.poolErr.ok()) return poolErrorPanel(a, lists.poolErr);
   compendiumToolbar(a);
   ui::divider();
   if (const absl::Status* err = viewError(lists, a.compendium.filter.view)) {
-    return poolErrorCard(a, *err);
+    return poolErrorPanel(a, *err);
   }
   if (status.UpdateAvailable) updateBanner(a);
   const int cols = compendiumCols(ImGui::GetContentRegionAvail().x);
@@ -332,7 +332,7 @@ std::string compendiumText() { return cardDetailText(); }
 void compendiumPage(App& a) {
   pollDataStatus(a);
   const DataStatus status = dataStatus(a);
-  if (packageStateCard(a, status)) return;
+  if (packageStatePanel(a, status)) return;
   compendium(a, status);
 }
 

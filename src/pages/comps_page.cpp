@@ -15,7 +15,7 @@
 #include "locales/catalog_gen.h"
 #include "pages/card_detail.h"
 #include "pages/card_frame.h"
-#include "pages/card_states.h"
+#include "pages/state_panels.h"
 #include "ui/animation.h"
 #include "ui/flow.h"
 #include "ui/fonts.h"
@@ -137,7 +137,7 @@ void compsToolbar(App& a) {
 }
 
 void compsEmptyPanel(App& a) {
-  stateFrame("##compsEmpty", msg::CompsEmptyTitle(), [&] {
+  statePanel("##compsEmpty", msg::CompsEmptyTitle(), [&] {
     smallText(msg::CompsEmptyHint(), ui::currentTheme().TextMuted);
     if (compsFilterActive(a.comps.filter) &&
         ui::linkButton((msg::ResetFilters() + "##compsEmptyReset").c_str())) {
@@ -393,7 +393,7 @@ void compsSourceNote(App& a) {
 }
 
 void compsBrowser(App& a, const DataStatus& status) {
-  if (!a.cards.poolErr.ok()) return poolErrorCard(a, a.cards.poolErr);
+  if (!a.cards.poolErr.ok()) return poolErrorPanel(a, a.cards.poolErr);
   compsToolbar(a);
   ui::divider();
   if (status.UpdateAvailable) updateBanner(a);
@@ -411,7 +411,7 @@ void compsBrowser(App& a, const DataStatus& status) {
 void compsPage(App& a) {
   pollDataStatus(a);
   const DataStatus status = dataStatus(a);
-  if (packageStateCard(a, status)) return;
+  if (packageStatePanel(a, status)) return;
   compsBrowser(a, status);
 }
 

@@ -11,8 +11,8 @@
 #include "app/open_link.h"
 #include "data/byte_format.h"
 #include "locales/catalog_gen.h"
-#include "pages/card_states.h"
-#include "pages/records_card.h"
+#include "pages/state_panels.h"
+#include "pages/records_panel.h"
 #include "ui/fonts.h"
 #include "ui/item_registry.h"
 #include "ui/layout.h"
@@ -83,9 +83,9 @@ void packageBody(const DataStatus& st) {
   }
 }
 
-void packageCard(App& a, const DataStatus& st) {
+void packagePanel(App& a, const DataStatus& st) {
   const ui::Theme& th = ui::currentTheme();
-  ui::card("##package", msg::DataPkgTitle(), [&] {
+  ui::titledPanel("##package", msg::DataPkgTitle(), [&] {
     ui::Column column({.padding = {}, .gap = 10});
     smallText(msg::DataPkgIntro(), th.TextMuted);
     ImGui::BeginGroup();
@@ -134,12 +134,12 @@ void imageBadges(const ImageStatus& img, bool running, bool complete) {
   ImGui::EndGroup();
 }
 
-void imageCard(App& a, bool ready, const ImageStatus& img) {
+void artPanel(App& a, bool ready, const ImageStatus& img) {
   const ui::Theme& th = ui::currentTheme();
   const bool running = img.State == kImageStatePrefetching;
   const bool complete = ready && img.TotalCount > 0 && img.CachedCount >= img.TotalCount;
   const bool known = a.dataPage.art.at != absl::InfinitePast();
-  ui::card("##images", msg::ImagesTitle(), [&] {
+  ui::titledPanel("##images", msg::ImagesTitle(), [&] {
     ui::Column column({.padding = {}, .gap = 10});
     smallText(msg::ImagesIntro(), th.TextMuted);
     // Until the first snapshot arrives there is nothing true to say about the cache.
@@ -168,9 +168,9 @@ void imageCard(App& a, bool ready, const ImageStatus& img) {
   });
 }
 
-void sourceCard(App& a) {
+void sourcePanel(App& a) {
   const ui::Theme& th = ui::currentTheme();
-  ui::card("##source", msg::SourceTitle(), [&] {
+  ui::titledPanel("##source", msg::SourceTitle(), [&] {
     ui::Column column({.padding = {}, .gap = 10});
     ui::wrappedText(msg::SourceBody(), th.TextMuted);
     ui::wrappedText(msg::SourceCopyright(), th.TextMuted);
@@ -199,10 +199,10 @@ void dataPage(App& a) {
                                      .padding = ui::Insets::symmetric(28, 24),
                                      .gap = 20});
   smallText(msg::DataPageIntro(), ui::currentTheme().TextMuted);
-  packageCard(a, data);
-  imageCard(a, data.State == kStateReady, images);
-  recordsCard(a);
-  sourceCard(a);
+  packagePanel(a, data);
+  artPanel(a, data.State == kStateReady, images);
+  recordsPanel(a);
+  sourcePanel(a);
 }
 
 }  // namespace mirkle

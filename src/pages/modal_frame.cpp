@@ -5,7 +5,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "ui/animation.h"
 #include "ui/layout.h"
+#include "ui/measured.h"
 #include "ui/theme.h"
 
 namespace mirkle {
@@ -51,8 +53,10 @@ void modalFrame(App& a, const char* id, bool* open, const ModalLook& look,
   // until its height matches what was laid out, one more frame.
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   const float wanted = ImGui::GetItemRectMax().y + look.padding - w->Pos.y;
-  if (ImGui::IsWindowAppearing() || std::abs(wanted - w->Size.y) > 0.5f) {
-    a.host->redrawAfter(absl::ZeroDuration());
+  if (ImGui::IsWindowAppearing()) {
+    ui::keepAnimating();
+  } else {
+    ui::catchUp(w->Size.y, wanted, 0.5f);
   }
   if (look.escapeCloses && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) close = true;
   if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&

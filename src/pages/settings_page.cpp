@@ -108,9 +108,9 @@ void aboutRow(const std::string& label, const std::string& value) {
   ImGui::Dummy({width, rowHeight});
 }
 
-void aboutCard() {
+void aboutPanel() {
   AppInfo info = currentAppInfo();
-  ui::card("##about", msg::AboutTitle(), [&] {
+  ui::titledPanel("##about", msg::AboutTitle(), [&] {
     aboutRow(msg::AboutApp(), info.name + " " + info.version);
     aboutRow(msg::AboutRuntime(), info.runtimeVersion);
     aboutRow(msg::AboutFramework(), info.frameworkVersion);
@@ -129,7 +129,7 @@ void settingsPage(App& a) {
     ui::Column form({.maxWidth = FLT_MAX, .align = ui::Align::Start, .padding = {}, .gap = 16});
     appearanceForm(a);
   }
-  aboutCard();
+  aboutPanel();
 }
 
 }  // namespace mirkle

@@ -10,7 +10,7 @@
 #include "absl/strings/str_cat.h"
 #include "absl/strings/str_format.h"
 #include "locales/catalog_gen.h"
-#include "pages/card_states.h"
+#include "pages/state_panels.h"
 #include "pages/stats_panels.h"
 #include "pages/stats_pieces.h"
 #include "stats/stats_view.h"

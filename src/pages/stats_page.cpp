@@ -6,7 +6,7 @@
 #include "app/path_text.h"
 #include "gamelog/scan_service.h"
 #include "locales/catalog_gen.h"
-#include "pages/card_states.h"
+#include "pages/state_panels.h"
 #include "pages/stats_panels.h"
 #include "stats/stats_view.h"
 #include "ui/layout.h"
@@ -22,7 +22,7 @@ void goToDataPage(App& a) {
 }
 
 void logConsentCard(App& a) {
-  stateFrame("##logConsent", msg::LogConsentTitle(), [&] {
+  statePanel("##logConsent", msg::LogConsentTitle(), [&] {
     ui::Column column({.padding = {}, .gap = 10});
     stateIcon(ui::Icon::Stats);
     smallText(msg::LogConsentBody(), ui::currentTheme().TextMuted);
@@ -38,7 +38,7 @@ void logConsentCard(App& a) {
 
 void logScanWaitCard(App& a) {
   const LogScanStatus status = a.logScan ? a.logScan->snapshot() : LogScanStatus{};
-  stateFrame("##logScanWait", msg::LogScanTitle(), [&] {
+  statePanel("##logScanWait", msg::LogScanTitle(), [&] {
     ui::Column column({.padding = {}, .gap = 10});
     stateIcon(ui::Icon::Stats);
     const bool watching = status.state == kScanWatching;

@@ -114,7 +114,7 @@ void verticalDivider(float height) {
   ImGui::GetWindowDrawList()->AddLine(min, {min.x, min.y + height}, styled(currentTheme().Border));
 }
 
-void card(const char* id, std::string_view title, const std::function<void()>& body) {
+void titledPanel(const char* id, std::string_view title, const std::function<void()>& body) {
   panelBox(id, {}, [&] {
     {
       FontScope titleFont(FontRole::Title);

@@ -66,7 +66,7 @@ void verticalDivider(float height);
 // The titled panel: fills the available width, padding 18, gap 12 between the title and
 // whatever `body` draws (one item each), radius 10, Surface background with a 1-point Border
 // and a soft shadow. Its height follows the content. `id` scopes the IDs inside `body`.
-void card(const char* id, std::string_view title, const std::function<void()>& body);
+void titledPanel(const char* id, std::string_view title, const std::function<void()>& body);
 
 // Segments sized to their labels, side by side. Returns true on the frame a different
 // segment was clicked, after storing its index in `*selected`. An index out of range shows

@@ -7,10 +7,12 @@
 #include <imgui_internal.h>
 
 #include "imgui_harness.h"
+#include "ui/animation.h"
 #include "ui/derived.h"
 #include "ui/hit_area.h"
 #include "ui/item_registry.h"
 #include "ui/layout.h"
+#include "ui/measured.h"
 #include "ui/toolbar.h"
 
 namespace mirkle::ui {
@@ -61,6 +63,28 @@ TEST_F(PageKit, HitAreaReportsHoverAndClickAndRegistersItsName) {
   EXPECT_NE(hits.front().id, 0u);
   EXPECT_EQ(hits.front().id, hits.back().id);  // the same item every frame
   setItemRegistryEnabled(false);
+}
+
+TEST_F(PageKit, AChangedMeasureAsksForOneMoreFrame) {
+  float kept = 0;
+  bool asked = false, running = false;
+  auto measure = [&](float height) {
+    frame([&] {
+      asked = keepMeasured(kept, height);
+      running = animationsRunning();
+    });
+  };
+  measure(120);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(running);
+  EXPECT_EQ(kept, 120);
+  measure(120);  // settled: no frame asked for
+  EXPECT_FALSE(asked);
+  EXPECT_FALSE(running);
+  frame([&] { asked = catchUp(100, 100.4f, 0.5f); });
+  EXPECT_FALSE(asked);
+  frame([&] { asked = catchUp(100, 101, 0.5f); });
+  EXPECT_TRUE(asked);
 }
 
 TEST(Derived, MakesTheValueAgainOnlyForANewKey) {

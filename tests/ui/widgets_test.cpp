@@ -68,7 +68,7 @@ TEST_F(Widgets, CardPadsItsContentAndDrawsItsBackgroundBehindIt) {
   frame([&] {
     start = ImGui::GetCursorScreenPos();
     avail = ImGui::GetContentRegionAvail().x;
-    card("about", "About", [&] {
+    titledPanel("about", "About", [&] {
       ImGui::Button("first");
       first = lastItem();
       badge("second", badgeColor);
@@ -127,10 +127,10 @@ TEST_F(Widgets, CardBackgroundFollowsTheThemeOnTheNextFrame) {
   light.Surface = rgb(0xf4eee1);
   dark.Surface = rgb(0x221c16);
   setCurrentTheme(light);
-  frame([] { card("c", "Title", nullptr); });
+  frame([] { titledPanel("c", "Title", nullptr); });
   EXPECT_FALSE(verticesWithColor(light.Surface).empty());
   setCurrentTheme(dark);
-  frame([] { card("c", "Title", nullptr); });
+  frame([] { titledPanel("c", "Title", nullptr); });
   EXPECT_FALSE(verticesWithColor(dark.Surface).empty());
   EXPECT_TRUE(verticesWithColor(light.Surface).empty());
 }

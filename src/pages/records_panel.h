@@ -6,6 +6,6 @@ namespace mirkle {
 
 // The Match Data card: consent to log scanning, export and import of match files, the import
 // of the games in the game's old logs with its progress, and the last outcome.
-void recordsCard(App& a);
+void recordsPanel(App& a);
 
 }  // namespace mirkle

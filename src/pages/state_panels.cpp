@@ -1,4 +1,4 @@
-#include "pages/card_states.h"
+#include "pages/state_panels.h"
 
 #include <imgui.h>
 
@@ -13,12 +13,12 @@
 
 namespace mirkle {
 
-void stateFrame(const char* id, const std::string& title, const std::function<void()>& body) {
+void statePanel(const char* id, const std::string& title, const std::function<void()>& body) {
   ui::PageBody page(id, {.maxWidth = 640,
                          .align = ui::Align::Center,
                          .padding = ui::Insets::symmetric(28, 24),
                          .gap = 0});
-  ui::card(id, title, body);
+  ui::titledPanel(id, title, body);
 }
 
 void stateIcon(ui::Icon icon) {
@@ -33,7 +33,7 @@ void smallText(const std::string& s, ui::Color color) {
   ui::wrappedText(s, color);
 }
 
-bool packageStateCard(App& a, const DataStatus& status) {
+bool packageStatePanel(App& a, const DataStatus& status) {
   constexpr absl::Duration kDownloadPoll = absl::Milliseconds(400);
   if (status.State == kStateEmpty || status.State == kStateInvalid) {
     downloadCTA(a, status);
@@ -43,7 +43,7 @@ bool packageStateCard(App& a, const DataStatus& status) {
     // Keeps the progress moving while the page is open.
     a.dataPage.package.due = true;
     a.host->redrawWithin(kDownloadPoll);
-    downloadingCard(a, status);
+    downloadingPanel(a, status);
     return true;
   }
   return false;
@@ -51,7 +51,7 @@ bool packageStateCard(App& a, const DataStatus& status) {
 
 void downloadCTA(App& a, const DataStatus& status) {
   const ui::Theme& th = ui::currentTheme();
-  stateFrame("##downloadCTA", msg::CardsDownloadTitle(), [&] {
+  statePanel("##downloadCTA", msg::CardsDownloadTitle(), [&] {
     ui::Column column({.align = ui::Align::Center, .padding = {16, 0, 16, 0}, .gap = 10});
     stateIcon(ui::Icon::Data);
     smallText(msg::CardsDownloadIntro(), th.TextMuted);
@@ -62,9 +62,9 @@ void downloadCTA(App& a, const DataStatus& status) {
   });
 }
 
-void downloadingCard(App& a, const DataStatus& status) {
+void downloadingPanel(App& a, const DataStatus& status) {
   const ui::Theme& th = ui::currentTheme();
-  stateFrame("##downloading", msg::CardsDownloadingTitle(), [&] {
+  statePanel("##downloading", msg::CardsDownloadingTitle(), [&] {
     ui::Column column({.padding = {8, 0, 8, 0}, .gap = 8});
     const bool known = status.TotalBytes > 0;
     ui::progressBar("##progress", known ? static_cast<float>(status.ReceivedBytes) /
@@ -77,8 +77,8 @@ void downloadingCard(App& a, const DataStatus& status) {
   });
 }
 
-void poolErrorCard(App& a, const absl::Status& err) {
-  stateFrame("##poolError", msg::CardsPoolErrorTitle(), [&] {
+void poolErrorPanel(App& a, const absl::Status& err) {
+  statePanel("##poolError", msg::CardsPoolErrorTitle(), [&] {
     ui::wrappedText(locales::errText(err), ui::currentTheme().Text);
     ImGui::PushStyleColor(ImGuiCol_Text, ui::currentTheme().Danger);
     if (ui::plainButton(msg::GoDataPage().c_str())) a.router.push("/data");

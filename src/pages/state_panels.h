@@ -1,6 +1,6 @@
 #pragma once
 
-// The state cards that stand in for a page of cards until a package can be read, shared by
+// The state panels that stand in for a page of cards until a package can be read, shared by
 // the compendium and the comps page, and the banner of an available update.
 
 #include <functional>
@@ -14,27 +14,27 @@
 
 namespace mirkle {
 
-// The frame every state card sits in: a scroll area with one titled card at most 640 wide.
-void stateFrame(const char* id, const std::string& title, const std::function<void()>& body);
+// The body every state panel sits in: a scroll area with one titled panel at most 640 wide.
+void statePanel(const char* id, const std::string& title, const std::function<void()>& body);
 
-// For a page of cards: without a usable package, the card that stands in for the page (the call
+// For a page of cards: without a usable package, the panel that stands in for the page (the call
 // to download, or the download's progress, polled while the page is open). False when the
 // package can be read and the page draws its content.
-bool packageStateCard(App& a, const DataStatus& status);
+bool packageStatePanel(App& a, const DataStatus& status);
 
 // No package, or a damaged one: the call to download, with the damage and the last error.
 void downloadCTA(App& a, const DataStatus& status);
 // The download's progress (indeterminate without a known size).
-void downloadingCard(App& a, const DataStatus& status);
+void downloadingPanel(App& a, const DataStatus& status);
 // A read error of the package, leading to the data page.
-void poolErrorCard(App& a, const absl::Status& err);
+void poolErrorPanel(App& a, const absl::Status& err);
 // A strip telling that newer card data is available, leading to the data page.
 void updateBanner(App& a);
 
-// The 32-point icon at the head of a state card, muted.
+// The 32-point icon at the head of a state panel, muted.
 void stateIcon(ui::Icon icon);
 
-// Text at size 12 wrapped in a colour (hints and notices of the state cards).
+// Text at size 12 wrapped in a colour (hints and notices of the state panels).
 void smallText(const std::string& s, ui::Color color);
 
 }  // namespace mirkle

@@ -1,4 +1,4 @@
-#include "pages/records_card.h"
+#include "pages/records_panel.h"
 
 #include <imgui.h>
 
@@ -7,7 +7,7 @@
 #include "app/path_text.h"
 #include "gamelog/scan_service.h"
 #include "locales/catalog_gen.h"
-#include "pages/card_states.h"
+#include "pages/state_panels.h"
 #include "ui/layout.h"
 #include "ui/widgets.h"
 
@@ -37,9 +37,9 @@ void logImportProgress(const App& a) {
 
 }  // namespace
 
-void recordsCard(App& a) {
+void recordsPanel(App& a) {
   const ui::Theme& th = ui::currentTheme();
-  ui::card("##records", msg::RecordsTitle(), [&] {
+  ui::titledPanel("##records", msg::RecordsTitle(), [&] {
     ui::Column column({.padding = {}, .gap = 10});
     smallText(msg::RecordsDesc(), th.TextMuted);
     const bool consented = a.settings.LogScanConsent.value_or(false);
