@@ -129,11 +129,10 @@ class Service {
     if (thread_.joinable()) thread_.join();
   }
 
-  // Sends `msg` now, from any thread.
-  void send(DBusMessage* msg) {
-    dbus_connection_send(conn_.get(), msg, nullptr);
-    dbus_connection_flush(conn_.get());
-  }
+  // Queues `msg`, from any thread; the service's thread writes it within its 50 ms turn. A
+  // flush here would wait for that thread to let go of the connection, which it takes back at
+  // once turn after turn, so a test thread could wait seconds for its turn.
+  void send(DBusMessage* msg) { dbus_connection_send(conn_.get(), msg, nullptr); }
 
  private:
   Handler handle_;
