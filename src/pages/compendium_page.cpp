@@ -52,7 +52,7 @@ void emptyResultPanel(App& a) {
   const std::string kind = view == "heroes"   ? msg::KindHeroes()
                            : view == "spells" ? msg::KindSpells()
                                               : msg::KindMinions();
-  statePanel("##empty", msg::CardsEmptyTitle(kind), [&] {
+  statePanel("##empty", msg::CompendiumEmptyTitle(kind), [&] {
     smallText(view == "heroes"   ? msg::EmptyHintHeroes()
               : view == "spells" ? msg::EmptyHintTier()
                                  : msg::EmptyHintTierTribe(),
@@ -85,7 +85,7 @@ CompendiumToolbar makeToolbar(const CardLists& cards, const std::string& languag
   for (const MechanicMeta& m : mechanics) t.mechanicValues.emplace_back(m.key);
   t.modeLabels = {msg::ModeSolo(), msg::ModeDuos()};
   t.reset = msg::Reset();
-  t.searchHint = msg::SearchCards();
+  t.searchHint = msg::CompendiumSearch();
   t.viewW = ui::selectWidth(t.viewLabels);
   t.tierW = ui::selectWidth(t.tierLabels);
   t.raceW = ui::colorSelectWidth(t.raceLabels);
