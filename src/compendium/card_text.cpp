@@ -13,20 +13,20 @@ namespace {
 constexpr std::string_view kSeparator = " \u00B7 ";
 constexpr std::string_view kStar = "\U0001F31F";
 
-enum class token { openBold, closeBold, openItalic, closeItalic, layout };
+enum class Token { openBold, closeBold, openItalic, closeItalic, layout };
 
-struct markup {
+struct Markup {
   std::string_view text;
-  token kind;
+  Token kind;
 };
 
 // In the order they are tested at each position.
-constexpr std::array<markup, 5> kMarkup = {{
-    {"<b>", token::openBold},
-    {"</b>", token::closeBold},
-    {"<i>", token::openItalic},
-    {"</i>", token::closeItalic},
-    {"[x]", token::layout},
+constexpr std::array<Markup, 5> kMarkup = {{
+    {"<b>", Token::openBold},
+    {"</b>", Token::closeBold},
+    {"<i>", Token::openItalic},
+    {"</i>", Token::closeItalic},
+    {"[x]", Token::layout},
 }};
 
 std::string joinParts(const std::vector<std::string>& parts) {
@@ -50,9 +50,9 @@ std::vector<StyledRun> cardTextSpans(std::string_view text) {
   };
   size_t pos = 0;
   while (pos < text.size()) {
-    const markup* found = nullptr;
+    const Markup* found = nullptr;
     if (text[pos] == '<' || text[pos] == '[') {
-      for (const markup& m : kMarkup) {
+      for (const Markup& m : kMarkup) {
         if (text.substr(pos, m.text.size()) == m.text) {
           found = &m;
           break;
@@ -66,17 +66,17 @@ std::vector<StyledRun> cardTextSpans(std::string_view text) {
       continue;
     }
     switch (found->kind) {
-      case token::openBold:
+      case Token::openBold:
         restart(true, false);
         break;
-      case token::openItalic:
+      case Token::openItalic:
         restart(false, true);
         break;
-      case token::closeBold:
-      case token::closeItalic:
+      case Token::closeBold:
+      case Token::closeItalic:
         restart(false, false);
         break;
-      case token::layout:
+      case Token::layout:
         break;
     }
     pos += found->text.size();

@@ -147,14 +147,14 @@ std::optional<int64_t> digitsAtoi(std::string_view s) {
 
 std::string_view patternText(LogPattern p) { return kPatterns[static_cast<size_t>(p)]; }
 
-std::optional<captures> reMatch(LogPattern p, std::string_view text) {
+std::optional<Captures> reMatch(LogPattern p, std::string_view text) {
   const RE2& re = compiled(p);
   re2::StringPiece in(text.data(), text.size());
   re2::StringPiece groups[4];
   const int n = 1 + re.NumberOfCapturingGroups();
   const auto anchor = p == LogPattern::line ? RE2::ANCHOR_BOTH : RE2::UNANCHORED;
   if (n > 4 || !re.Match(in, 0, in.size(), anchor, groups, n)) return std::nullopt;
-  captures out;
+  Captures out;
   for (int i = 1; i < n; ++i) out[i - 1] = std::string_view(groups[i].data(), groups[i].size());
   return out;
 }
@@ -258,20 +258,20 @@ std::optional<UpdatingParts> scanUpdating(std::string_view s) {
   }
 }
 
-std::optional<captures> scanAs(LogPattern p, std::string_view text) {
-  auto one = [](std::optional<std::string_view> v) -> std::optional<captures> {
+std::optional<Captures> scanAs(LogPattern p, std::string_view text) {
+  auto one = [](std::optional<std::string_view> v) -> std::optional<Captures> {
     if (!v) return std::nullopt;
-    return captures{*v};
+    return Captures{*v};
   };
   switch (p) {
     case LogPattern::line:
-      if (auto m = scanLine(text)) return captures{m->stamp, m->payload};
+      if (auto m = scanLine(text)) return Captures{m->stamp, m->payload};
       return std::nullopt;
     case LogPattern::tagChange:
-      if (auto m = scanTagChange(text)) return captures{m->entity, m->tag, m->value};
+      if (auto m = scanTagChange(text)) return Captures{m->entity, m->tag, m->value};
       return std::nullopt;
     case LogPattern::tagLine:
-      if (auto m = scanTagLine(text)) return captures{m->tag, m->value};
+      if (auto m = scanTagLine(text)) return Captures{m->tag, m->value};
       return std::nullopt;
     case LogPattern::bracketId:
       return one(scanBracketId(text));
@@ -280,7 +280,7 @@ std::optional<captures> scanAs(LogPattern p, std::string_view text) {
     case LogPattern::cardId:
       return one(scanCardId(text));
     case LogPattern::updating:
-      if (auto m = scanUpdating(text)) return captures{m->entity, m->cardID};
+      if (auto m = scanUpdating(text)) return Captures{m->entity, m->cardID};
       return std::nullopt;
     default:
       return std::nullopt;

@@ -38,10 +38,10 @@ enum class LogPattern {
 std::string_view patternText(LogPattern p);
 
 // Up to three capture groups; groups the expression lacks stay empty.
-using captures = std::array<std::string_view, 3>;
+using Captures = std::array<std::string_view, 3>;
 
 // Matches the expression with RE2: `line` against the whole text, the others anywhere in it.
-std::optional<captures> reMatch(LogPattern p, std::string_view text);
+std::optional<Captures> reMatch(LogPattern p, std::string_view text);
 
 // ---- Scanners ---------------------------------------------------------------------------
 
@@ -53,7 +53,7 @@ inline constexpr LogPattern kScannedPatterns[] = {
 
 // The scanner of `p` (one of kScannedPatterns) with its result shaped as reMatch's, so the two
 // can be held side by side; nullopt also for a pattern without a scanner.
-std::optional<captures> scanAs(LogPattern p, std::string_view text);
+std::optional<Captures> scanAs(LogPattern p, std::string_view text);
 
 struct LineParts {
   std::string_view stamp;

@@ -15,14 +15,14 @@
 namespace mirkle::gamelog {
 namespace {
 
-class fileDescriptor {
+class FileDescriptor {
  public:
-  explicit fileDescriptor(int fd) : fd_(fd) {}
-  ~fileDescriptor() {
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
-  fileDescriptor(const fileDescriptor&) = delete;
-  fileDescriptor& operator=(const fileDescriptor&) = delete;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
 
  private:
@@ -122,7 +122,7 @@ std::optional<LogPosition> fileIdentity(const std::filesystem::path& path) {
 absl::Status readLogIncrement(const std::filesystem::path& path, LogPosition& at,
                               const std::function<void(std::string_view)>& consume,
                               const std::atomic<bool>* stop, LogReadOptions options) {
-  fileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return errnoError(errno, absl::StrCat("open ", path.string()));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return errnoError(errno, absl::StrCat("stat ", path.string()));

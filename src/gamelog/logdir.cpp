@@ -90,7 +90,7 @@ std::optional<std::string> headerName(const std::string& line) {
   return std::nullopt;
 }
 
-struct section {
+struct Section {
   std::string name;
   std::vector<std::string> lines;
   std::map<std::string, int> keyLine;  // -1: added to `appended` in this edit
@@ -178,12 +178,12 @@ UserPlaces currentUserPlaces() {
 
 LogConfigEdit editLogConfig(std::string_view content) {
   std::vector<std::string> preamble;
-  std::vector<std::unique_ptr<section>> sections;
-  std::map<std::string, section*> byName;  // the first section of each name
+  std::vector<std::unique_ptr<Section>> sections;
+  std::map<std::string, Section*> byName;  // the first section of each name
 
   for (std::string& line : splitLines(content)) {
     if (std::optional<std::string> name = headerName(line)) {
-      auto s = std::make_unique<section>();
+      auto s = std::make_unique<Section>();
       s->name = *name;
       byName.emplace(*name, s.get());
       sections.push_back(std::move(s));
@@ -193,7 +193,7 @@ LogConfigEdit editLogConfig(std::string_view content) {
       preamble.push_back(std::move(line));
       continue;
     }
-    section& cur = *sections.back();
+    Section& cur = *sections.back();
     std::string key;
     if (RE2::FullMatch(piece(trimSpace(line)), keyPattern(), &key) && !cur.keyLine.contains(key)) {
       cur.keyLine[key] = static_cast<int>(cur.lines.size());
@@ -206,13 +206,13 @@ LogConfigEdit editLogConfig(std::string_view content) {
     std::string name(req.section);
     auto it = byName.find(name);
     if (it == byName.end()) {
-      auto s = std::make_unique<section>();
+      auto s = std::make_unique<Section>();
       s->name = name;
       it = byName.emplace(name, s.get()).first;
       sections.push_back(std::move(s));
       changed = true;
     }
-    section& sec = *it->second;
+    Section& sec = *it->second;
     std::string key(req.key);
     std::string wanted = absl::StrCat(asAbsl(req.key), "=", asAbsl(req.value));
     auto kl = sec.keyLine.find(key);
@@ -236,7 +236,7 @@ LogConfigEdit editLogConfig(std::string_view content) {
   std::string out;
   for (const std::string& line : preamble) absl::StrAppend(&out, line, "\n");
   for (size_t i = 0; i < sections.size(); ++i) {
-    const section& s = *sections[i];
+    const Section& s = *sections[i];
     if (i > 0) out += "\n";
     absl::StrAppend(&out, "[", s.name, "]\n");
     for (const std::string& line : s.lines) absl::StrAppend(&out, line, "\n");

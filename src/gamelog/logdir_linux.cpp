@@ -165,11 +165,11 @@ bool gameInstalledIn(const fs::path& installDir) {
 }
 
 std::vector<fs::path> discoverHearthstoneDirs(const UserPlaces& places) {
-  struct installation {
+  struct Installation {
     fs::path dir;
     std::optional<fs::file_time_type> played;
   };
-  std::vector<installation> found;
+  std::vector<Installation> found;
   // One drive is often mapped by many prefixes ("/" by all of them): it is searched once.
   VisitedFolders searchedDrives, seenInstalls;
   for (const fs::path& prefix : findWinePrefixes(places)) {
@@ -184,13 +184,13 @@ std::vector<fs::path> discoverHearthstoneDirs(const UserPlaces& places) {
     }
   }
   // The most recently played first; never played ones last, in the order they were found.
-  std::stable_sort(found.begin(), found.end(), [](const installation& a, const installation& b) {
+  std::stable_sort(found.begin(), found.end(), [](const Installation& a, const Installation& b) {
     if (a.played && b.played) return *a.played > *b.played;
     return a.played.has_value() && !b.played.has_value();
   });
   std::vector<fs::path> out;
   out.reserve(found.size());
-  for (installation& i : found) out.push_back(std::move(i.dir));
+  for (Installation& i : found) out.push_back(std::move(i.dir));
   return out;
 }
 

@@ -369,12 +369,12 @@ void ImageCache::evictIfNeeded() {
 }
 
 void ImageCache::evictionPass() {
-  struct entry {
+  struct Entry {
     fs::path path;
     int64_t size = 0;
     fs::file_time_type mod;
   };
-  std::vector<entry> entries;
+  std::vector<Entry> entries;
   int64_t total = 0;
   std::error_code ec;
   for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
@@ -388,11 +388,11 @@ void ImageCache::evictionPass() {
     total += static_cast<int64_t>(size);
   }
   if (total <= kEvictAboveBytes) return;
-  std::sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) {
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     if (a.mod != b.mod) return a.mod < b.mod;
     return a.path < b.path;
   });
-  for (const entry& e : entries) {
+  for (const Entry& e : entries) {
     if (total <= kEvictToBytes) break;
     if (removeFile(e.path)) total -= e.size;
   }

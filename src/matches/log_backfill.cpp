@@ -14,11 +14,11 @@ namespace mirkle {
 namespace fs = std::filesystem;
 
 std::vector<GameLogFiles> launchLogsOf(const fs::path& logsDir) {
-  struct folder {
+  struct Folder {
     std::optional<absl::CivilSecond> launch;
     fs::path dir;
   };
-  std::vector<folder> folders;
+  std::vector<Folder> folders;
   std::error_code ec;
   fs::directory_iterator it(logsDir, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -26,7 +26,7 @@ std::vector<GameLogFiles> launchLogsOf(const fs::path& logsDir) {
     if (!it->is_directory(entryEc) || !fs::exists(it->path() / "Power.log", entryEc)) continue;
     folders.push_back({gamelog::launchTimeOf(it->path() / "Power.log"), it->path()});
   }
-  std::sort(folders.begin(), folders.end(), [](const folder& a, const folder& b) {
+  std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
     return std::tuple(a.launch.has_value(), a.launch.value_or(absl::CivilSecond()), a.dir) <
            std::tuple(b.launch.has_value(), b.launch.value_or(absl::CivilSecond()), b.dir);
   });
@@ -37,7 +37,7 @@ std::vector<GameLogFiles> launchLogsOf(const fs::path& logsDir) {
     if (fs::exists(dir / "LoadingScreen.log", existsEc)) files.screen = dir / "LoadingScreen.log";
     out.push_back(std::move(files));
   };
-  for (const folder& f : folders) add(f.dir);
+  for (const Folder& f : folders) add(f.dir);
   if (fs::exists(logsDir / "Power.log", ec)) add(logsDir);
   return out;
 }

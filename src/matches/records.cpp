@@ -68,10 +68,10 @@ class BackupReader final : public nlohmann::json_sax<json> {
 
   bool null() override {
     switch (top()) {
-      case frame::matches:
+      case Frame::matches:
         out_.matches.emplace_back();  // a null record is a record with nothing in it
         return true;
-      case frame::list:
+      case Frame::list:
         return fail("an array of strings");
       default:
         return true;
@@ -79,7 +79,7 @@ class BackupReader final : public nlohmann::json_sax<json> {
   }
 
   bool boolean(bool b) override {
-    if (top() == frame::record) {
+    if (top() == Frame::record) {
       if (key_ == "duos") return set(record().duos, b);
       if (key_ == "friendly") return set(record().friendly, b);
     }
@@ -92,12 +92,12 @@ class BackupReader final : public nlohmann::json_sax<json> {
 
   bool string(string_t& s) override {
     switch (top()) {
-      case frame::doc:
+      case Frame::doc:
         if (key_ == "app") return set(out_.app, std::move(s));
         if (key_ == "type") return set(out_.type, std::move(s));
         if (key_ == "exportedAt") return set(out_.exportedAt, std::move(s));
         break;
-      case frame::record:
+      case Frame::record:
         if (key_ == "start") {
           absl::StatusOr<MatchTime> t = parseMatchTime(s);
           if (!t.ok()) return fail(std::string(t.status().message()), true);
@@ -107,7 +107,7 @@ class BackupReader final : public nlohmann::json_sax<json> {
         if (key_ == "playerName") return set(record().playerName, std::move(s));
         if (key_ == "account") return set(record().account, std::move(s));
         break;
-      case frame::list:
+      case Frame::list:
         list_->push_back(std::move(s));
         return true;
       default:
@@ -120,12 +120,12 @@ class BackupReader final : public nlohmann::json_sax<json> {
 
   bool start_object(std::size_t) override {
     switch (top()) {
-      case frame::none:
-        return push(frame::doc);
-      case frame::matches:
+      case Frame::none:
+        return push(Frame::doc);
+      case Frame::matches:
         out_.matches.emplace_back();
-        return push(frame::record);
-      case frame::list:
+        return push(Frame::record);
+      case Frame::list:
         return fail("an array of strings");
       default:
         return nested();
@@ -134,19 +134,19 @@ class BackupReader final : public nlohmann::json_sax<json> {
 
   bool start_array(std::size_t) override {
     switch (top()) {
-      case frame::doc:
+      case Frame::doc:
         if (key_ == "matches") {
           out_.matches.clear();
-          return push(frame::matches);
+          return push(Frame::matches);
         }
         break;
-      case frame::record:
+      case Frame::record:
         if (key_ == "tribes") return startList(record().tribes);
         if (key_ == "boardIds") return startList(record().boardIds);
         break;
-      case frame::matches:
-      case frame::list:
-        return fail(top() == frame::list ? "an array of strings" : "an object");
+      case Frame::matches:
+      case Frame::list:
+        return fail(top() == Frame::list ? "an array of strings" : "an object");
       default:
         break;
     }
@@ -154,7 +154,7 @@ class BackupReader final : public nlohmann::json_sax<json> {
   }
 
   bool key(string_t& k) override {
-    if (top() == frame::doc || top() == frame::record) key_ = std::move(k);
+    if (top() == Frame::doc || top() == Frame::record) key_ = std::move(k);
     return true;
   }
 
@@ -167,12 +167,12 @@ class BackupReader final : public nlohmann::json_sax<json> {
   }
 
  private:
-  enum class frame { none, doc, matches, record, list, skip };
+  enum class Frame { none, doc, matches, record, list, skip };
 
-  frame top() const { return stack_.empty() ? frame::none : stack_.back(); }
+  Frame top() const { return stack_.empty() ? Frame::none : stack_.back(); }
   MatchFileRecord& record() { return out_.matches.back(); }
 
-  bool push(frame f) {
+  bool push(Frame f) {
     stack_.push_back(f);
     return true;
   }
@@ -188,7 +188,7 @@ class BackupReader final : public nlohmann::json_sax<json> {
   bool startList(std::vector<std::string>& target) {
     target.clear();
     list_ = &target;
-    return push(frame::list);
+    return push(Frame::list);
   }
 
   // Whether the member the parser is at is one this format defines; those have a type.
@@ -204,25 +204,25 @@ class BackupReader final : public nlohmann::json_sax<json> {
       }
       return false;
     };
-    if (top() == frame::doc) return in(docKeys);
-    if (top() == frame::record) return in(recordKeys);
+    if (top() == Frame::doc) return in(docKeys);
+    if (top() == Frame::record) return in(recordKeys);
     return false;
   }
 
   // A scalar that no member took: fine inside unknown members, an error where a type is set.
   bool scalar() {
     switch (top()) {
-      case frame::skip:
+      case Frame::skip:
         return true;
-      case frame::doc:
-      case frame::record:
+      case Frame::doc:
+      case Frame::record:
         if (!known()) return true;
         return fail(wantFor(key_));
-      case frame::none:
+      case Frame::none:
         return fail("an object");
-      case frame::matches:
+      case Frame::matches:
         return fail("an object");
-      case frame::list:
+      case Frame::list:
         return fail("an array of strings");
     }
     return fail("a value");
@@ -230,15 +230,15 @@ class BackupReader final : public nlohmann::json_sax<json> {
 
   // An object or array that no member took: skipped inside unknown members.
   bool nested() {
-    if (top() == frame::none) return fail("an object");
-    if (top() == frame::skip || !known()) return push(frame::skip);
+    if (top() == Frame::none) return fail("an object");
+    if (top() == Frame::skip || !known()) return push(Frame::skip);
     return fail(wantFor(key_));
   }
 
   template <typename Int>
   bool integer(Int v, bool negative) {
-    if (top() == frame::doc && key_ == "version") return fitInto(out_.version, v, negative);
-    if (top() == frame::record) {
+    if (top() == Frame::doc && key_ == "version") return fitInto(out_.version, v, negative);
+    if (top() == Frame::record) {
       if (key_ == "heroDbf") return fitInto(record().heroDbf, v, negative);
       if (key_ == "place") return fitInto(record().place, v, negative);
     }
@@ -269,15 +269,15 @@ class BackupReader final : public nlohmann::json_sax<json> {
   std::string where() const {
     const std::string record = "matches[" + std::to_string(out_.matches.size() - 1) + "]";
     switch (top()) {
-      case frame::none:
+      case Frame::none:
         return "the document";
-      case frame::matches:  // the element about to be read
+      case Frame::matches:  // the element about to be read
         return "matches[" + std::to_string(out_.matches.size()) + "]";
-      case frame::record:
-      case frame::list:  // the key is still the list's
+      case Frame::record:
+      case Frame::list:  // the key is still the list's
         return record + "." + key_;
-      case frame::doc:
-      case frame::skip:
+      case Frame::doc:
+      case Frame::skip:
         break;
     }
     return key_;
@@ -291,7 +291,7 @@ class BackupReader final : public nlohmann::json_sax<json> {
   }
 
   MatchesBackup& out_;
-  std::vector<frame> stack_;
+  std::vector<Frame> stack_;
   std::string key_;
   std::vector<std::string>* list_ = nullptr;
   absl::Status status_;

@@ -162,7 +162,7 @@ std::string prepareInput(std::string_view in) {
   return out;
 }
 
-enum class field {
+enum class Field {
   none,
   theme,
   startPage,
@@ -179,31 +179,31 @@ enum class field {
   mechanic,
 };
 
-struct fieldName {
+struct FieldName {
   std::string_view name;
-  field id;
+  Field id;
 };
 
-constexpr fieldName kSettingsFields[] = {
-    {"theme", field::theme},
-    {"startPage", field::startPage},
-    {"language", field::language},
-    {"notifications", field::notifications},
-    {"logScanConsent", field::logScanConsent},
-    {"logScanDir", field::logScanDir},
-    {"statsRangeDays", field::statsRangeDays},
-    {"filters", field::filters},
+constexpr FieldName kSettingsFields[] = {
+    {"theme", Field::theme},
+    {"startPage", Field::startPage},
+    {"language", Field::language},
+    {"notifications", Field::notifications},
+    {"logScanConsent", Field::logScanConsent},
+    {"logScanDir", Field::logScanDir},
+    {"statsRangeDays", Field::statsRangeDays},
+    {"filters", Field::filters},
 };
 
-constexpr fieldName kFilterFields[] = {
-    {"view", field::view}, {"mode", field::mode},         {"tier", field::tier},
-    {"race", field::race}, {"mechanic", field::mechanic},
+constexpr FieldName kFilterFields[] = {
+    {"view", Field::view}, {"mode", Field::mode},         {"tier", Field::tier},
+    {"race", Field::race}, {"mechanic", Field::mechanic},
 };
 
-std::string_view nameOf(field f) {
+std::string_view nameOf(Field f) {
   for (auto table :
-       {std::span<const fieldName>(kSettingsFields), std::span<const fieldName>(kFilterFields)}) {
-    for (const fieldName& n : table) {
+       {std::span<const FieldName>(kSettingsFields), std::span<const FieldName>(kFilterFields)}) {
+    for (const FieldName& n : table) {
       if (n.id == f) return n.name;
     }
   }
@@ -234,11 +234,11 @@ bool keyMatches(std::string_view key, std::string_view name) {
   return k == key.size();
 }
 
-field lookup(std::span<const fieldName> table, std::string_view key) {
-  for (const fieldName& n : table) {
+Field lookup(std::span<const FieldName> table, std::string_view key) {
+  for (const FieldName& n : table) {
     if (keyMatches(key, n.name)) return n.id;
   }
-  return field::none;
+  return Field::none;
 }
 
 int saturateToInt(int64_t v) {
@@ -260,25 +260,25 @@ class SettingsReader {
   bool null() {
     if (depth_ == 0) return true;  // a null document leaves the defaults
     switch (takeTarget()) {
-      case field::logScanConsent:
+      case Field::logScanConsent:
         out_.LogScanConsent.reset();
         break;
-      case field::filters:
+      case Field::filters:
         out_.Filters.reset();
         break;
-      case field::view:
+      case Field::view:
         filters().View.reset();
         break;
-      case field::mode:
+      case Field::mode:
         filters().Mode.reset();
         break;
-      case field::tier:
+      case Field::tier:
         filters().Tier.reset();
         break;
-      case field::race:
+      case Field::race:
         filters().Race.reset();
         break;
-      case field::mechanic:
+      case Field::mechanic:
         filters().Mechanic.reset();
         break;
       default:
@@ -289,14 +289,14 @@ class SettingsReader {
 
   bool boolean(bool value) {
     if (depth_ == 0) return rootError("a boolean");
-    field target = takeTarget();
+    Field target = takeTarget();
     switch (target) {
-      case field::none:
+      case Field::none:
         return true;
-      case field::notifications:
+      case Field::notifications:
         out_.Notifications = value;
         return true;
-      case field::logScanConsent:
+      case Field::logScanConsent:
         out_.LogScanConsent = value;
         return true;
       default:
@@ -306,14 +306,14 @@ class SettingsReader {
 
   bool number_integer(json::number_integer_t value) {
     if (depth_ == 0) return rootError("a number");
-    field target = takeTarget();
+    Field target = takeTarget();
     switch (target) {
-      case field::none:
+      case Field::none:
         return true;
-      case field::statsRangeDays:
+      case Field::statsRangeDays:
         out_.StatsRangeDays = saturateToInt(value);
         return true;
-      case field::tier:
+      case Field::tier:
         filters().Tier = saturateToInt(value);
         return true;
       default:
@@ -330,9 +330,9 @@ class SettingsReader {
 
   bool number_float(json::number_float_t /*value*/, const std::string& /*text*/) {
     if (depth_ == 0) return rootError("a number");
-    field target = takeTarget();
-    if (target == field::none) return true;
-    return typeError(target == field::statsRangeDays || target == field::tier
+    Field target = takeTarget();
+    if (target == Field::none) return true;
+    return typeError(target == Field::statsRangeDays || target == Field::tier
                          ? "a number that is not a 64-bit integer"
                          : "a number",
                      target);
@@ -340,32 +340,32 @@ class SettingsReader {
 
   bool string(std::string& value) {
     if (depth_ == 0) return rootError("a string");
-    field target = takeTarget();
+    Field target = takeTarget();
     switch (target) {
-      case field::none:
+      case Field::none:
         return true;
-      case field::theme:
+      case Field::theme:
         out_.Theme = std::move(value);
         return true;
-      case field::startPage:
+      case Field::startPage:
         out_.StartPage = std::move(value);
         return true;
-      case field::language:
+      case Field::language:
         out_.Language = std::move(value);
         return true;
-      case field::logScanDir:
+      case Field::logScanDir:
         out_.LogScanDir = std::move(value);
         return true;
-      case field::view:
+      case Field::view:
         filters().View = std::move(value);
         return true;
-      case field::mode:
+      case Field::mode:
         filters().Mode = std::move(value);
         return true;
-      case field::race:
+      case Field::race:
         filters().Race = std::move(value);
         return true;
-      case field::mechanic:
+      case Field::mechanic:
         filters().Mechanic = std::move(value);
         return true;
       default:
@@ -378,9 +378,9 @@ class SettingsReader {
   bool start_object(std::size_t /*elements*/) {
     if (!enter()) return false;
     if (depth_ == 1) return true;  // the settings object itself
-    field target = takeTarget();
-    if (target == field::none) return skipCurrent();
-    if (target != field::filters) return typeError("an object", target);
+    Field target = takeTarget();
+    if (target == Field::none) return skipCurrent();
+    if (target != Field::filters) return typeError("an object", target);
     // An object after an earlier "filters" object updates that record rather than replacing it.
     if (!out_.Filters) out_.Filters.emplace();
     inFilters_ = true;
@@ -395,8 +395,8 @@ class SettingsReader {
   bool start_array(std::size_t /*elements*/) {
     if (!enter()) return false;
     if (depth_ == 1) return rootError("an array");
-    field target = takeTarget();
-    if (target == field::none) return skipCurrent();
+    Field target = takeTarget();
+    if (target == Field::none) return skipCurrent();
     return typeError("an array", target);
   }
 
@@ -417,9 +417,9 @@ class SettingsReader {
  private:
   // The member the value now read belongs to; none inside a skipped value or under an unknown
   // key.
-  field takeTarget() {
-    if (skipFrom_ != 0) return field::none;
-    return std::exchange(pending_, field::none);
+  Field takeTarget() {
+    if (skipFrom_ != 0) return Field::none;
+    return std::exchange(pending_, Field::none);
   }
 
   CompendiumFilters& filters() { return *out_.Filters; }
@@ -448,7 +448,7 @@ class SettingsReader {
     return false;
   }
 
-  bool typeError(std::string_view what, field target) {
+  bool typeError(std::string_view what, Field target) {
     error_ = fmt::format("cannot decode {} into \"{}\"", what, nameOf(target));
     return false;
   }
@@ -458,7 +458,7 @@ class SettingsReader {
   int depth_ = 0;     // open objects and arrays
   int skipFrom_ = 0;  // depth of the unknown value being skipped, 0 when none
   bool inFilters_ = false;
-  field pending_ = field::none;
+  Field pending_ = Field::none;
 };
 
 }  // namespace

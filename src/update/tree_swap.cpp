@@ -35,7 +35,7 @@ constexpr char kSwapping[] = "swapping";    // the trees may be exchanged or not
 constexpr char kInstalled[] = "installed";  // the new tree is in place, never started
 constexpr char kStarting[] = "starting";    // its first start has begun and not said it is up
 
-struct journal {
+struct Journal {
   std::string version;
   std::string state;
   int64_t pid = 0;  // the process of the first start, while it is "starting"
@@ -46,7 +46,7 @@ absl::Status writeJournal(const fs::path& root, const std::string& version, cons
   return writeFileAtomic(journalOf(root), j.dump() + "\n");
 }
 
-std::optional<journal> readJournal(const fs::path& root) {
+std::optional<Journal> readJournal(const fs::path& root) {
   absl::StatusOr<std::string> text = readFile(journalOf(root), 4096);
   if (!text.ok()) return std::nullopt;
   const nlohmann::json j = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
@@ -55,7 +55,7 @@ std::optional<journal> readJournal(const fs::path& root) {
     return std::nullopt;
   }
   const auto pid = j.find("pid");
-  return journal{j["version"].get<std::string>(), j["state"].get<std::string>(),
+  return Journal{j["version"].get<std::string>(), j["state"].get<std::string>(),
                  pid != j.end() && pid->is_number_integer() ? pid->get<int64_t>() : 0};
 }
 
@@ -165,7 +165,7 @@ absl::Status swapInTree(const fs::path& root, const fs::path& tree, const std::s
 SettledSwap settleTreeSwap(const fs::path& root, std::string_view runningVersion) {
   struct stat st {};
   if (::stat(journalOf(root).c_str(), &st) != 0) return SettledSwap::Nothing;
-  std::optional<journal> j = readJournal(root);
+  std::optional<Journal> j = readJournal(root);
   std::error_code ec;
   if (!j || !fs::exists(root, ec)) {
     // A journal cut short, or a kill between the two renames: the old tree goes back.
@@ -203,7 +203,7 @@ SettledSwap settleTreeSwap(const fs::path& root, std::string_view runningVersion
 }
 
 void confirmTreeSwap(const fs::path& root, std::string_view runningVersion) {
-  std::optional<journal> j = readJournal(root);
+  std::optional<Journal> j = readJournal(root);
   if (!j || j->state != kStarting || !isVersion(root, runningVersion)) return;
   std::error_code ec;
   fs::remove_all(oldTree(root), ec);

@@ -48,7 +48,7 @@ std::string show(std::string_view text) {
   return out;
 }
 
-std::string describe(std::string_view text, const std::optional<captures>& m) {
+std::string describe(std::string_view text, const std::optional<Captures>& m) {
   if (!m) return "no match";
   std::string out = "match";
   for (std::string_view g : *m) {

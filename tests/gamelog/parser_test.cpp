@@ -387,12 +387,12 @@ TEST(MiniGame, RepeatedStampsAfterMidnightKeepTheNewDay) {
 // --- Lines and stamps ------------------------------------------------------------------------
 
 TEST(ParseLogLine, StampsAndRejections) {
-  struct tc {
+  struct Case {
     std::string line;
     bool ok;
     int64_t nanos;
   };
-  const std::vector<tc> cases = {
+  const std::vector<Case> cases = {
       {"D 01:02:03.5 x", true, 3'723'500'000'000},
       {"W 23:59:59.9999999 x\r", true, 86'399'999'999'900},
       {"D 00:00:00 x", true, 0},
@@ -433,12 +433,12 @@ TEST(LogClock, MidnightAndPreviousDayRules) {
   auto on = [&](int day, int h, int m, int s) {
     return absl::FromCivil(absl::CivilSecond(2026, 3, day, h, m, s), utc);
   };
-  struct tc {
+  struct Case {
     const char* name;
     absl::Time wallNow;
     std::vector<std::pair<absl::Duration, absl::Time>> stamps;
   };
-  const std::vector<tc> cases = {
+  const std::vector<Case> cases = {
       {"late stamp read just after midnight is yesterday",
        wall(0, 10),
        {{tod(23, 30, 0), on(9, 23, 30, 0)}}},

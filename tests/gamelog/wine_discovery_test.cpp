@@ -95,12 +95,12 @@ class WineDiscovery : public ::testing::Test {
     return prefix / "drive_c/users" / user / "AppData/Local/Blizzard/Hearthstone/log.config";
   }
 
-  using tree = std::map<fs::path, std::tuple<int, uintmax_t, fs::file_time_type>>;
+  using Tree = std::map<fs::path, std::tuple<int, uintmax_t, fs::file_time_type>>;
 
   // Every entry under the test's folder (symlinks not followed) with its type, and the size and
   // time of files.
-  tree snapshot() const {
-    tree out;
+  Tree snapshot() const {
+    Tree out;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied,
                                              ec);
@@ -115,7 +115,7 @@ class WineDiscovery : public ::testing::Test {
   }
 
   // The entries added or changed since `before`, as strings so that failures read well.
-  std::vector<std::string> changedSince(const tree& before) const {
+  std::vector<std::string> changedSince(const Tree& before) const {
     std::vector<std::string> out;
     for (const auto& [path, entry] : snapshot()) {
       auto it = before.find(path);
@@ -134,14 +134,14 @@ class WineDiscovery : public ::testing::Test {
 };
 
 // What one launcher leaves: the installation folder and the log.config the game reads there.
-struct layout {
+struct Layout {
   fs::path installDir;
   fs::path logConfig;
 };
 
 struct LauncherCase {
   const char* name;
-  std::function<layout(const fs::path& root, UserPlaces& places)> make;
+  std::function<Layout(const fs::path& root, UserPlaces& places)> make;
 };
 
 TEST_F(WineDiscovery, FindsTheGameInEachLaunchersPrefix) {
@@ -149,7 +149,7 @@ TEST_F(WineDiscovery, FindsTheGameInEachLaunchersPrefix) {
       {"plain Wine",
        [](const fs::path& root, UserPlaces&) {
          const fs::path p = prefix(root / "home/.wine");
-         return layout{install(p / "drive_c/Program Files (x86)/Hearthstone"),
+         return Layout{install(p / "drive_c/Program Files (x86)/Hearthstone"),
                        logConfigOf(p, "alice")};
        }},
       {"Lutris, prefix in ~/Games also named by its game configuration",
@@ -157,14 +157,14 @@ TEST_F(WineDiscovery, FindsTheGameInEachLaunchersPrefix) {
          const fs::path p = prefix(root / "home/Games/battlenet");
          write(root / "home/.config/lutris/games/battlenet-1700000000.yml",
                "game:\n  prefix: " + p.string() + "\nname: Battle.net\n");
-         return layout{install(p / "drive_c/Program Files/Hearthstone"), logConfigOf(p, "alice")};
+         return Layout{install(p / "drive_c/Program Files/Hearthstone"), logConfigOf(p, "alice")};
        }},
       {"Lutris from Flatpak, prefix named only by its game configuration",
        [](const fs::path& root, UserPlaces&) {
          const fs::path p = prefix(root / "home/Wine Prefixes/bnet");
          write(root / "home/.var/app/net.lutris.Lutris/data/lutris/games/bnet.yml",
                "game:\n  exe: x.exe\n  prefix: \"~/Wine Prefixes/bnet\"\nsystem: {}\n");
-         return layout{install(p / "drive_c/Program Files (x86)/Hearthstone"),
+         return Layout{install(p / "drive_c/Program Files (x86)/Hearthstone"),
                        logConfigOf(p, "alice")};
        }},
       {"Lutris configuration under $XDG_CONFIG_HOME",
@@ -173,20 +173,20 @@ TEST_F(WineDiscovery, FindsTheGameInEachLaunchersPrefix) {
          const fs::path p = prefix(root / "disks/bnet", "bob");
          write(root / "xdg-config/lutris/games/bnet.yml",
                "game:\n  prefix: '" + p.string() + "'\n");
-         return layout{install(p / "drive_c/Program Files (x86)/Hearthstone"),
+         return Layout{install(p / "drive_c/Program Files (x86)/Hearthstone"),
                        logConfigOf(p, "bob")};
        }},
       {"Bottles",
        [](const fs::path& root, UserPlaces&) {
          const fs::path p = prefix(root / "home/.local/share/bottles/bottles/Battle.net");
-         return layout{install(p / "drive_c/Program Files (x86)/Hearthstone"),
+         return Layout{install(p / "drive_c/Program Files (x86)/Hearthstone"),
                        logConfigOf(p, "alice")};
        }},
       {"Bottles from Flatpak",
        [](const fs::path& root, UserPlaces&) {
          const fs::path p =
              prefix(root / "home/.var/app/com.usebottles.bottles/data/bottles/bottles/Games");
-         return layout{install(p / "drive_c/Games/Hearthstone"), logConfigOf(p, "alice")};
+         return Layout{install(p / "drive_c/Games/Hearthstone"), logConfigOf(p, "alice")};
        }},
       {"Steam: second library, roots and libraries symlinked to each other",
        [](const fs::path& root, UserPlaces&) {
@@ -201,7 +201,7 @@ TEST_F(WineDiscovery, FindsTheGameInEachLaunchersPrefix) {
                libraryFolders({root / "home/.steam/steam", library, root / "disks/library-link"}));
          prefix(steam / "steamapps/compatdata/730/pfx", "steamuser");
          const fs::path p = prefix(library / "steamapps/compatdata/2000000/pfx", "steamuser");
-         return layout{install(p / "drive_c/Program Files (x86)/Hearthstone"),
+         return Layout{install(p / "drive_c/Program Files (x86)/Hearthstone"),
                        logConfigOf(p, "steamuser")};
        }},
       {"Steam from Flatpak with a second library",
@@ -214,25 +214,25 @@ TEST_F(WineDiscovery, FindsTheGameInEachLaunchersPrefix) {
          write(steam / "steamapps/libraryfolders.vdf", libraryFolders({steam, library}));
          // Proton has not started the game yet: no user folder.
          const fs::path p = prefix(library / "steamapps/compatdata/77/pfx", "");
-         return layout{install(p / "drive_c/Program Files (x86)/Hearthstone"),
+         return Layout{install(p / "drive_c/Program Files (x86)/Hearthstone"),
                        logConfigOf(p, "steamuser")};
        }},
       {"$WINEPREFIX",
        [](const fs::path& root, UserPlaces& places) {
          places.winePrefix = prefix(root / "somewhere/prefix");
-         return layout{install(places.winePrefix / "drive_c/Hearthstone"),
+         return Layout{install(places.winePrefix / "drive_c/Hearthstone"),
                        logConfigOf(places.winePrefix, "alice")};
        }},
       {"wineprefixes under $XDG_DATA_HOME",
        [](const fs::path& root, UserPlaces& places) {
          places.dataHome = root / "xdg-data";
          const fs::path p = prefix(root / "xdg-data/wineprefixes/hs");
-         return layout{install(p / "drive_c/Program Files/Hearthstone"), logConfigOf(p, "alice")};
+         return Layout{install(p / "drive_c/Program Files/Hearthstone"), logConfigOf(p, "alice")};
        }},
       {"PlayOnLinux",
        [](const fs::path& root, UserPlaces&) {
          const fs::path p = prefix(root / "home/.PlayOnLinux/wineprefix/Hearthstone");
-         return layout{install(p / "drive_c/Program Files (x86)/Hearthstone"),
+         return Layout{install(p / "drive_c/Program Files (x86)/Hearthstone"),
                        logConfigOf(p, "alice")};
        }},
       {"a d: drive mapped outside the prefix",
@@ -240,7 +240,7 @@ TEST_F(WineDiscovery, FindsTheGameInEachLaunchersPrefix) {
          const fs::path p = prefix(root / "home/.wine");
          fs::create_directories(root / "mnt/games");
          fs::create_directory_symlink(root / "mnt/games", p / "dosdevices/d:");
-         return layout{install(root / "mnt/games/Games/Hearthstone"), logConfigOf(p, "alice")};
+         return Layout{install(root / "mnt/games/Games/Hearthstone"), logConfigOf(p, "alice")};
        }},
   };
   int n = 0;
@@ -249,7 +249,7 @@ TEST_F(WineDiscovery, FindsTheGameInEachLaunchersPrefix) {
     const fs::path root = root_ / std::to_string(n++);
     UserPlaces places = homePlaces(root / "home");
     fs::create_directories(places.home);
-    const layout want = c.make(root, places);
+    const Layout want = c.make(root, places);
 
     EXPECT_THAT(discoverHearthstoneDirs(places), ElementsAre(want.installDir));
     EXPECT_THAT(logConfigPaths(want.installDir, places), ElementsAre(want.logConfig));
@@ -306,7 +306,7 @@ TEST_F(WineDiscovery, LogConfigIsWrittenOnlyInTheInstallationsPrefix) {
   const fs::path logsOnly = lutris / "drive_c/Games/Hearthstone";
   fs::create_directories(logsOnly / "Logs");
 
-  tree before = snapshot();
+  Tree before = snapshot();
   EXPECT_TRUE(ensureLogConfig(game, places));
   const std::vector<std::string> changed = changedSince(before);
   EXPECT_THAT(changed, Each(StartsWith((lutris / "drive_c/users/").string())));
