@@ -10,7 +10,7 @@ app newApp(const Settings& settings) {
   a.settings = settings;
   a.filters = filtersFromSettings(settings.Filters);
   int days = settings.StatsRangeDays;
-  a.statsRangeDays = (days == 7 || days == 30 || days == 90) ? days : 30;
+  a.statsPage.rangeDays = (days == 7 || days == 30 || days == 90) ? days : 30;
   return a;
 }
 

@@ -3,26 +3,23 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "absl/time/civil_time.h"
 #include "absl/time/clock.h"
 #include "absl/time/time.h"
 #include "app/compendium_state.h"
 #include "app/comps_state.h"
 #include "app/router.h"
-#include "app/stats_view_state.h"
+#include "app/stats_page_state.h"
 #include "app/update_state.h"
 #include "compendium/filtering.h"
 #include "data/data_status.h"
 #include "gamelog/parser.h"
 #include "images/image_status.h"
 #include "settings/settings.h"
-#include "stats/stats.h"
 
 namespace mirkle {
 
@@ -77,15 +74,8 @@ struct app {
   std::string recordsStatus;
   bool recordsStatusErr = false;
   logImportRun logImport;
-  int statsRangeDays = 30;  // effective stats window: 7, 30 or 90
-  // The statistics of the chosen account (none without matches) and the accounts to choose.
-  std::optional<statsSnapshot> stats;
-  std::vector<std::string> statsAccounts;
-  std::string statsAccount;
-  uint64_t statsVersion = 0;  // counts the refreshes of `stats`
-  // The local day the snapshot was built on: at midnight its window moves on.
-  absl::CivilDay statsDay;
-  statsViewState statsView;
+  // The statistics with the account and window they are for, and the stats page's view of them.
+  StatsPageState statsPage;
   bool quitting = false;
   // The keyboard asked for the application menu (F10 or the menu key) since the last frame.
   bool appMenuRequested = false;

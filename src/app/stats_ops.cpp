@@ -27,7 +27,7 @@ void coverMatchNames(app& a) {
 void coverInitials(app& a) {
   if (!a.addInitials) return;
   std::vector<char32_t> initials;
-  for (const std::string& account : a.statsAccounts) {
+  for (const std::string& account : a.statsPage.accounts) {
     std::vector<char32_t> points;
     appendCodePoints(account.substr(0, account.empty() ? 0 : utf8SequenceLength(account, 0)),
                      points);
@@ -41,8 +41,8 @@ void refreshStatsAt(app& a, absl::Time now) {
   const absl::TimeZone zone = absl::LocalTimeZone();
   statsRefresh r = computeStatsRefresh({
       .matches = &a.importedMatches,
-      .account = a.statsAccount,
-      .rangeDays = a.statsRangeDays,
+      .account = a.statsPage.account,
+      .rangeDays = a.statsPage.rangeDays,
       .pool = &a.cards.pool,
       .heroes = &a.cards.heroes,
       .archive = &a.cards.heroArchive,
@@ -50,21 +50,21 @@ void refreshStatsAt(app& a, absl::Time now) {
       .zone = zone,
       .language = locales::currentLanguage(),
   });
-  a.stats = std::move(r.stats);
-  a.statsAccounts = std::move(r.accounts);
-  a.statsAccount = std::move(r.account);
+  a.statsPage.snapshot = std::move(r.stats);
+  a.statsPage.accounts = std::move(r.accounts);
+  a.statsPage.account = std::move(r.account);
   coverInitials(a);
-  ++a.statsVersion;
-  a.statsDay = absl::ToCivilDay(now, zone);
+  ++a.statsPage.version;
+  a.statsPage.day = absl::ToCivilDay(now, zone);
   // An idle window still draws at midnight, when the window of days moves on.
-  if (a.stats && a.redrawAfter) {
-    const absl::Time midnight = absl::FromCivil(a.statsDay + 1, zone);
+  if (a.statsPage.snapshot && a.redrawAfter) {
+    const absl::Time midnight = absl::FromCivil(a.statsPage.day + 1, zone);
     a.redrawAfter(midnight - now + absl::Seconds(1));
   }
   // The hero table's portraits start loading now rather than when the page first draws.
-  if (a.bitmaps != nullptr && a.stats) {
+  if (a.bitmaps != nullptr && a.statsPage.snapshot) {
     std::vector<std::string> ids;
-    for (const heroStat& h : a.stats->heroes) ids.push_back(h.id);
+    for (const heroStat& h : a.statsPage.snapshot->heroes) ids.push_back(h.id);
     a.bitmaps->warm(ids);
   }
 }
@@ -74,17 +74,19 @@ void refreshStatsAt(app& a, absl::Time now) {
 void refreshStats(app& a) { refreshStatsAt(a, a.now()); }
 
 bool rollStatsAtMidnight(app& a, absl::Time now) {
-  if (!a.stats || absl::ToCivilDay(now, absl::LocalTimeZone()) == a.statsDay) return false;
+  if (!a.statsPage.snapshot || absl::ToCivilDay(now, absl::LocalTimeZone()) == a.statsPage.day) {
+    return false;
+  }
   refreshStatsAt(a, now);
   return true;
 }
 
 void setStatsRange(app& a, int index) {
   const int days = statsRangeDays(index);
-  a.statsRangeDays = days;
+  a.statsPage.rangeDays = days;
   a.settings.StatsRangeDays = days;
   save(a);
-  a.statsView.pos = {};
+  a.statsPage.pos = {};
   refreshStats(a);
 }
 

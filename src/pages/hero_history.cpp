@@ -118,7 +118,7 @@ void titleRow(int days) {
 // The matches, newest first, in a scrolling area as high as they are up to 360. The height is
 // known once they are laid out: the frame after a change draws at the new height.
 void historyList(app& a, const std::vector<matchRecord>& matches) {
-  float& height = a.statsView.historyListHeight;
+  float& height = a.statsPage.historyListHeight;
   const float shown = std::clamp(height, 1.0f, kListMaxHeight);
   ImGui::BeginChild("##historyList", {0, shown}, false, ImGuiWindowFlags_NoBackground);
   {
@@ -139,16 +139,16 @@ void historyList(app& a, const std::vector<matchRecord>& matches) {
 }  // namespace
 
 void heroHistoryModal(app& a) {
-  statsViewState& v = a.statsView;
-  if (!a.stats) v.heroHistoryOpen = false;
+  StatsPageState& v = a.statsPage;
+  if (!v.snapshot) v.heroHistoryOpen = false;
   // Every frame passes here: the hero's matches are looked up only while the dialog is open.
   heroStat hero;
   std::vector<matchRecord> matches;
   bool rowOpen = false;  // Escape closes an open board first, the dialog after
   if (v.heroHistoryOpen) {
     const std::string language = locales::currentLanguage();
-    hero = statHeroByID(&*a.stats, v.heroHistoryID, language);
-    matches = heroHistoryMatches(&*a.stats, v.heroHistoryID, language);
+    hero = statHeroByID(&*v.snapshot, v.heroHistoryID, language);
+    matches = heroHistoryMatches(&*v.snapshot, v.heroHistoryID, language);
     for (const matchRecord& m : matches) rowOpen = rowOpen || v.expandedMatch == m.start;
   }
   modalFrame(a, kPopup, &v.heroHistoryOpen,
@@ -157,7 +157,7 @@ void heroHistoryModal(app& a) {
                header(a, hero, close);
                chips(hero);
                ui::divider();
-               titleRow(a.stats->windowDays);
+               titleRow(v.snapshot->windowDays);
                historyList(a, matches);
              });
 }

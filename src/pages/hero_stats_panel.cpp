@@ -28,10 +28,11 @@ constexpr float kTile = 36;
 
 // The rows in table order, sorted again only for a new snapshot or a new order.
 const std::vector<int>& heroOrder(app& a, const heroSortOrder& sort) {
-  statsDerived& d = a.statsView.derived;
-  if (d.statsVersion != a.statsVersion || !(d.sort == sort)) {
-    d.heroOrder = sortedHeroOrder(a.stats->heroes, heroColumnKey(sort.column), sort.descending);
-    d.statsVersion = a.statsVersion;
+  statsDerived& d = a.statsPage.derived;
+  if (d.statsVersion != a.statsPage.version || !(d.sort == sort)) {
+    d.heroOrder =
+        sortedHeroOrder(a.statsPage.snapshot->heroes, heroColumnKey(sort.column), sort.descending);
+    d.statsVersion = a.statsPage.version;
     d.sort = sort;
   }
   return d.heroOrder;
@@ -74,8 +75,8 @@ void nameCell(app& a, const heroStat& hero) {
   }
   ui::tooltipBelow(msg::ViewHeroHistory());
   if (clicked) {
-    a.statsView.heroHistoryID = hero.id;
-    a.statsView.heroHistoryOpen = true;
+    a.statsPage.heroHistoryID = hero.id;
+    a.statsPage.heroHistoryOpen = true;
   }
   ImGui::SetCursorScreenPos({cell.x, cell.y + (kRowHeight - kTile) / 2});
   statHeroFace(a, kTile, hero);
@@ -91,12 +92,12 @@ void nameCell(app& a, const heroStat& hero) {
 }  // namespace
 
 void heroStatsPanel(app& a) {
-  const statsSnapshot& s = *a.stats;
+  const statsSnapshot& s = *a.statsPage.snapshot;
   const ui::Theme& th = ui::currentTheme();
   statsPanel(
       "##heroes", msg::HeroDataTitle(), msg::HeroDataSub(static_cast<int64_t>(s.heroes.size())),
       [&] {
-        statsViewState& v = a.statsView;
+        StatsPageState& v = a.statsPage;
         const std::array<ui::TableColumn, 5> columns = heroColumns();
         ui::TableSort asked{static_cast<int>(v.statsSort.column), v.statsSort.descending};
         {

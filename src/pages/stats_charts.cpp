@@ -27,7 +27,7 @@ constexpr float kTrackHeight = 16;
 constexpr float kTrackRadius = 5;
 
 void placeTrendPanel(app& a, float minHeight) {
-  const statsSnapshot& s = *a.stats;
+  const statsSnapshot& s = *a.statsPage.snapshot;
   const std::vector<placePoint>& trend = s.placeTrend;
   const ui::Theme& th = ui::currentTheme();
   if (trend.size() < 2) {
@@ -54,7 +54,7 @@ void placeTrendPanel(app& a, float minHeight) {
         std::vector<ui::ChartTick> xTicks;
         for (const trendTick& t : trendAxisTicks(n)) xTicks.push_back({t.x, trend[t.index].label});
         const ui::LineChartLook look{.height = 200, .line = kGoldText.now()};
-        int& sel = a.statsView.pos.statSel;
+        int& sel = a.statsPage.pos.statSel;
         if (std::optional<ui::ChartPoint> p =
                 ui::lineChart("placeTrend", points, yTicks, xTicks, look, &sel)) {
           const placePoint& pt = trend[static_cast<size_t>(sel)];
@@ -66,7 +66,7 @@ void placeTrendPanel(app& a, float minHeight) {
 }
 
 void placeDistPanel(app& a, float minHeight) {
-  const statsSnapshot& s = *a.stats;
+  const statsSnapshot& s = *a.statsPage.snapshot;
   const ui::Theme& th = ui::currentTheme();
   statsPanel(
       "##dist", msg::PlaceDistTitle(), msg::PlaceDistSub(s.windowDays, s.placedCount),
@@ -120,8 +120,10 @@ void statsDuo(app& a, bool wide) {
   // measured anew for each snapshot and width.
   const float avail = ImGui::GetContentRegionAvail().x - kDuoGap;
   const float trendW = std::floor(avail * 16 / 26);
-  statsDuoFit& fit = a.statsView.duoFit;
-  if (fit.statsVersion != a.statsVersion || fit.width != avail) fit = {a.statsVersion, avail, 0};
+  statsDuoFit& fit = a.statsPage.duoFit;
+  if (fit.statsVersion != a.statsPage.version || fit.width != avail) {
+    fit = {a.statsPage.version, avail, 0};
+  }
   float& height = fit.height;
   const ImVec2 start = ImGui::GetCursorScreenPos();
   float tallest = 0;

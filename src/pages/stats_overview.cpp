@@ -62,12 +62,12 @@ void avatar(const std::string& battletag) {
 
 void accountSelect(app& a, float width) {
   int chosen = 0;
-  for (size_t i = 0; i < a.statsAccounts.size(); ++i) {
-    if (a.statsAccounts[i] == a.statsAccount) chosen = static_cast<int>(i);
+  for (size_t i = 0; i < a.statsPage.accounts.size(); ++i) {
+    if (a.statsPage.accounts[i] == a.statsPage.account) chosen = static_cast<int>(i);
   }
-  const float w = std::min(ui::selectWidth(a.statsAccounts), width);
-  if (ui::select("##statsAccount", a.statsAccounts, &chosen, w)) {
-    a.statsAccount = a.statsAccounts[static_cast<size_t>(chosen)];
+  const float w = std::min(ui::selectWidth(a.statsPage.accounts), width);
+  if (ui::select("##statsAccount", a.statsPage.accounts, &chosen, w)) {
+    a.statsPage.account = a.statsPage.accounts[static_cast<size_t>(chosen)];
     refreshStats(a);
   }
 }
@@ -130,7 +130,7 @@ void statsRangeRow(app& a) {
   const ImVec2 start = ImGui::GetCursorScreenPos();
   ImGui::Dummy({labelW, 1});
   ImGui::SameLine(0, 10);
-  int index = statsRangeIndex(a.statsRangeDays);
+  int index = statsRangeIndex(a.statsPage.rangeDays);
   const bool changed = ui::segmentedControl("##statsRange", labels, &index);
   const float rowH = ImGui::GetItemRectSize().y;
   {
@@ -145,14 +145,14 @@ void statsRangeRow(app& a) {
 
 void statsBanner(app& a) {
   const ui::Theme& th = ui::currentTheme();
-  const statsSnapshot& s = *a.stats;
+  const statsSnapshot& s = *a.statsPage.snapshot;
   ui::panelBox("##banner", {.padding = ui::Insets::symmetric(24, 20), .gap = 0, .radius = 14}, [&] {
     const ImVec2 start = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
     avatar(s.player.battletag);
     const float textX = start.x + kAvatar + 20;
     const float textW = std::max(0.0f, start.x + width - textX);
-    const bool choose = a.statsAccounts.size() >= 2;
+    const bool choose = a.statsPage.accounts.size() >= 2;
     // The text column is centred on the avatar: its height from the fonts it uses.
     float nameH = ImGui::GetFrameHeight() + 4;  // the select's trigger
     if (!choose) {
@@ -194,7 +194,7 @@ void statsBanner(app& a) {
 }
 
 void statsCardsRow(app& a, bool wide) {
-  const std::vector<statCard>& cards = a.stats->cards;
+  const std::vector<statCard>& cards = a.statsPage.snapshot->cards;
   const int perRow = wide ? 4 : 2;
   const float avail = ImGui::GetContentRegionAvail().x;
   const float w = std::max(kCardMinWidth, (avail - kCardGap * static_cast<float>(perRow - 1)) /

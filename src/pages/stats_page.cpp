@@ -73,7 +73,7 @@ void statistics(app& a) {
 }  // namespace
 
 void statsPage(app& a) {
-  if (a.stats) {
+  if (a.statsPage.snapshot) {
     statistics(a);
     return;
   }

@@ -47,7 +47,7 @@ void diagonalGradient(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, ui::
 
 // Board minions by card id, plain and golden, rebuilt when the package changes.
 const Minion* boardMinion(app& a, std::string_view id, bool* golden) {
-  statsDerived& d = a.statsView.derived;
+  statsDerived& d = a.statsPage.derived;
   if (d.cardsVersion != a.cardsVersion) {
     d.minions.clear();
     for (const Minion& m : a.cards.pool) {
@@ -291,7 +291,7 @@ float finalBoardHeight(const matchRecord& match, float width) {
 }
 
 void toggleFinalBoard(app& a, const matchRecord& match, bool clicked, bool focused, bool keyboard) {
-  absl::Time& open = a.statsView.expandedMatch;
+  absl::Time& open = a.statsPage.expandedMatch;
   const bool isOpen = open == match.start;
   const bool key = keyboard && focused &&
                    (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||

@@ -102,24 +102,26 @@ TEST_F(StatsPageTest, RecentMatchesPageByTen) {
   show(a);
   ASSERT_TRUE(shown(next));
   // A stored page past the end shows the last one and is left as it was.
-  a.statsView.pos.statsMatchPage = 9;
+  a.statsPage.pos.statsMatchPage = 9;
   show(a);
-  EXPECT_EQ(a.statsView.pos.statsMatchPage, 9);
-  EXPECT_TRUE(shown("match:" + a.stats->matches[24].time + ":" + a.stats->matches[24].heroID));
-  EXPECT_FALSE(shown("match:" + a.stats->matches[0].time + ":" + a.stats->matches[0].heroID));
+  EXPECT_EQ(a.statsPage.pos.statsMatchPage, 9);
+  EXPECT_TRUE(shown("match:" + a.statsPage.snapshot->matches[24].time + ":" +
+                    a.statsPage.snapshot->matches[24].heroID));
+  EXPECT_FALSE(shown("match:" + a.statsPage.snapshot->matches[0].time + ":" +
+                     a.statsPage.snapshot->matches[0].heroID));
 }
 
 TEST_F(StatsPageTest, TheHistoryClosesWithTheSnapshot) {
   app a = newApp(Settings{});
   a.importedMatches = days(3, 2);
-  a.statsView.heroHistoryOpen = true;
-  a.statsView.heroHistoryID = "GONE";  // not among the snapshot's heroes
+  a.statsPage.heroHistoryOpen = true;
+  a.statsPage.heroHistoryID = "GONE";  // not among the snapshot's heroes
   show(a);
   EXPECT_TRUE(dialogOpen());
   EXPECT_TRUE(shown("heroHistoryClose"));
   a.importedMatches.clear();
   show(a);
-  EXPECT_FALSE(a.statsView.heroHistoryOpen);
+  EXPECT_FALSE(a.statsPage.heroHistoryOpen);
   EXPECT_FALSE(dialogOpen());
 }
 
@@ -129,8 +131,8 @@ TEST_F(StatsPageTest, TheHistoryClosesWithTheSnapshot) {
 TEST_F(StatsPageTest, OneDialogAtATime) {
   app a = newApp(Settings{});
   a.importedMatches = days(3, 2);
-  a.statsView.heroHistoryOpen = true;
-  a.statsView.heroHistoryID = "HERO_0";
+  a.statsPage.heroHistoryOpen = true;
+  a.statsPage.heroHistoryID = "HERO_0";
   a.update.phase = updatePhase::UpToDate;
   a.update.dialogOpen = true;
   refreshStats(a);
@@ -150,7 +152,7 @@ TEST_F(StatsPageTest, OneDialogAtATime) {
     EXPECT_EQ(popups(), std::vector<std::string>{"##heroHistory"}) << "frame " << i;
   }
   EXPECT_TRUE(a.update.dialogOpen);
-  a.statsView.heroHistoryOpen = false;
+  a.statsPage.heroHistoryOpen = false;
   popups();
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(popups(), std::vector<std::string>{"##update"}) << "frame " << i;
