@@ -250,7 +250,7 @@ std::unique_ptr<Mirkle> statsWithMatches(benchmark::State& state, int count) {
       a.cards.heroes, a.cards.pool, absl::Now(),
       {.count = count, .span = absl::Hours(24 * 30), .accounts = {"Aurora#1234"}});
   refreshStats(a);
-  a.statsPage.statsSort = {heroColumn::Avg, false};
+  a.statsPage.heroSort = {heroColumn::Avg, false};
   a.router.push("/stats");
   drawFirstFrame(d);
   for (int i = 0; i < 400; ++i) {
@@ -275,7 +275,7 @@ void statsLoop(benchmark::State& state, bool changeSort) {
   SDL_WarpMouseInWindow(d.window().sdl(), 600, 500);
   int i = 0;
   for (auto _ : state) {
-    if (changeSort) a.statsPage.statsSort = {kHeroColumns[static_cast<size_t>(++i % 5)], true};
+    if (changeSort) a.statsPage.heroSort = {kHeroColumns[static_cast<size_t>(++i % 5)], true};
     d.requestFrame();
     d.turn(absl::ZeroDuration());
   }

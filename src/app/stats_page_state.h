@@ -55,8 +55,7 @@ struct StatsPageState {
   int rangeDays = kDefaultStatsRange;  // the window: 7, 30 or 90 days
 
   statsListPos pos;
-  heroSortOrder statsSort;      // what the table's headers ask for
-  heroSortOrder statsHeroSort;  // the order last applied
+  heroSortOrder heroSort;  // the hero table's order, as its headers show it
   bool heroHistoryOpen = false;
   std::string heroHistoryID;
   float historyListHeight = 0;  // the history's matches as last laid out

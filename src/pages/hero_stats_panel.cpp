@@ -29,9 +29,8 @@ constexpr float kTile = 36;
 // The rows in table order, sorted again only for a new snapshot or a new order.
 const std::vector<int>& heroOrder(app& a, const heroSortOrder& sort) {
   statsDerived& d = a.statsPage.derived;
-  if (d.statsVersion != a.statsPage.version || !(d.sort == sort)) {
-    d.heroOrder =
-        sortedHeroOrder(a.statsPage.snapshot->heroes, heroColumnKey(sort.column), sort.descending);
+  if (d.statsVersion != a.statsPage.version || d.sort != sort) {
+    d.heroOrder = sortedHeroOrder(a.statsPage.snapshot->heroes, sort);
     d.statsVersion = a.statsPage.version;
     d.sort = sort;
   }
@@ -99,14 +98,16 @@ void heroStatsPanel(app& a) {
       [&] {
         StatsPageState& v = a.statsPage;
         const std::array<ui::TableColumn, 5> columns = heroColumns();
-        ui::TableSort asked{static_cast<int>(v.statsSort.column), v.statsSort.descending};
+        ui::TableSort asked{static_cast<int>(v.heroSort.column), v.heroSort.descending};
         {
           ui::SortTable table("heroTable", columns, &asked, {0, kTableHeight});
-          v.statsSort = {kHeroColumns[static_cast<size_t>(asked.column)], asked.descending};
-          v.statsSort = settleHeroSort(v.statsSort, v.statsHeroSort, &v.pos.statsHeroPage);
-          v.statsHeroSort = v.statsSort;
+          if (table.sortChanged()) {
+            v.heroSort =
+                settleHeroSort({kHeroColumns[static_cast<size_t>(asked.column)], asked.descending},
+                               v.heroSort, &v.pos.statsHeroPage);
+          }
           if (table.visible()) {
-            const std::vector<int>& order = heroOrder(a, v.statsSort);
+            const std::vector<int>& order = heroOrder(a, v.heroSort);
             const listPage page = pageOf(static_cast<int>(order.size()), v.pos.statsHeroPage);
             for (int i = page.begin; i < page.end; ++i) {
               const heroStat& h = s.heroes[static_cast<size_t>(order[static_cast<size_t>(i)])];

@@ -427,41 +427,6 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
   return snap;
 }
 
-std::vector<int> sortedHeroOrder(const std::vector<heroStat>& heroes, std::string_view column,
-                                 bool descending) {
-  std::vector<int> order(heroes.size());
-  std::iota(order.begin(), order.end(), 0);
-  auto sortBy = [&](auto field) {
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      const heroStat& ha = heroes[static_cast<size_t>(a)];
-      const heroStat& hb = heroes[static_cast<size_t>(b)];
-      return descending ? field(hb) < field(ha) : field(ha) < field(hb);
-    });
-  };
-  if (column == "name") {
-    sortBy([](const heroStat& h) -> const std::string& { return h.name; });
-  } else if (column == "avg") {
-    sortBy([](const heroStat& h) { return h.avg; });
-  } else if (column == "top4") {
-    sortBy([](const heroStat& h) { return h.top4; });
-  } else if (column == "win") {
-    sortBy([](const heroStat& h) { return h.wins; });
-  } else {
-    sortBy([](const heroStat& h) { return h.games; });
-  }
-  return order;
-}
-
-std::vector<heroStat> sortedStatsHeroes(const std::vector<heroStat>& heroes,
-                                        std::string_view column, bool descending) {
-  std::vector<heroStat> out;
-  out.reserve(heroes.size());
-  for (int i : sortedHeroOrder(heroes, column, descending)) {
-    out.push_back(heroes[static_cast<size_t>(i)]);
-  }
-  return out;
-}
-
 heroStat statHeroByID(const statsSnapshot* snapshot, std::string_view id,
                       std::string_view language) {
   if (snapshot != nullptr) {

@@ -106,16 +106,6 @@ statsSnapshot buildStatsSnapshot(const std::vector<bgMatch>& matches,
                                  const std::map<std::string, std::string>& skinDbfs, int days,
                                  std::string_view language);
 
-// The order of a stable sort of `heroes` (indexes into it) by "name" (bytes of the name), "avg",
-// "top4", "win"; any other key sorts by games. Ties keep the given order.
-std::vector<int> sortedHeroOrder(const std::vector<heroStat>& heroes, std::string_view column,
-                                 bool descending);
-
-// A stable sort of a copy by "name" (bytes of the name), "avg", "top4", "win"; any other key
-// sorts by games. Ties keep the given order.
-std::vector<heroStat> sortedStatsHeroes(const std::vector<heroStat>& heroes,
-                                        std::string_view column, bool descending);
-
 // The snapshot's hero with this card id; without one (or without a snapshot) a hero of that id
 // named "Unknown Hero" with zero counts and the id's gradient.
 heroStat statHeroByID(const statsSnapshot* snapshot, std::string_view id,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <numeric>
 
 namespace mirkle {
 
@@ -21,24 +22,38 @@ listPage pageOf(int rows, int requested, int perPage) {
   return p;
 }
 
-std::string_view heroColumnKey(heroColumn column) {
-  switch (column) {
-    case heroColumn::Name:
-      return "name";
-    case heroColumn::Avg:
-      return "avg";
-    case heroColumn::Wins:
-      return "win";
-    case heroColumn::Top4:
-      return "top4";
-    case heroColumn::Games:
-      break;
-  }
-  return "games";
-}
-
 bool naturalDescending(heroColumn column) {
   return column != heroColumn::Name && column != heroColumn::Avg;
+}
+
+std::vector<int> sortedHeroOrder(const std::vector<heroStat>& heroes, heroSortOrder order) {
+  std::vector<int> rows(heroes.size());
+  std::iota(rows.begin(), rows.end(), 0);
+  auto sortBy = [&](auto field) {
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+      const heroStat& ha = heroes[static_cast<size_t>(a)];
+      const heroStat& hb = heroes[static_cast<size_t>(b)];
+      return order.descending ? field(hb) < field(ha) : field(ha) < field(hb);
+    });
+  };
+  switch (order.column) {
+    case heroColumn::Name:
+      sortBy([](const heroStat& h) -> const std::string& { return h.name; });
+      break;
+    case heroColumn::Avg:
+      sortBy([](const heroStat& h) { return h.avg; });
+      break;
+    case heroColumn::Games:
+      sortBy([](const heroStat& h) { return h.games; });
+      break;
+    case heroColumn::Wins:
+      sortBy([](const heroStat& h) { return h.wins; });
+      break;
+    case heroColumn::Top4:
+      sortBy([](const heroStat& h) { return h.top4; });
+      break;
+  }
+  return rows;
 }
 
 heroSortOrder settleHeroSort(heroSortOrder requested, const heroSortOrder& applied, int* page) {

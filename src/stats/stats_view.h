@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "stats/stats.h"
+
 namespace mirkle {
 
 // Lists of the stats page show this many rows per page.
@@ -35,8 +37,6 @@ enum class heroColumn { Name, Avg, Games, Wins, Top4 };
 inline constexpr std::array<heroColumn, 5> kHeroColumns = {
     heroColumn::Name, heroColumn::Avg, heroColumn::Games, heroColumn::Wins, heroColumn::Top4};
 
-// The key `sortedStatsHeroes` sorts by.
-std::string_view heroColumnKey(heroColumn column);
 // Counts sort most first; the name and the average place (lower is better) least first.
 bool naturalDescending(heroColumn column);
 
@@ -45,6 +45,10 @@ struct heroSortOrder {
   bool descending = true;
   friend bool operator==(const heroSortOrder&, const heroSortOrder&) = default;
 };
+
+// The hero table's rows in `order` (indexes into `heroes`), by a stable sort: the name by its
+// bytes, the others by their figure. Ties keep the given order.
+std::vector<int> sortedHeroOrder(const std::vector<heroStat>& heroes, heroSortOrder order);
 
 // Settles an edit of the table's sort: a new column starts in its natural direction, a second
 // click on the same column keeps the flipped direction. Returns the order to apply; `*page`

@@ -197,14 +197,14 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
     EXPECT_EQ(a.statsPage.pos.statsHeroPage, 1);
     const bool natural = naturalDescending(column);
     click("header:heroTable:" + std::to_string(index));
-    EXPECT_EQ(a.statsPage.statsSort, (heroSortOrder{column, natural}));
+    EXPECT_EQ(a.statsPage.heroSort, (heroSortOrder{column, natural}));
     EXPECT_EQ(a.statsPage.pos.statsHeroPage, 0);
     click(nextHeroes);
     click("header:heroTable:" + std::to_string(index));
-    EXPECT_EQ(a.statsPage.statsSort, (heroSortOrder{column, !natural}));
+    EXPECT_EQ(a.statsPage.heroSort, (heroSortOrder{column, !natural}));
     EXPECT_EQ(a.statsPage.pos.statsHeroPage, 0);
     const std::vector<int> expected =
-        sortedHeroOrder(a.statsPage.snapshot->heroes, heroColumnKey(column), !natural);
+        sortedHeroOrder(a.statsPage.snapshot->heroes, {column, !natural});
     const heroStat& top = a.statsPage.snapshot->heroes[static_cast<size_t>(expected[0])];
     EXPECT_TRUE(ui::findItem("hero-history-" + top.id).has_value()) << top.id;
     const heroStat& eleventh = a.statsPage.snapshot->heroes[static_cast<size_t>(expected[10])];
@@ -215,7 +215,7 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
   // A hero's history above the page; Escape closes it.
   click("header:heroTable:2");  // games, most first
   const heroStat favourite = a.statsPage.snapshot->heroes[static_cast<size_t>(
-      sortedHeroOrder(a.statsPage.snapshot->heroes, "games", true)[0])];
+      sortedHeroOrder(a.statsPage.snapshot->heroes, {heroColumn::Games, true})[0])];
   reveal("hero-history-" + favourite.id);
   click("hero-history-" + favourite.id);
   ASSERT_TRUE(a.statsPage.heroHistoryOpen);

@@ -453,35 +453,6 @@ TEST(BuildStatsSnapshot, TextsFollowTheLanguage) {
   EXPECT_THAT(heroHistoryMatches(&ja, "A", "ja"), IsEmpty());
 }
 
-TEST(SortedStatsHeroes, SortsACopyStablyByColumn) {
-  auto hero = [](const char* id, const char* name, int games, double avg, int wins, int top4) {
-    return heroStat{.id = id, .name = name, .games = games, .avg = avg, .wins = wins, .top4 = top4};
-  };
-  const std::vector<heroStat> heroes = {
-      hero("h1", "Beta", 3, 4.0, 1, 2), hero("h2", "Alpha", 5, 2.5, 1, 4),
-      hero("h3", "alpha", 3, 6.0, 0, 1), hero("h4", "Gamma", 1, 1.0, 1, 1)};
-  const struct {
-    const char* column;
-    bool descending;
-    std::vector<std::string> want;
-  } cases[] = {
-      {"games", true, {"h2", "h1", "h3", "h4"}},
-      {"games", false, {"h4", "h1", "h3", "h2"}},
-      {"other", true, {"h2", "h1", "h3", "h4"}},
-      {"name", false, {"h2", "h1", "h4", "h3"}},  // bytes: upper case first
-      {"avg", false, {"h4", "h2", "h1", "h3"}},
-      {"avg", true, {"h3", "h1", "h2", "h4"}},
-      {"win", true, {"h1", "h2", "h4", "h3"}},
-      {"top4", true, {"h2", "h1", "h3", "h4"}},
-      {"top4", false, {"h3", "h4", "h1", "h2"}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(heroIDs(sortedStatsHeroes(heroes, c.column, c.descending)), c.want)
-        << c.column << (c.descending ? " desc" : " asc");
-  }
-  EXPECT_EQ(heroIDs(heroes), (std::vector<std::string>{"h1", "h2", "h3", "h4"}));
-}
-
 TEST(StatHeroByID, WithoutASnapshotOrAnEntryItIsUnknown) {
   const heroStat h = statHeroByID(nullptr, "X_HERO", "en");
   EXPECT_EQ(h.id, "X_HERO");
