@@ -7,18 +7,13 @@
 
 #include <imgui.h>
 
+#include "app/tavern_theme.h"
 #include "compendium/filtering.h"
 #include "ui/theme.h"
 
 namespace mirkle {
 
 class BitmapStore;
-
-// A colour that carries meaning, in its light and dark theme variants.
-struct ThemedColor {
-  ui::Color light, dark;
-  ui::Color now() const { return ui::currentTheme().dark ? dark : light; }
-};
 
 // A colour of the card model's tables as the UI kit draws it.
 inline ui::Color colorOf(rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }

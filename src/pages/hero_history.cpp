@@ -146,9 +146,8 @@ void heroHistoryModal(app& a) {
   std::vector<matchRecord> matches;
   bool rowOpen = false;  // Escape closes an open board first, the dialog after
   if (v.heroHistoryOpen) {
-    const std::string language = locales::currentLanguage();
-    hero = statHeroByID(&*v.snapshot, v.heroHistoryID, language);
-    matches = heroHistoryMatches(&*v.snapshot, v.heroHistoryID, language);
+    hero = statHeroByID(&*v.snapshot, v.heroHistoryID, locales::currentLanguage());
+    matches = heroHistoryMatches(&*v.snapshot, v.heroHistoryID);
     for (const matchRecord& m : matches) rowOpen = rowOpen || v.expandedMatch == m.start;
   }
   modalFrame(a, kPopup, &v.heroHistoryOpen,

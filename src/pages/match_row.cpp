@@ -85,7 +85,7 @@ void matchRow(app& a, const matchRecord& match, bool withHero, bool compact) {
   x += tribesW + g.gap;
   {
     ui::FontScope font(ui::FontRole::Caption);
-    textAt(match.mode, x, midY, x + modeW, th.TextMuted);
+    textAt(matchModeLabel(match.mode), x, midY, x + modeW, th.TextMuted);
   }
   x += modeW + g.gap;
   {

@@ -10,6 +10,7 @@
 #include "app/stats_ops.h"
 #include "compendium/utf8.h"
 #include "locales/catalog_gen.h"
+#include "pages/stats_colors.h"
 #include "pages/stats_panels.h"
 #include "pages/stats_pieces.h"
 #include "ui/chart.h"
@@ -105,14 +106,9 @@ void statCardView(const statCard& c, float width) {
     }
     {
       ui::FontScope font(ui::FontRole::Caption);
-      const ui::Color tone =
-          c.footTone == 1   ? ThemedColor{ui::rgb(0x059669), ui::rgb(0x34d399)}.now()
-          : c.footTone == 2 ? ThemedColor{ui::rgb(0xdc2626), ui::rgb(0xf87171)}.now()
-                            : th.TextMuted;
-      textClipped(c.foot, tone, inner);
+      textClipped(c.foot, footColor(c.footTrend), inner);
     }
-    ui::sparkline(c.spark, th.dark ? snapshotColor(c.sparkHexDark) : snapshotColor(c.sparkHexLite),
-                  22);
+    ui::sparkline(c.spark, figureColor(c.figure).now(), 22);
   });
 }
 

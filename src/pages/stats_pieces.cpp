@@ -13,6 +13,7 @@
 #include "locales/catalog.h"
 #include "locales/catalog_gen.h"
 #include "pages/card_detail.h"
+#include "pages/stats_colors.h"
 #include "stats/stats_view.h"
 #include "ui/flow.h"
 #include "ui/item_registry.h"
@@ -106,8 +107,6 @@ void boardThumb(app& a, const std::string& id, ImVec2 min) {
 
 }  // namespace
 
-ui::Color snapshotColor(const std::string& hex) { return ui::rgb(hexRgb(hex)); }
-
 std::string initialOf(const std::string& name) {
   return name.empty() ? "?" : name.substr(0, utf8SequenceLength(name, 0));
 }
@@ -162,7 +161,8 @@ void statHeroFace(app& a, float size, const heroStat& hero) {
       return;
     }
   }
-  diagonalGradient(dl, min, max, radius, snapshotColor(hero.grad[0]), snapshotColor(hero.grad[1]));
+  const TileGradient& grad = heroTileGradient(hero.grad);
+  diagonalGradient(dl, min, max, radius, grad.from, grad.to);
   const std::string letter = initialOf(hero.name);
   ImFont* font = ui::font(ui::FontRole::Title);
   const float px = 0.42f * size;
@@ -214,6 +214,18 @@ float tribeChipsHeight(const std::vector<std::string>& tribes, float width) {
   widths.reserve(tribes.size());
   for (const std::string& key : tribes) widths.push_back(chipWidth(raceByKey(key).label(language)));
   return ui::flowHeight(widths, chipHeight(), width, 6, 6);
+}
+
+std::string matchModeLabel(MatchMode mode) {
+  switch (mode) {
+    case MatchMode::Friendly:
+      return msg::ModeFriendly();
+    case MatchMode::Duos:
+      return msg::ModeDuosQueue();
+    case MatchMode::Solo:
+      break;
+  }
+  return msg::ModeSoloQueue();
 }
 
 float matchModeColWidth() {

@@ -221,8 +221,7 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
   ASSERT_TRUE(a.statsPage.heroHistoryOpen);
   EXPECT_EQ(a.statsPage.heroHistoryID, favourite.id);
   screenshotsInEveryLook("stats_history");
-  const std::vector<matchRecord> history =
-      heroHistoryMatches(&*a.statsPage.snapshot, favourite.id, "en");
+  const std::vector<matchRecord> history = heroHistoryMatches(&*a.statsPage.snapshot, favourite.id);
   ASSERT_FALSE(history.empty());
   const std::string firstRow = "match:" + history[0].time + ":" + history[0].heroID;
   // A match of the history opens its board in the dialog.

@@ -11,6 +11,7 @@
 #include "locales/catalog_gen.h"
 #include "pages/hero_history.h"
 #include "pages/stats_page.h"
+#include "pages/stats_pieces.h"
 #include "pages/update_dialog.h"
 #include "ui/imgui_harness.h"
 #include "ui/item_registry.h"
@@ -158,6 +159,17 @@ TEST_F(StatsPageTest, OneDialogAtATime) {
     EXPECT_EQ(popups(), std::vector<std::string>{"##update"}) << "frame " << i;
   }
   EXPECT_TRUE(shown("button:" + msg::UpdateClose()));
+}
+
+// The snapshot keeps the mode as a kind; its label follows the interface language.
+TEST(MatchModeLabel, InTheInterfaceLanguage) {
+  locales::setCurrentLanguage("en");
+  EXPECT_EQ(matchModeLabel(MatchMode::Solo), "Solo");
+  EXPECT_EQ(matchModeLabel(MatchMode::Duos), "Duos");
+  EXPECT_EQ(matchModeLabel(MatchMode::Friendly), "Friendly");
+  locales::setCurrentLanguage("ja");
+  EXPECT_EQ(matchModeLabel(MatchMode::Friendly), locales::formatMessage("ja", "modeFriendly"));
+  locales::setCurrentLanguage("en");
 }
 
 }  // namespace
