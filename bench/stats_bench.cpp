@@ -25,7 +25,7 @@ struct fixture {
   std::vector<Minion> pool;
   std::vector<Hero> heroes;
   std::map<std::string, std::string> skins;
-  std::vector<bgMatch> matches;
+  std::vector<Match> matches;
   absl::Time now;
   absl::TimeZone zone;
 };
@@ -50,7 +50,7 @@ fixture makeFixture(int count, absl::Duration span) {
 
   const double step = absl::ToDoubleSeconds(span) / count;
   for (int i = 0; i < count; ++i) {
-    bgMatch m;
+    Match m;
     m.start = f.now - span + absl::Seconds(step * i);
     const int hero = static_cast<int>(rng() % 110);
     m.heroID = "BG_HERO_" + std::to_string(hero);
@@ -77,7 +77,7 @@ void snapshot(benchmark::State& state, absl::Duration perMatch, int days) {
       perMatch > absl::ZeroDuration() ? perMatch * count : absl::Hours(24) * (days - 1);
   const fixture f = makeFixture(count, span);
   for (auto _ : state) {
-    statsSnapshot s = buildStatsSnapshot({.matches = f.matches,
+    StatsSnapshot s = buildStatsSnapshot({.matches = f.matches,
                                           .pool = f.pool,
                                           .heroes = f.heroes,
                                           .skinDbfs = &f.skins,
@@ -101,7 +101,7 @@ void BM_BareDatingPass(benchmark::State& state) {
   const fixture f = makeFixture(count, absl::Hours(24) * 89);
   for (auto _ : state) {
     int64_t sum = 0;
-    for (const bgMatch& m : f.matches) {
+    for (const Match& m : f.matches) {
       sum += absl::ToCivilDay(m.start, f.zone).day() + m.place;
     }
     benchmark::DoNotOptimize(sum);

@@ -157,7 +157,7 @@ std::unique_ptr<Mirkle> startWithPackage(benchmark::State& state,
 std::unique_ptr<Mirkle> compendiumWithArt(benchmark::State& state) {
   std::unique_ptr<Mirkle> m = startWithPackage(state);
   if (!m) return nullptr;
-  app& a = m->state();
+  App& a = m->state();
   platform::Desktop& d = m->desktop();
   // Art as the cache keeps it: at most kMaxArtSide on the longer side, card-shaped.
   constexpr int kArtW = kMaxArtSide * 512 / 700;
@@ -165,8 +165,8 @@ std::unique_ptr<Mirkle> compendiumWithArt(benchmark::State& state) {
                 .height = kMaxArtSide,
                 .pixels = std::vector<uint8_t>(size_t{kArtW} * kMaxArtSide * 4, 160)};
   const std::string png = encodePNG(RgbaView::of(art)).value_or("");
-  fs::create_directories(a.images->Path("x").parent_path());
-  for (const Minion& minion : a.cards.pool) (void)writeFileAtomic(a.images->Path(minion.ID), png);
+  fs::create_directories(a.images->path("x").parent_path());
+  for (const Minion& minion : a.cards.pool) (void)writeFileAtomic(a.images->path(minion.ID), png);
   a.router.push("/home");
   drawFirstFrame(d);
   // Until the cells on screen have their art.
@@ -185,7 +185,7 @@ std::unique_ptr<Mirkle> compendiumWithArt(benchmark::State& state) {
 void compendiumLoop(benchmark::State& state, bool changeFilter) {
   std::unique_ptr<Mirkle> m = compendiumWithArt(state);
   if (!m) return;
-  app& a = m->state();
+  App& a = m->state();
   platform::Desktop& d = m->desktop();
   SDL_WarpMouseInWindow(d.window().sdl(), 300, 220);
   int i = 0;
@@ -208,11 +208,11 @@ BENCHMARK(BM_CompendiumFrameAfterFilterChange)->Unit(benchmark::kMicrosecond);
 void BM_DataPageFrame5000Art(benchmark::State& state) {
   std::unique_ptr<Mirkle> m = startWithPackage(state);
   if (!m) return;
-  app& a = m->state();
+  App& a = m->state();
   platform::Desktop& d = m->desktop();
   fs::create_directories(a.images->dir());
   for (int i = 0; i < 5000; ++i) {
-    const fs::path p = a.images->Path("BG_F" + std::to_string(i));
+    const fs::path p = a.images->path("BG_F" + std::to_string(i));
     if (!fs::exists(p)) (void)writeFileAtomic(p, std::string(2048, 'x'));
   }
   a.router.push("/data");
@@ -228,13 +228,13 @@ void BM_DataPageFrame5000Art(benchmark::State& state) {
 BENCHMARK(BM_DataPageFrame5000Art)->Unit(benchmark::kMicrosecond);
 
 // Art in the cache for every pool minion and, with `heroes`, every hero.
-void cacheArt(app& a, bool heroes) {
+void cacheArt(App& a, bool heroes) {
   RgbaImage art{.width = 96, .height = 132, .pixels = std::vector<uint8_t>(96 * 132 * 4, 160)};
   const std::string png = encodePNG(RgbaView::of(art)).value_or("");
   fs::create_directories(a.images->dir());
-  for (const Minion& mn : a.cards.pool) (void)writeFileAtomic(a.images->Path(mn.ID), png);
+  for (const Minion& mn : a.cards.pool) (void)writeFileAtomic(a.images->path(mn.ID), png);
   if (!heroes) return;
-  for (const Hero& h : a.cards.heroes) (void)writeFileAtomic(a.images->Path(h.ID), png);
+  for (const Hero& h : a.cards.heroes) (void)writeFileAtomic(a.images->path(h.ID), png);
 }
 
 // mirkle on the stats page over a made-up archive of `count` matches over 40 heroes (every hero's
@@ -243,21 +243,21 @@ void cacheArt(app& a, bool heroes) {
 std::unique_ptr<Mirkle> statsWithMatches(benchmark::State& state, int count) {
   std::unique_ptr<Mirkle> m = startWithPackage(state);
   if (!m) return nullptr;
-  app& a = m->state();
+  App& a = m->state();
   platform::Desktop& d = m->desktop();
   cacheArt(a, true);
   a.importedMatches = test_support::matchYear(
       a.cards.heroes, a.cards.pool, absl::Now(),
       {.count = count, .span = absl::Hours(24 * 30), .accounts = {"Aurora#1234"}});
   refreshStats(a);
-  a.statsPage.heroSort = {heroColumn::Avg, false};
+  a.statsPage.heroSort = {HeroColumn::Avg, false};
   a.router.push("/stats");
   drawFirstFrame(d);
   for (int i = 0; i < 400; ++i) {
     d.requestFrame();
     d.turn(absl::Milliseconds(5));
     bool all = true;
-    for (const heroStat& h : a.statsPage.snapshot->heroes)
+    for (const HeroStat& h : a.statsPage.snapshot->heroes)
       all = all && a.bitmaps->get(h.id).has_value();
     if (all) break;
   }
@@ -270,7 +270,7 @@ std::unique_ptr<Mirkle> statsWithMatches(benchmark::State& state, int count) {
 void statsLoop(benchmark::State& state, bool changeSort) {
   std::unique_ptr<Mirkle> m = statsWithMatches(state, 10000);
   if (!m) return;
-  app& a = m->state();
+  App& a = m->state();
   platform::Desktop& d = m->desktop();
   SDL_WarpMouseInWindow(d.window().sdl(), 600, 500);
   int i = 0;
@@ -296,7 +296,7 @@ std::unique_ptr<Mirkle> compsWithArt(benchmark::State& state) {
   std::unique_ptr<Mirkle> m =
       startWithPackage(state, real.ok() ? *std::move(real) : test_support::compsCardList());
   if (!m) return nullptr;
-  app& a = m->state();
+  App& a = m->state();
   platform::Desktop& d = m->desktop();
   cacheArt(a, false);
   a.router.push("/lineups");
@@ -305,7 +305,7 @@ std::unique_ptr<Mirkle> compsWithArt(benchmark::State& state) {
     d.requestFrame();
     d.turn(absl::Milliseconds(5));
     bool all = !a.comps.entries.empty();
-    for (const compEntry& e : a.comps.entries) {
+    for (const CompEntry& e : a.comps.entries) {
       for (const Minion* mn : e.minions) all = all && a.bitmaps->get(mn->ID).has_value();
     }
     if (all) break;
@@ -374,7 +374,7 @@ double residentMB() {
 void BM_CompendiumScrollMemory(benchmark::State& state) {
   std::unique_ptr<Mirkle> m = compendiumWithArt(state);
   if (!m) return;
-  app& a = m->state();
+  App& a = m->state();
   platform::Desktop& d = m->desktop();
   ui::setItemRegistryEnabled(true);
   SDL_WarpMouseInWindow(d.window().sdl(), 600, 500);
@@ -395,7 +395,7 @@ void BM_CompendiumScrollMemory(benchmark::State& state) {
       // The art of the cells on screen, before the next step.
       for (int wait = 0; wait < 400; ++wait) {
         bool all = true;
-        for (const cardRef& c : a.compendium.cards) {
+        for (const CardRef& c : a.compendium.cards) {
           if (ui::findItem("card:" + std::string(c.id)) && !a.bitmaps->get(c.id)) all = false;
         }
         if (all) break;

@@ -4,8 +4,8 @@
 
 namespace mirkle {
 
-app newApp(const Settings& settings) {
-  app a;
+App newApp(const Settings& settings) {
+  App a;
   a.router.replaceCurrent("/" + settings.StartPage);
   a.settings = settings;
   a.filters = filtersFromSettings(settings.Filters);
@@ -14,7 +14,7 @@ app newApp(const Settings& settings) {
   return a;
 }
 
-void coverText(app& a, std::string_view text) {
+void coverText(App& a, std::string_view text) {
   if (!a.addGlyphs) return;
   std::vector<char32_t> points;
   appendCodePoints(text, points);

@@ -42,7 +42,7 @@ struct Appearance {
 };
 
 // The import from the game's old logs: running, and launch folders read of all found.
-struct logImportRun {
+struct LogImportRun {
   bool running = false;
   int done = 0;
   int total = 0;
@@ -50,7 +50,7 @@ struct logImportRun {
 
 // The application state record: everything the views read. One instance lives for the whole
 // run; it is read and changed only on the UI thread.
-struct app {
+struct App {
   platform::Window* win = nullptr;
   Router router;
   Settings settings;
@@ -61,7 +61,7 @@ struct app {
   HttpClient* http = nullptr;      // the services' client, for mirkle's own updates
   BitmapStore* bitmaps = nullptr;  // set once the window exists
   // Every known match, oldest first, and where the list is archived (empty: not saved).
-  std::vector<bgMatch> importedMatches;
+  std::vector<Match> importedMatches;
   std::filesystem::path importedPath;
   // Why the archive on disk could not be read at start; while set, nothing is saved over it.
   std::string archiveReadError;
@@ -73,7 +73,7 @@ struct app {
   // The Match Data card's last message and whether it reports a failure.
   std::string recordsStatus;
   bool recordsStatusErr = false;
-  logImportRun logImport;
+  LogImportRun logImport;
   // The statistics with the account and window they are for, and the stats page's view of them.
   StatsPageState statsPage;
   bool quitting = false;
@@ -88,12 +88,12 @@ struct app {
   // The same for the large initials of players' names (the avatar's letter).
   std::function<void(const std::vector<char32_t>&)> addInitials;
   // The card package as last read (refreshPool), the compendium filter and its search.
-  cardLists cards;
+  CardLists cards;
   uint64_t cardsVersion = 0;  // counts the refreshes of `cards`
-  filterState filters;
+  FilterState filters;
   std::string search;
-  compendiumState compendium;
-  compsState comps;
+  CompendiumState compendium;
+  CompsState comps;
   // The data status as last taken (dataStatus), when, and whether the next read takes a
   // fresh one.
   DataStatus dataStatusSnap;
@@ -109,7 +109,7 @@ struct app {
   // An update check started from the data page is running.
   bool checking = false;
   // Updates of mirkle itself.
-  appUpdate update;
+  AppUpdate update;
   // The dialog on screen (its popup id; empty: none). One at a time: another that wants to open
   // waits until this one has closed.
   std::string shownDialog;
@@ -139,9 +139,9 @@ struct app {
 
 // Builds the record from the loaded settings: the start page opens first, the compendium
 // filter comes from the stored one, an unchosen stats range means 30 days.
-app newApp(const Settings& settings);
+App newApp(const Settings& settings);
 
 // Makes the characters of text from outside (a folder's path, a typed search) drawable.
-void coverText(app& a, std::string_view text);
+void coverText(App& a, std::string_view text);
 
 }  // namespace mirkle

@@ -12,10 +12,10 @@ namespace {
 
 // The names the logs and the archive bring (battle tags, in-game names) reach the font atlas
 // before they are drawn: they may hold characters no card or catalogue text has.
-void coverMatchNames(app& a) {
+void coverMatchNames(App& a) {
   if (!a.addGlyphs) return;
   std::vector<char32_t> points;
-  for (const bgMatch& m : a.importedMatches) {
+  for (const Match& m : a.importedMatches) {
     appendCodePoints(m.account, points);
     appendCodePoints(m.playerName, points);
   }
@@ -24,7 +24,7 @@ void coverMatchNames(app& a) {
 }
 
 // The avatar draws an account's first character large.
-void coverInitials(app& a) {
+void coverInitials(App& a) {
   if (!a.addInitials) return;
   std::vector<char32_t> initials;
   for (const std::string& account : a.statsPage.accounts) {
@@ -36,10 +36,10 @@ void coverInitials(app& a) {
   a.addInitials(initials);
 }
 
-void refreshStatsAt(app& a, absl::Time now) {
+void refreshStatsAt(App& a, absl::Time now) {
   coverMatchNames(a);
   const absl::TimeZone zone = absl::LocalTimeZone();
-  statsRefresh r = computeStatsRefresh({
+  StatsRefresh r = computeStatsRefresh({
       .matches = &a.importedMatches,
       .account = a.statsPage.account,
       .rangeDays = a.statsPage.rangeDays,
@@ -64,16 +64,16 @@ void refreshStatsAt(app& a, absl::Time now) {
   // The hero table's portraits start loading now rather than when the page first draws.
   if (a.bitmaps != nullptr && a.statsPage.snapshot) {
     std::vector<std::string> ids;
-    for (const heroStat& h : a.statsPage.snapshot->heroes) ids.push_back(h.id);
+    for (const HeroStat& h : a.statsPage.snapshot->heroes) ids.push_back(h.id);
     a.bitmaps->warm(ids);
   }
 }
 
 }  // namespace
 
-void refreshStats(app& a) { refreshStatsAt(a, a.now()); }
+void refreshStats(App& a) { refreshStatsAt(a, a.now()); }
 
-bool rollStatsAtMidnight(app& a, absl::Time now) {
+bool rollStatsAtMidnight(App& a, absl::Time now) {
   if (!a.statsPage.snapshot || absl::ToCivilDay(now, absl::LocalTimeZone()) == a.statsPage.day) {
     return false;
   }
@@ -81,7 +81,7 @@ bool rollStatsAtMidnight(app& a, absl::Time now) {
   return true;
 }
 
-void setStatsRange(app& a, int index) {
+void setStatsRange(App& a, int index) {
   const int days = statsRangeDays(index);
   a.statsPage.rangeDays = days;
   a.settings.StatsRangeDays = days;

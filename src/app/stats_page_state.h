@@ -1,6 +1,6 @@
 #pragma once
 
-// Everything the stats page keeps, owned by `app`: the snapshot with the accounts and the window
+// Everything the stats page keeps, owned by `App`: the snapshot with the accounts and the window
 // it was built for, where the user is in the page, the hero table's sort, the history dialog,
 // the expanded match, and what the page derives from the snapshot, kept with the version it was
 // made from so that a frame rebuilds it only after a change.
@@ -20,17 +20,17 @@
 namespace mirkle {
 
 // Where the user is in the page; a new window of days starts them all over.
-struct statsListPos {
+struct StatsListPos {
   int statSel = -1;  // the trend chart's selected point; -1: none
   int statsHeroPage = 0;
   int statsMatchPage = 0;
 };
 
 // Derived from one snapshot (by `statsVersion`) and one card package (by `cardsVersion`).
-struct statsDerived {
+struct StatsDerived {
   uint64_t statsVersion = UINT64_MAX;
   uint64_t cardsVersion = UINT64_MAX;
-  heroSortOrder sort;
+  HeroSortOrder sort;
   std::vector<int> heroOrder;  // the hero table's rows: indexes into the snapshot's heroes
   // Board minions by card id, for the final boards.
   std::unordered_map<std::string, const Minion*> minions;
@@ -38,7 +38,7 @@ struct statsDerived {
 
 // The common height of the trend and distribution panels side by side, for one snapshot and
 // width.
-struct statsDuoFit {
+struct StatsDuoFit {
   uint64_t statsVersion = UINT64_MAX;
   float width = 0;
   float height = 0;
@@ -46,7 +46,7 @@ struct statsDuoFit {
 
 struct StatsPageState {
   // The statistics of the chosen account (none without matches) and the accounts to choose.
-  std::optional<statsSnapshot> snapshot;
+  std::optional<StatsSnapshot> snapshot;
   std::vector<std::string> accounts;
   std::string account;
   uint64_t version = 0;  // counts the refreshes of `snapshot`
@@ -54,15 +54,15 @@ struct StatsPageState {
   absl::CivilDay day;
   int rangeDays = kDefaultStatsRange;  // the window: 7, 30 or 90 days
 
-  statsListPos pos;
-  heroSortOrder heroSort;  // the hero table's order, as its headers show it
+  StatsListPos pos;
+  HeroSortOrder heroSort;  // the hero table's order, as its headers show it
   bool heroHistoryOpen = false;
   std::string heroHistoryID;
   float historyListHeight = 0;  // the history's matches as last laid out
   // The match whose final board is shown, by its start; InfinitePast: none.
   absl::Time expandedMatch = absl::InfinitePast();
-  statsDerived derived;
-  statsDuoFit duoFit;
+  StatsDerived derived;
+  StatsDuoFit duoFit;
 };
 
 }  // namespace mirkle

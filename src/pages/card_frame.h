@@ -16,7 +16,7 @@ namespace mirkle {
 class BitmapStore;
 
 // A colour of the card model's tables as the UI kit draws it.
-inline ui::Color colorOf(rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+inline ui::Color colorOf(Rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 
 inline constexpr ThemedColor kFrameBorder{ui::rgb(0xddcba6), ui::rgb(0x4d4130)};
 inline constexpr ThemedColor kFrameHovered{ui::rgb(0xb8860b), ui::rgb(0xd4af37)};
@@ -46,11 +46,11 @@ struct CardFrameLook {
 
 // Draws the frame at min..max: glow, surface, the card's art from `bitmaps` (loaded in the
 // background when missing; the frame stays empty meanwhile), border, and the pill.
-void drawCardFrame(ImDrawList* dl, const cardRef& card, BitmapStore* bitmaps, ImVec2 min,
+void drawCardFrame(ImDrawList* dl, const CardRef& card, BitmapStore* bitmaps, ImVec2 min,
                    ImVec2 max, const CardHover& hover, const CardFrameLook& look = {});
 
 // The tribe colours of a card: a minion's tribes (one grey dot without any), a spell's or
 // hero's `Races`.
-std::vector<ui::Color> raceDots(const cardRef& card);
+std::vector<ui::Color> raceDots(const CardRef& card);
 
 }  // namespace mirkle

@@ -67,7 +67,7 @@ float chipWidth(const std::string& label, const std::string& value) {
   return w + ui::textWidth(value);
 }
 
-void header(app& a, const heroStat& hero, bool* close) {
+void header(App& a, const HeroStat& hero, bool* close) {
   const ui::Theme& th = ui::currentTheme();
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
@@ -84,7 +84,7 @@ void header(app& a, const heroStat& hero, bool* close) {
   ImGui::Dummy({width, 48});
 }
 
-void chips(const heroStat& hero) {
+void chips(const HeroStat& hero) {
   const std::vector<std::pair<std::string, std::string>> figures = {
       {msg::ColGames(), std::to_string(hero.games)},
       {msg::ColAvgPlace(), absl::StrFormat("%.1f", hero.avg)},
@@ -117,7 +117,7 @@ void titleRow(int days) {
 
 // The matches, newest first, in a scrolling area as high as they are up to 360. The height is
 // known once they are laid out: the frame after a change draws at the new height.
-void historyList(app& a, const std::vector<matchRecord>& matches) {
+void historyList(App& a, const std::vector<RecentMatch>& matches) {
   float& height = a.statsPage.historyListHeight;
   const float shown = std::clamp(height, 1.0f, kListMaxHeight);
   ImGui::BeginChild("##historyList", {0, shown}, false, ImGuiWindowFlags_NoBackground);
@@ -138,17 +138,17 @@ void historyList(app& a, const std::vector<matchRecord>& matches) {
 
 }  // namespace
 
-void heroHistoryModal(app& a) {
+void heroHistoryModal(App& a) {
   StatsPageState& v = a.statsPage;
   if (!v.snapshot) v.heroHistoryOpen = false;
   // Every frame passes here: the hero's matches are looked up only while the dialog is open.
-  heroStat hero;
-  std::vector<matchRecord> matches;
+  HeroStat hero;
+  std::vector<RecentMatch> matches;
   bool rowOpen = false;  // Escape closes an open board first, the dialog after
   if (v.heroHistoryOpen) {
     hero = statHeroByID(&*v.snapshot, v.heroHistoryID, locales::currentLanguage());
     matches = heroHistoryMatches(&*v.snapshot, v.heroHistoryID);
-    for (const matchRecord& m : matches) rowOpen = rowOpen || v.expandedMatch == m.start;
+    for (const RecentMatch& m : matches) rowOpen = rowOpen || v.expandedMatch == m.start;
   }
   modalFrame(a, kPopup, &v.heroHistoryOpen,
              {.width = kWidth, .padding = kPadding, .gap = 14, .escapeCloses = !rowOpen},

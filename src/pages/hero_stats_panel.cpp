@@ -27,8 +27,8 @@ constexpr float kRowHeight = 44;
 constexpr float kTile = 36;
 
 // The rows in table order, sorted again only for a new snapshot or a new order.
-const std::vector<int>& heroOrder(app& a, const heroSortOrder& sort) {
-  statsDerived& d = a.statsPage.derived;
+const std::vector<int>& heroOrder(App& a, const HeroSortOrder& sort) {
+  StatsDerived& d = a.statsPage.derived;
   if (d.statsVersion != a.statsPage.version || d.sort != sort) {
     d.heroOrder = sortedHeroOrder(a.statsPage.snapshot->heroes, sort);
     d.statsVersion = a.statsPage.version;
@@ -40,10 +40,10 @@ const std::vector<int>& heroOrder(app& a, const heroSortOrder& sort) {
 std::array<ui::TableColumn, 5> heroColumns() {
   std::array<ui::TableColumn, 5> cols;
   for (size_t i = 0; i < kHeroColumns.size(); ++i) {
-    const heroColumn c = kHeroColumns[i];
+    const HeroColumn c = kHeroColumns[i];
     cols[i].preferDescending = naturalDescending(c);
-    cols[i].alignEnd = c != heroColumn::Name;
-    cols[i].width = c == heroColumn::Name ? 0 : 92;
+    cols[i].alignEnd = c != HeroColumn::Name;
+    cols[i].width = c == HeroColumn::Name ? 0 : 92;
   }
   cols[0].title = msg::ColHero();
   cols[1].title = msg::ColAvgPlace();
@@ -55,7 +55,7 @@ std::array<ui::TableColumn, 5> heroColumns() {
 
 // The hero's tile and name; hovering shades it and turns the name gold, a click opens the
 // hero's history.
-void nameCell(app& a, const heroStat& hero) {
+void nameCell(App& a, const HeroStat& hero) {
   const ui::Theme& th = ui::currentTheme();
   const ImVec2 cell = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
@@ -90,8 +90,8 @@ void nameCell(app& a, const heroStat& hero) {
 
 }  // namespace
 
-void heroStatsPanel(app& a) {
-  const statsSnapshot& s = *a.statsPage.snapshot;
+void heroStatsPanel(App& a) {
+  const StatsSnapshot& s = *a.statsPage.snapshot;
   const ui::Theme& th = ui::currentTheme();
   statsPanel(
       "##heroes", msg::HeroDataTitle(), msg::HeroDataSub(static_cast<int64_t>(s.heroes.size())),
@@ -108,9 +108,9 @@ void heroStatsPanel(app& a) {
           }
           if (table.visible()) {
             const std::vector<int>& order = heroOrder(a, v.heroSort);
-            const listPage page = pageOf(static_cast<int>(order.size()), v.pos.statsHeroPage);
+            const ListPage page = pageOf(static_cast<int>(order.size()), v.pos.statsHeroPage);
             for (int i = page.begin; i < page.end; ++i) {
-              const heroStat& h = s.heroes[static_cast<size_t>(order[static_cast<size_t>(i)])];
+              const HeroStat& h = s.heroes[static_cast<size_t>(order[static_cast<size_t>(i)])];
               table.row(kRowHeight);
               table.cell(0);
               nameCell(a, h);
@@ -126,7 +126,7 @@ void heroStatsPanel(app& a) {
             }
           }
         }
-        const listPage page = pageOf(static_cast<int>(s.heroes.size()), v.pos.statsHeroPage);
+        const ListPage page = pageOf(static_cast<int>(s.heroes.size()), v.pos.statsHeroPage);
         if (page.pages > 1) {
           ImGui::SetCursorPosY(ImGui::GetCursorPosY() - 15);
           if (std::optional<int> to = pager("heroes", page.page, page.pages)) {

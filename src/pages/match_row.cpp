@@ -16,12 +16,12 @@
 namespace mirkle {
 namespace {
 
-struct rowGeometry {
+struct RowGeometry {
   float padY, padX, gap, badge, badgeRadius, time;
   ui::FontRole badgeFont;
 };
-constexpr rowGeometry kRow{9, 6, 14, 40, 10, 96, ui::FontRole::FigureBadge};
-constexpr rowGeometry kCompactRow{9, 2, 12, 34, 9, 88, ui::FontRole::FigureMid};
+constexpr RowGeometry kRow{9, 6, 14, 40, 10, 96, ui::FontRole::FigureBadge};
+constexpr RowGeometry kCompactRow{9, 2, 12, 34, 9, 88, ui::FontRole::FigureMid};
 constexpr float kHeroCell = 190, kHeroTile = 30, kHeroGap = 10;
 constexpr float kHoverSeconds = 0.14f;
 
@@ -32,9 +32,9 @@ void textAt(const std::string& s, float x, float midY, float right, ui::Color co
 
 }  // namespace
 
-void matchRow(app& a, const matchRecord& match, bool withHero, bool compact) {
+void matchRow(App& a, const RecentMatch& match, bool withHero, bool compact) {
   const ui::Theme& th = ui::currentTheme();
-  const rowGeometry& g = compact ? kCompactRow : kRow;
+  const RowGeometry& g = compact ? kCompactRow : kRow;
   const float modeW = matchModeColWidth();
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
@@ -69,7 +69,7 @@ void matchRow(app& a, const matchRecord& match, bool withHero, bool compact) {
   placeBadge(match.place, g.badge, g.badgeFont, g.badgeRadius);
   x += g.badge + g.gap;
   if (withHero) {
-    const heroStat hero = statHeroByID(a.statsPage.snapshot ? &*a.statsPage.snapshot : nullptr,
+    const HeroStat hero = statHeroByID(a.statsPage.snapshot ? &*a.statsPage.snapshot : nullptr,
                                        match.heroID, locales::currentLanguage());
     ImGui::SetCursorScreenPos({x, midY - kHeroTile / 2});
     statHeroFace(a, kHeroTile, hero);

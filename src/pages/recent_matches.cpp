@@ -12,13 +12,13 @@
 
 namespace mirkle {
 
-void recentMatchesPanel(app& a) {
-  const statsSnapshot& s = *a.statsPage.snapshot;
+void recentMatchesPanel(App& a) {
+  const StatsSnapshot& s = *a.statsPage.snapshot;
   const std::string updated = absl::FormatTime("%H:%M", s.updated, absl::LocalTimeZone());
   statsPanel("##recent", msg::RecentMatchesTitle(),
              msg::RecentMatchesSub(static_cast<int64_t>(s.matches.size()), updated), [&] {
                ui::Column column({.gap = 4});
-               const listPage page =
+               const ListPage page =
                    pageOf(static_cast<int>(s.matches.size()), a.statsPage.pos.statsMatchPage);
                for (int i = page.begin; i < page.end; ++i) {
                  if (i > page.begin) ui::divider();

@@ -17,8 +17,8 @@ namespace {
 constexpr float kButtonGap = 8;
 
 // Which game folder the scan watches, and the way to choose another.
-void watchedFolder(app& a) {
-  const logScanStatus status = a.logScan->Snapshot();
+void watchedFolder(App& a) {
+  const LogScanStatus status = a.logScan->snapshot();
   const bool watching = status.state == kScanWatching;
   smallText(watching ? msg::RecordsWatching(shownFolder(status.dir)) : msg::RecordsNotFound(),
             ui::currentTheme().TextMuted);
@@ -27,8 +27,8 @@ void watchedFolder(app& a) {
   }
 }
 
-void logImportProgress(const app& a) {
-  const logImportRun& run = a.logImport;
+void logImportProgress(const App& a) {
+  const LogImportRun& run = a.logImport;
   ui::progressBar("##logImport", run.total > 0
                                      ? static_cast<float>(run.done) / static_cast<float>(run.total)
                                      : -1.0f);
@@ -37,7 +37,7 @@ void logImportProgress(const app& a) {
 
 }  // namespace
 
-void recordsCard(app& a) {
+void recordsPanel(App& a) {
   const ui::Theme& th = ui::currentTheme();
   ui::card("##records", msg::RecordsTitle(), [&] {
     ui::Column column({.padding = {}, .gap = 10});

@@ -26,9 +26,9 @@ constexpr float kDuoGap = 12;
 constexpr float kTrackHeight = 16;
 constexpr float kTrackRadius = 5;
 
-void placeTrendPanel(app& a, float minHeight) {
-  const statsSnapshot& s = *a.statsPage.snapshot;
-  const std::vector<placePoint>& trend = s.placeTrend;
+void placeTrendPanel(App& a, float minHeight) {
+  const StatsSnapshot& s = *a.statsPage.snapshot;
+  const std::vector<PlacePoint>& trend = s.placeTrend;
   const ui::Theme& th = ui::currentTheme();
   if (trend.size() < 2) {
     // One placed day is a game on the page but no line yet: say what the chart waits for.
@@ -52,12 +52,12 @@ void placeTrendPanel(app& a, float minHeight) {
         std::vector<ui::ChartTick> yTicks;
         for (int p = 1; p <= 8; ++p) yTicks.push_back({placeChartY(p), std::to_string(p)});
         std::vector<ui::ChartTick> xTicks;
-        for (const trendTick& t : trendAxisTicks(n)) xTicks.push_back({t.x, trend[t.index].label});
+        for (const TrendTick& t : trendAxisTicks(n)) xTicks.push_back({t.x, trend[t.index].label});
         const ui::LineChartLook look{.height = 200, .line = kGoldText.now()};
         int& sel = a.statsPage.pos.statSel;
         if (std::optional<ui::ChartPoint> p =
                 ui::lineChart("placeTrend", points, yTicks, xTicks, look, &sel)) {
-          const placePoint& pt = trend[static_cast<size_t>(sel)];
+          const PlacePoint& pt = trend[static_cast<size_t>(sel)];
           ui::pointTooltip(
               *p, absl::StrFormat("%s · %.1f (%s)", pt.label, pt.avg, msg::GamesCount(pt.games)));
         }
@@ -65,8 +65,8 @@ void placeTrendPanel(app& a, float minHeight) {
       minHeight);
 }
 
-void placeDistPanel(app& a, float minHeight) {
-  const statsSnapshot& s = *a.statsPage.snapshot;
+void placeDistPanel(App& a, float minHeight) {
+  const StatsSnapshot& s = *a.statsPage.snapshot;
   const ui::Theme& th = ui::currentTheme();
   statsPanel(
       "##dist", msg::PlaceDistTitle(), msg::PlaceDistSub(s.windowDays, s.placedCount),
@@ -109,7 +109,7 @@ void placeDistPanel(app& a, float minHeight) {
 
 }  // namespace
 
-void statsDuo(app& a, bool wide) {
+void statsDuo(App& a, bool wide) {
   if (!wide) {
     ui::Column column({.gap = kDuoGap});
     placeTrendPanel(a, 0);
@@ -120,7 +120,7 @@ void statsDuo(app& a, bool wide) {
   // measured anew for each snapshot and width.
   const float avail = ImGui::GetContentRegionAvail().x - kDuoGap;
   const float trendW = std::floor(avail * 16 / 26);
-  statsDuoFit& fit = a.statsPage.duoFit;
+  StatsDuoFit& fit = a.statsPage.duoFit;
   if (fit.statsVersion != a.statsPage.version || fit.width != avail) {
     fit = {a.statsPage.version, avail, 0};
   }

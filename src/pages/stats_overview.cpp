@@ -61,7 +61,7 @@ void avatar(const std::string& battletag) {
   dl->AddText(font, px, {centre.x - ts.x / 2, centre.y - ts.y / 2}, kAvatarText, letter.c_str());
 }
 
-void accountSelect(app& a, float width) {
+void accountSelect(App& a, float width) {
   int chosen = 0;
   for (size_t i = 0; i < a.statsPage.accounts.size(); ++i) {
     if (a.statsPage.accounts[i] == a.statsPage.account) chosen = static_cast<int>(i);
@@ -73,7 +73,7 @@ void accountSelect(app& a, float width) {
   }
 }
 
-void statCardView(const statCard& c, float width) {
+void statCardView(const FigureTile& c, float width) {
   const ui::Theme& th = ui::currentTheme();
   ui::Column box({.maxWidth = width});
   ui::panelBox(c.label.c_str(), {.padding = ui::Insets::symmetric(16, 14), .gap = 5}, [&] {
@@ -114,7 +114,7 @@ void statCardView(const statCard& c, float width) {
 
 }  // namespace
 
-void statsRangeRow(app& a) {
+void statsRangeRow(App& a) {
   const std::vector<std::string> labels = {msg::Range7(), msg::Range30(), msg::Range90()};
   float labelW = 0, labelH = 0;
   {
@@ -139,9 +139,9 @@ void statsRangeRow(app& a) {
   if (changed) setStatsRange(a, index);
 }
 
-void statsBanner(app& a) {
+void statsBanner(App& a) {
   const ui::Theme& th = ui::currentTheme();
-  const statsSnapshot& s = *a.statsPage.snapshot;
+  const StatsSnapshot& s = *a.statsPage.snapshot;
   ui::panelBox("##banner", {.padding = ui::Insets::symmetric(24, 20), .gap = 0, .radius = 14}, [&] {
     const ImVec2 start = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
@@ -189,8 +189,8 @@ void statsBanner(app& a) {
   });
 }
 
-void statsCardsRow(app& a, bool wide) {
-  const std::vector<statCard>& cards = a.statsPage.snapshot->cards;
+void statsCardsRow(App& a, bool wide) {
+  const std::vector<FigureTile>& cards = a.statsPage.snapshot->cards;
   const int perRow = wide ? 4 : 2;
   const float avail = ImGui::GetContentRegionAvail().x;
   const float w = std::max(kCardMinWidth, (avail - kCardGap * static_cast<float>(perRow - 1)) /

@@ -17,12 +17,12 @@ namespace {
 
 constexpr float kButtonGap = 8;
 
-void goToDataPage(app& a) {
+void goToDataPage(App& a) {
   if (ui::plainButton(msg::StatsEmptyGo().c_str())) a.router.push("/data");
 }
 
-void logConsentCard(app& a) {
-  stateFrame("##logConsent", msg::LogConsentTitle(), [&] {
+void logConsentCard(App& a) {
+  statePanel("##logConsent", msg::LogConsentTitle(), [&] {
     ui::Column column({.padding = {}, .gap = 10});
     stateIcon(ui::Icon::Stats);
     smallText(msg::LogConsentBody(), ui::currentTheme().TextMuted);
@@ -36,9 +36,9 @@ void logConsentCard(app& a) {
   });
 }
 
-void logScanWaitCard(app& a) {
-  const logScanStatus status = a.logScan ? a.logScan->Snapshot() : logScanStatus{};
-  stateFrame("##logScanWait", msg::LogScanTitle(), [&] {
+void logScanWaitCard(App& a) {
+  const LogScanStatus status = a.logScan ? a.logScan->snapshot() : LogScanStatus{};
+  statePanel("##logScanWait", msg::LogScanTitle(), [&] {
     ui::Column column({.padding = {}, .gap = 10});
     stateIcon(ui::Icon::Stats);
     const bool watching = status.state == kScanWatching;
@@ -54,7 +54,7 @@ void logScanWaitCard(app& a) {
   });
 }
 
-void statistics(app& a) {
+void statistics(App& a) {
   const bool wide = statsWide(ImGui::GetIO().DisplaySize.x, a.sidebarW, a.sidebarCollapsed);
   ImGui::BeginChild("##statsScroll", {0, 0}, false, ImGuiWindowFlags_NoBackground);
   {
@@ -72,7 +72,7 @@ void statistics(app& a) {
 
 }  // namespace
 
-void statsPage(app& a) {
+void statsPage(App& a) {
   if (a.statsPage.snapshot) {
     statistics(a);
     return;

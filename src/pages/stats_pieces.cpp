@@ -47,8 +47,8 @@ void diagonalGradient(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, ui::
 }
 
 // Board minions by card id, plain and golden, rebuilt when the package changes.
-const Minion* boardMinion(app& a, std::string_view id, bool* golden) {
-  statsDerived& d = a.statsPage.derived;
+const Minion* boardMinion(App& a, std::string_view id, bool* golden) {
+  StatsDerived& d = a.statsPage.derived;
   if (d.cardsVersion != a.cardsVersion) {
     d.minions.clear();
     for (const Minion& m : a.cards.pool) {
@@ -68,7 +68,7 @@ const Minion* boardMinion(app& a, std::string_view id, bool* golden) {
   return it->second;
 }
 
-void boardThumb(app& a, const std::string& id, ImVec2 min) {
+void boardThumb(App& a, const std::string& id, ImVec2 min) {
   const ui::Theme& th = ui::currentTheme();
   bool golden = false;
   const Minion* minion = boardMinion(a, id, &golden);
@@ -92,7 +92,7 @@ void boardThumb(app& a, const std::string& id, ImVec2 min) {
                 wrap);
     return;
   }
-  const cardRef card = minionRef(*minion);
+  const CardRef card = minionRef(*minion);
   const CardHover hover = cardFrameHover(hoverID, hovered);
   liftFrame(hover, frameMin, frameMax);
   drawCardFrame(dl, card, a.bitmaps, frameMin, frameMax, hover);
@@ -147,7 +147,7 @@ void statsPanel(const char* id, const std::string& title, const std::string& sub
   });
 }
 
-void statHeroFace(app& a, float size, const heroStat& hero) {
+void statHeroFace(App& a, float size, const HeroStat& hero) {
   const ImVec2 min = ImGui::GetCursorScreenPos();
   ImGui::Dummy({size, size});
   const ImVec2 max{min.x + size, min.y + size};
@@ -172,7 +172,7 @@ void statHeroFace(app& a, float size, const heroStat& hero) {
 }
 
 void placeBadge(int place, float size, ui::FontRole font, float radius) {
-  const placeColors c = placeBadgeColors(place, ui::currentTheme().dark);
+  const PlaceColors c = placeBadgeColors(place, ui::currentTheme().dark);
   const ImVec2 min = ImGui::GetCursorScreenPos();
   ImGui::Dummy({size, size});
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -190,7 +190,7 @@ void tribeChips(const std::vector<std::string>& tribes, ui::Color background) {
   const float h = chipHeight();
   ui::Flow flow(6, 6);
   for (const std::string& key : tribes) {
-    const raceMeta race = raceByKey(key);
+    const RaceMeta race = raceByKey(key);
     const std::string label = race.label(language);
     const float w = chipWidth(label);
     flow.next({w, h});
@@ -268,7 +268,7 @@ std::optional<int> pager(const char* id, int page, int pages) {
   return to;
 }
 
-void finalBoard(app& a, const matchRecord& match) {
+void finalBoard(App& a, const RecentMatch& match) {
   const ui::Theme& th = ui::currentTheme();
   {
     ui::FontScope font(ui::FontRole::Caption);
@@ -288,7 +288,7 @@ void finalBoard(app& a, const matchRecord& match) {
   }
 }
 
-float finalBoardHeight(const matchRecord& match, float width) {
+float finalBoardHeight(const RecentMatch& match, float width) {
   float title = 0;
   {
     ui::FontScope font(ui::FontRole::Caption);
@@ -302,7 +302,7 @@ float finalBoardHeight(const matchRecord& match, float width) {
   return title + ui::flowHeight(widths, kBoardThumbH, width, kBoardGap, kBoardGap);
 }
 
-void toggleFinalBoard(app& a, const matchRecord& match, bool clicked, bool focused, bool keyboard) {
+void toggleFinalBoard(App& a, const RecentMatch& match, bool clicked, bool focused, bool keyboard) {
   absl::Time& open = a.statsPage.expandedMatch;
   const bool isOpen = open == match.start;
   const bool key = keyboard && focused &&

@@ -28,7 +28,7 @@ void statsPanel(const char* id, const std::string& title, const std::string& sub
 
 // The hero's tile, `size` square: the portrait when the bitmap store has it (asked for here),
 // else the hero's gradient with the name's first character.
-void statHeroFace(app& a, float size, const heroStat& hero);
+void statHeroFace(App& a, float size, const HeroStat& hero);
 
 // A rounded square badge with the place in the place's colours.
 void placeBadge(int place, float size, ui::FontRole font, float radius);
@@ -52,20 +52,20 @@ std::optional<int> pager(const char* id, int page, int pages);
 // tribe chips, mode and time; hovering shades it, and a click or Enter toggles its final board
 // below it. `compact` is the history dialog's smaller form. Registers as
 // "match:<time>:<hero id>".
-void matchRow(app& a, const matchRecord& match, bool withHero, bool compact);
+void matchRow(App& a, const RecentMatch& match, bool withHero, bool compact);
 
 // Between the final board's title and its thumbnails.
 inline constexpr float kBoardTitleGap = 6;
 
 // A match's final board: one framed thumbnail per minion in board order, golden ones marked,
 // each with the card's detail on hover; a minion missing from the package shows its id.
-void finalBoard(app& a, const matchRecord& match);
+void finalBoard(App& a, const RecentMatch& match);
 // The height `finalBoard` takes in a region `width` wide.
-float finalBoardHeight(const matchRecord& match, float width);
+float finalBoardHeight(const RecentMatch& match, float width);
 
 // Toggles the final board of `match` when the row was clicked or, focused, took Enter or Space;
 // Escape closes it. Keys count only where the keyboard is (`keyboard`): a row behind the
 // history dialog keeps its board.
-void toggleFinalBoard(app& a, const matchRecord& match, bool clicked, bool focused, bool keyboard);
+void toggleFinalBoard(App& a, const RecentMatch& match, bool clicked, bool focused, bool keyboard);
 
 }  // namespace mirkle

@@ -20,9 +20,9 @@ std::string_view stripGoldenSuffix(std::string_view id) {
 // The tribes of the pool's minions, each tribe key interned once, so that collecting a board's
 // tribes in order of first appearance is index work rather than string comparisons. It lives
 // beside its one caller, where the compiler inlines its lookups into the loop over the matches.
-class poolTribes {
+class PoolTribes {
  public:
-  explicit poolTribes(std::span<const Minion> pool) {
+  explicit PoolTribes(std::span<const Minion> pool) {
     absl::flat_hash_map<std::string_view, uint32_t> index;
     byID_.reserve(pool.size());
     for (const Minion& mn : pool) {
@@ -32,7 +32,7 @@ class poolTribes {
         if (added) names_.push_back(race);
         list_.push_back(it->second);
       }
-      const span tribes{begin, static_cast<uint32_t>(list_.size())};
+      const Span tribes{begin, static_cast<uint32_t>(list_.size())};
       byID_.try_emplace(hashKey(mn.ID), tribes);
       // The game names a golden copy by its own card id.
       if (mn.Golden && !mn.Golden->ID.empty()) byID_.try_emplace(hashKey(mn.Golden->ID), tribes);
@@ -61,13 +61,13 @@ class poolTribes {
   std::string_view name(uint32_t t) const { return names_[t]; }
 
  private:
-  struct span {
+  struct Span {
     uint32_t begin = 0;
     uint32_t end = 0;
   };
   std::vector<std::string_view> names_;
   std::vector<uint32_t> list_;
-  absl::flat_hash_map<absl::string_view, span> byID_;
+  absl::flat_hash_map<absl::string_view, Span> byID_;
   std::vector<bool> seen_;  // all false between calls
 };
 
@@ -90,22 +90,22 @@ std::string minuteLabel(absl::CivilMinute m) {
   return out;
 }
 
-MatchMode modeOf(const bgMatch& m) {
+MatchMode modeOf(const Match& m) {
   if (m.friendly) return MatchMode::Friendly;
   return m.duos ? MatchMode::Duos : MatchMode::Solo;
 }
 
 }  // namespace
 
-std::vector<matchRecord> recentMatches(const StatsTally& t, std::span<const Minion> pool) {
-  std::vector<matchRecord> out;
+std::vector<RecentMatch> recentMatches(const StatsTally& t, std::span<const Minion> pool) {
+  std::vector<RecentMatch> out;
   if (t.matches.empty()) return out;
-  poolTribes tribes(pool);
+  PoolTribes tribes(pool);
   std::vector<uint32_t> found;
   out.reserve(t.matches.size());
   for (auto w = t.matches.rbegin(); w != t.matches.rend(); ++w) {
-    const bgMatch& m = *w->match;
-    matchRecord r{.place = m.place,
+    const Match& m = *w->match;
+    RecentMatch r{.place = m.place,
                   .heroID = std::string(w->heroKey),
                   .mode = modeOf(m),
                   .time = minuteLabel(w->local),

@@ -40,26 +40,26 @@ std::vector<float> normalizeSpark(const std::vector<double>& values) {
   return out;
 }
 
-statPlayer playerBanner(const StatsTally& t, std::string_view language) {
-  statPlayer p{.battletag = t.playerName.empty() ? formatMessage(language, "unknownPlayer")
+StatPlayer playerBanner(const StatsTally& t, std::string_view language) {
+  StatPlayer p{.battletag = t.playerName.empty() ? formatMessage(language, "unknownPlayer")
                                                  : std::string(t.playerName),
                .rankLabel = formatMessage(language, "labelBattlegrounds")};
-  for (const dayAgg& day : t.byDay) p.activeDays += day.games > 0;
+  for (const DayAgg& day : t.byDay) p.activeDays += day.games > 0;
   p.activeDays += t.futureDays;
   return p;
 }
 
 // The trend has the days with a placed match; the sparklines every day with a match, where a
 // day of friendly matches only has the average 0.
-std::vector<placePoint> trendAndSparks(const StatsTally& t, SparkValues& sparks) {
-  std::vector<placePoint> trend;
+std::vector<PlacePoint> trendAndSparks(const StatsTally& t, SparkValues& sparks) {
+  std::vector<PlacePoint> trend;
   for (size_t i = 0; i < t.byDay.size(); ++i) {
-    const dayAgg& day = t.byDay[i];
+    const DayAgg& day = t.byDay[i];
     if (day.games == 0) continue;
     const double avg = day.placed.avg();
     if (day.placed.count > 0) {
       trend.push_back(
-          placePoint{dayLabel(t.firstDay + static_cast<int64_t>(i)), avg, day.placed.count});
+          PlacePoint{dayLabel(t.firstDay + static_cast<int64_t>(i)), avg, day.placed.count});
     }
     sparks[static_cast<size_t>(StatFigure::Games)].push_back(day.games);
     sparks[static_cast<size_t>(StatFigure::AvgPlace)].push_back(-avg);  // up is better
@@ -69,9 +69,9 @@ std::vector<placePoint> trendAndSparks(const StatsTally& t, SparkValues& sparks)
   return trend;
 }
 
-void placesDistribution(const StatsTally& t, statsSnapshot& snap) {
+void placesDistribution(const StatsTally& t, StatsSnapshot& snap) {
   for (const WindowMatch& w : t.matches) {
-    const bgMatch& m = *w.match;
+    const Match& m = *w.match;
     if (m.friendly || m.place < 1 || m.place > 8) continue;
     ++snap.places[static_cast<size_t>(m.place - 1)];
     ++snap.placedCount;
@@ -79,7 +79,7 @@ void placesDistribution(const StatsTally& t, statsSnapshot& snap) {
 }
 
 // Against the previous window when both have placed matches, else the all-time average.
-void averagePlaceFoot(const StatsTally& t, std::string_view language, statCard& card) {
+void averagePlaceFoot(const StatsTally& t, std::string_view language, FigureTile& card) {
   if (t.window.count == 0 || t.previous.count == 0) {
     card.foot = formatMessage(language, "footAllAvg", {{"avg", oneDecimal(t.allTime.avg())}});
     return;
@@ -99,46 +99,46 @@ void averagePlaceFoot(const StatsTally& t, std::string_view language, statCard& 
   }
 }
 
-std::vector<statCard> figureCards(const StatsTally& t, const SparkValues& sparks,
+std::vector<FigureTile> figureCards(const StatsTally& t, const SparkValues& sparks,
                                   std::string_view language) {
-  statCard games{.figure = StatFigure::Games,
+  FigureTile games{.figure = StatFigure::Games,
                  .label = formatMessage(language, "statGames"),
                  .value = formatInt(static_cast<int64_t>(t.matches.size())),
                  .foot = formatMessage(language, "footAllGames", {{"count", t.allGames}})};
-  statCard avg{.figure = StatFigure::AvgPlace,
+  FigureTile avg{.figure = StatFigure::AvgPlace,
                .label = formatMessage(language, "statAvgPlace"),
                .value = oneDecimal(t.window.avg()),
                .unit = formatMessage(language, "avgPlaceUnit")};
   averagePlaceFoot(t, language, avg);
-  statCard wins{
+  FigureTile wins{
       .figure = StatFigure::Wins,
       .label = formatMessage(language, "statWins"),
       .value = formatInt(t.window.wins),
       .foot = formatMessage(language, "footAllTimes", {{"count", int64_t{t.allTime.wins}}})};
-  statCard top4{
+  FigureTile top4{
       .figure = StatFigure::Top4,
       .label = formatMessage(language, "statTop4"),
       .value = formatInt(t.window.top4),
       .foot = formatMessage(language, "footAllTimes", {{"count", int64_t{t.allTime.top4}}})};
-  std::vector<statCard> cards = {std::move(games), std::move(avg), std::move(wins),
+  std::vector<FigureTile> cards = {std::move(games), std::move(avg), std::move(wins),
                                  std::move(top4)};
-  for (statCard& c : cards) c.spark = normalizeSpark(sparks[static_cast<size_t>(c.figure)]);
+  for (FigureTile& c : cards) c.spark = normalizeSpark(sparks[static_cast<size_t>(c.figure)]);
   return cards;
 }
 
 // Most games first; equal counts stay in order of first placed match.
-std::vector<heroStat> heroStats(const StatsTally& t, std::span<const Hero> heroes,
+std::vector<HeroStat> heroStats(const StatsTally& t, std::span<const Hero> heroes,
                                 std::string_view language) {
-  std::vector<heroStat> out;
+  std::vector<HeroStat> out;
   if (t.heroes.empty()) return out;
   absl::flat_hash_map<std::string_view, std::string_view> names;
   names.reserve(heroes.size());
   for (const Hero& h : heroes) names.try_emplace(h.ID, h.Name);
   const std::string unknown = formatMessage(language, "unknownHero");
   out.reserve(t.heroes.size());
-  for (const heroAgg& h : t.heroes) {
+  for (const HeroAgg& h : t.heroes) {
     auto name = names.find(h.key);
-    out.push_back(heroStat{.id = std::string(h.key),
+    out.push_back(HeroStat{.id = std::string(h.key),
                            .name = name != names.end() ? std::string(name->second) : unknown,
                            .games = h.games,
                            .avg = h.placed.avg(),
@@ -147,15 +147,15 @@ std::vector<heroStat> heroStats(const StatsTally& t, std::span<const Hero> heroe
                            .grad = heroGradIndex(h.key)});
   }
   std::stable_sort(out.begin(), out.end(),
-                   [](const heroStat& a, const heroStat& b) { return a.games > b.games; });
+                   [](const HeroStat& a, const HeroStat& b) { return a.games > b.games; });
   return out;
 }
 
 }  // namespace
 
-statsSnapshot buildStatsSnapshot(const SnapshotInputs& in) {
+StatsSnapshot buildStatsSnapshot(const SnapshotInputs& in) {
   const StatsTally t = countMatches(in);
-  statsSnapshot snap;
+  StatsSnapshot snap;
   snap.windowDays = t.days;
   snap.updated = in.now;
   snap.player = playerBanner(t, in.language);

@@ -10,22 +10,22 @@ namespace mirkle {
 
 using locales::formatMessage;
 
-heroStat statHeroByID(const statsSnapshot* snapshot, std::string_view id,
+HeroStat statHeroByID(const StatsSnapshot* snapshot, std::string_view id,
                       std::string_view language) {
   if (snapshot != nullptr) {
-    for (const heroStat& h : snapshot->heroes) {
+    for (const HeroStat& h : snapshot->heroes) {
       if (h.id == id) return h;
     }
   }
-  return heroStat{.id = std::string(id),
+  return HeroStat{.id = std::string(id),
                   .name = formatMessage(language, "unknownHero"),
                   .grad = heroGradIndex(id)};
 }
 
-std::vector<matchRecord> heroHistoryMatches(const statsSnapshot* snapshot, std::string_view id) {
-  std::vector<matchRecord> out;
+std::vector<RecentMatch> heroHistoryMatches(const StatsSnapshot* snapshot, std::string_view id) {
+  std::vector<RecentMatch> out;
   if (snapshot == nullptr) return out;
-  for (const matchRecord& r : snapshot->matches) {
+  for (const RecentMatch& r : snapshot->matches) {
     if (r.heroID == id && r.mode != MatchMode::Friendly) out.push_back(r);
   }
   return out;
@@ -60,7 +60,7 @@ std::string prevWindowLabel(int days, std::string_view language) {
   return formatMessage(language, "windowPeriod");
 }
 
-std::vector<std::string> accountList(const std::vector<bgMatch>& matches) {
+std::vector<std::string> accountList(const std::vector<Match>& matches) {
   const std::vector<size_t> order = byStart(matches);
   std::vector<std::string> out;
   absl::flat_hash_set<std::string_view> seen;
@@ -71,12 +71,12 @@ std::vector<std::string> accountList(const std::vector<bgMatch>& matches) {
   return out;
 }
 
-std::vector<bgMatch> statsMatches(const std::vector<bgMatch>& matches,
+std::vector<Match> statsMatches(const std::vector<Match>& matches,
                                   const std::vector<std::string>& accounts,
                                   std::string_view account) {
   if (accounts.size() <= 1) return matches;
-  std::vector<bgMatch> out;
-  for (const bgMatch& m : matches) {
+  std::vector<Match> out;
+  for (const Match& m : matches) {
     if (m.account == account) out.push_back(m);
   }
   return out;
@@ -100,10 +100,10 @@ int sanitizeStatsRange(int days) {
              : kDefaultStatsRange;
 }
 
-statsRefresh computeStatsRefresh(const statsSources& sources) {
-  statsRefresh out;
-  static const std::vector<bgMatch> kNoMatches;
-  const std::vector<bgMatch>& all = sources.matches ? *sources.matches : kNoMatches;
+StatsRefresh computeStatsRefresh(const StatsSources& sources) {
+  StatsRefresh out;
+  static const std::vector<Match> kNoMatches;
+  const std::vector<Match>& all = sources.matches ? *sources.matches : kNoMatches;
   if (all.empty()) return out;
 
   out.accounts = accountList(all);
@@ -122,9 +122,9 @@ statsRefresh computeStatsRefresh(const statsSources& sources) {
   }
 
   // One account or none: no copy of the list.
-  std::vector<bgMatch> filtered;
+  std::vector<Match> filtered;
   if (out.accounts.size() > 1) filtered = statsMatches(all, out.accounts, out.account);
-  const std::vector<bgMatch>& counted = out.accounts.size() > 1 ? filtered : all;
+  const std::vector<Match>& counted = out.accounts.size() > 1 ? filtered : all;
 
   out.stats = buildStatsSnapshot({
       .matches = counted,

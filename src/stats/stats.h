@@ -26,12 +26,12 @@ inline constexpr int kDefaultStatsRange = 30;
 inline constexpr int kMaxStatsWindow = 36525;
 
 // The banner.
-struct statPlayer {
+struct StatPlayer {
   std::string battletag{};
   std::string rankLabel{};
   int activeDays = 0;  // days of the window with at least one match
 
-  friend bool operator==(const statPlayer&, const statPlayer&) = default;
+  friend bool operator==(const StatPlayer&, const StatPlayer&) = default;
 };
 
 // The four figure cards, in their order on the page.
@@ -41,7 +41,7 @@ enum class StatFigure { Games, AvgPlace, Wins, Top4 };
 enum class FootTrend { Neutral, Better, Worse };
 
 // One of the four figure cards.
-struct statCard {
+struct FigureTile {
   StatFigure figure = StatFigure::Games;
   std::string label{};
   std::string value{};
@@ -50,22 +50,22 @@ struct statCard {
   FootTrend footTrend = FootTrend::Neutral;
   std::vector<float> spark{};  // values in 0..1, oldest day first; empty: no sparkline
 
-  friend bool operator==(const statCard&, const statCard&) = default;
+  friend bool operator==(const FigureTile&, const FigureTile&) = default;
 };
 
 // One day of the placement trend.
-struct placePoint {
+struct PlacePoint {
   std::string label{};  // "M/D" without leading zeros
   double avg = 0;       // the day's average place
   int games = 0;        // placed matches that day
 
-  friend bool operator==(const placePoint&, const placePoint&) = default;
+  friend bool operator==(const PlacePoint&, const PlacePoint&) = default;
 };
 
 // How many gradients a hero's tile is drawn with; the page holds their colours.
 inline constexpr int kHeroGradCount = 12;
 
-struct heroStat {
+struct HeroStat {
   std::string id{};
   std::string name{};
   int games = 0;
@@ -74,13 +74,13 @@ struct heroStat {
   int top4 = 0;
   int grad = 0;  // the tile's gradient, 0 to kHeroGradCount - 1: heroGradIndex(id)
 
-  friend bool operator==(const heroStat&, const heroStat&) = default;
+  friend bool operator==(const HeroStat&, const HeroStat&) = default;
 };
 
 enum class MatchMode { Solo, Duos, Friendly };
 
 // A row of the recent matches.
-struct matchRecord {
+struct RecentMatch {
   int place = 0;  // 0: none
   std::string heroID{};
   std::vector<std::string> tribes{};
@@ -89,25 +89,25 @@ struct matchRecord {
   std::vector<std::string> boardIDs{};  // the final board in board order; golden ones end in "_G"
   absl::Time start{};                   // identifies the match across rebuilds
 
-  friend bool operator==(const matchRecord&, const matchRecord&) = default;
+  friend bool operator==(const RecentMatch&, const RecentMatch&) = default;
 };
 
-struct statsSnapshot {
+struct StatsSnapshot {
   int windowDays = kDefaultStatsRange;
-  statPlayer player;
-  std::vector<statCard> cards;  // one per StatFigure, in its order
-  std::vector<placePoint> placeTrend;
+  StatPlayer player;
+  std::vector<FigureTile> cards;  // one per StatFigure, in its order
+  std::vector<PlacePoint> placeTrend;
   std::array<int, 8> places{};  // [p - 1]: window matches finished in place p
   int placedCount = 0;
-  std::vector<heroStat> heroes;      // most games first
-  std::vector<matchRecord> matches;  // the window's matches, newest first
+  std::vector<HeroStat> heroes;      // most games first
+  std::vector<RecentMatch> matches;  // the window's matches, newest first
   absl::Time updated;
 };
 
-// What a snapshot is built from. Unlike `statsSources` these are already chosen: one account's
+// What a snapshot is built from. Unlike `StatsSources` these are already chosen: one account's
 // matches, one hero list and its skins.
 struct SnapshotInputs {
-  std::span<const bgMatch> matches{};
+  std::span<const Match> matches{};
   std::span<const Minion> pool{};  // gives the tribes of a board
   std::span<const Hero> heroes{};  // the names and database ids of heroes
   // A skin's database id (decimal text) to its base hero's card id, so that a skin counts under
@@ -125,15 +125,15 @@ struct SnapshotInputs {
 };
 
 // The snapshot of `in.matches`.
-statsSnapshot buildStatsSnapshot(const SnapshotInputs& in);
+StatsSnapshot buildStatsSnapshot(const SnapshotInputs& in);
 
 // The snapshot's hero with this card id; without one (or without a snapshot) a hero of that id
 // named "Unknown Hero" with zero counts and the id's gradient.
-heroStat statHeroByID(const statsSnapshot* snapshot, std::string_view id,
+HeroStat statHeroByID(const StatsSnapshot* snapshot, std::string_view id,
                       std::string_view language);
 
 // The snapshot's recent matches of this hero that are not friendly, newest first.
-std::vector<matchRecord> heroHistoryMatches(const statsSnapshot* snapshot, std::string_view id);
+std::vector<RecentMatch> heroHistoryMatches(const StatsSnapshot* snapshot, std::string_view id);
 
 // Which gradient a hero's tile has: the id's FNV-1a hash modulo kHeroGradCount, so that a hero
 // keeps its tile wherever it is drawn.
@@ -147,11 +147,11 @@ std::string formatInt(int64_t n);
 std::string prevWindowLabel(int days, std::string_view language);
 
 // The distinct non-empty accounts of `matches`, the most recently played first.
-std::vector<std::string> accountList(const std::vector<bgMatch>& matches);
+std::vector<std::string> accountList(const std::vector<Match>& matches);
 
 // The matches the stats count: with more than one account in `accounts` only those of
 // `account`; otherwise all, those without an account too.
-std::vector<bgMatch> statsMatches(const std::vector<bgMatch>& matches,
+std::vector<Match> statsMatches(const std::vector<Match>& matches,
                                   const std::vector<std::string>& accounts,
                                   std::string_view account);
 
@@ -163,8 +163,8 @@ int statsRangeDays(int index);
 int sanitizeStatsRange(int days);
 
 // Everything a refresh of the stats needs, passed in rather than read from the application.
-struct statsSources {
-  const std::vector<bgMatch>* matches = nullptr;  // every known match
+struct StatsSources {
+  const std::vector<Match>* matches = nullptr;  // every known match
   std::string account{};                          // the account shown until now
   int rangeDays = kDefaultStatsRange;
   const std::vector<Minion>* pool = nullptr;
@@ -176,8 +176,8 @@ struct statsSources {
 };
 
 // What a refresh stores: no snapshot when there are no matches.
-struct statsRefresh {
-  std::optional<statsSnapshot> stats;
+struct StatsRefresh {
+  std::optional<StatsSnapshot> stats;
   std::vector<std::string> accounts;
   std::string account;
 };
@@ -185,6 +185,6 @@ struct statsRefresh {
 // The pure part of refreshing the stats: the accounts, the chosen account (kept while it is
 // still among them, else the most recent one), that account's matches, and their snapshot
 // with the chosen account as its battle tag.
-statsRefresh computeStatsRefresh(const statsSources& sources);
+StatsRefresh computeStatsRefresh(const StatsSources& sources);
 
 }  // namespace mirkle

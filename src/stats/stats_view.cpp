@@ -12,8 +12,8 @@ bool statsWide(float windowWidth, float sidebarWidth, bool sidebarCollapsed) {
   return windowWidth - sidebar - kDivider - kPagePadding >= kWideContent;
 }
 
-listPage pageOf(int rows, int requested, int perPage) {
-  listPage p;
+ListPage pageOf(int rows, int requested, int perPage) {
+  ListPage p;
   rows = std::max(rows, 0);
   p.pages = std::max(1, (rows + perPage - 1) / perPage);
   p.page = std::clamp(requested, 0, p.pages - 1);
@@ -22,41 +22,41 @@ listPage pageOf(int rows, int requested, int perPage) {
   return p;
 }
 
-bool naturalDescending(heroColumn column) {
-  return column != heroColumn::Name && column != heroColumn::Avg;
+bool naturalDescending(HeroColumn column) {
+  return column != HeroColumn::Name && column != HeroColumn::Avg;
 }
 
-std::vector<int> sortedHeroOrder(const std::vector<heroStat>& heroes, heroSortOrder order) {
+std::vector<int> sortedHeroOrder(const std::vector<HeroStat>& heroes, HeroSortOrder order) {
   std::vector<int> rows(heroes.size());
   std::iota(rows.begin(), rows.end(), 0);
   auto sortBy = [&](auto field) {
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-      const heroStat& ha = heroes[static_cast<size_t>(a)];
-      const heroStat& hb = heroes[static_cast<size_t>(b)];
+      const HeroStat& ha = heroes[static_cast<size_t>(a)];
+      const HeroStat& hb = heroes[static_cast<size_t>(b)];
       return order.descending ? field(hb) < field(ha) : field(ha) < field(hb);
     });
   };
   switch (order.column) {
-    case heroColumn::Name:
-      sortBy([](const heroStat& h) -> const std::string& { return h.name; });
+    case HeroColumn::Name:
+      sortBy([](const HeroStat& h) -> const std::string& { return h.name; });
       break;
-    case heroColumn::Avg:
-      sortBy([](const heroStat& h) { return h.avg; });
+    case HeroColumn::Avg:
+      sortBy([](const HeroStat& h) { return h.avg; });
       break;
-    case heroColumn::Games:
-      sortBy([](const heroStat& h) { return h.games; });
+    case HeroColumn::Games:
+      sortBy([](const HeroStat& h) { return h.games; });
       break;
-    case heroColumn::Wins:
-      sortBy([](const heroStat& h) { return h.wins; });
+    case HeroColumn::Wins:
+      sortBy([](const HeroStat& h) { return h.wins; });
       break;
-    case heroColumn::Top4:
-      sortBy([](const heroStat& h) { return h.top4; });
+    case HeroColumn::Top4:
+      sortBy([](const HeroStat& h) { return h.top4; });
       break;
   }
   return rows;
 }
 
-heroSortOrder settleHeroSort(heroSortOrder requested, const heroSortOrder& applied, int* page) {
+HeroSortOrder settleHeroSort(HeroSortOrder requested, const HeroSortOrder& applied, int* page) {
   if (requested == applied) return applied;
   if (requested.column != applied.column)
     requested.descending = naturalDescending(requested.column);
@@ -64,10 +64,10 @@ heroSortOrder settleHeroSort(heroSortOrder requested, const heroSortOrder& appli
   return requested;
 }
 
-placeColors placeBadgeColors(int place, bool dark) {
-  if (place == 1) return dark ? placeColors{0xd4af37, 0x3a2b05} : placeColors{0xe3c25b, 0x3a2b05};
-  if (place >= 5) return dark ? placeColors{0x3a3f49, 0xcfd3da} : placeColors{0xc3c8d0, 0x33373f};
-  return dark ? placeColors{0xb8912f, 0x241a04} : placeColors{0xd9bd7e, 0x33290d};
+PlaceColors placeBadgeColors(int place, bool dark) {
+  if (place == 1) return dark ? PlaceColors{0xd4af37, 0x3a2b05} : PlaceColors{0xe3c25b, 0x3a2b05};
+  if (place >= 5) return dark ? PlaceColors{0x3a3f49, 0xcfd3da} : PlaceColors{0xc3c8d0, 0x33373f};
+  return dark ? PlaceColors{0xb8912f, 0x241a04} : PlaceColors{0xd9bd7e, 0x33290d};
 }
 
 uint32_t placeBarColor(int place, bool dark) {
@@ -78,10 +78,10 @@ uint32_t placeBarColor(int place, bool dark) {
 
 float placeChartY(double place) { return static_cast<float>((place - 8.5) * -0.125); }
 
-std::vector<trendTick> trendAxisTicks(size_t n) {
+std::vector<TrendTick> trendAxisTicks(size_t n) {
   if (n < 2) return {};
   const auto x = [n](size_t i) { return static_cast<float>(i) / static_cast<float>(n - 1); };
-  std::vector<trendTick> ticks = {{0, 0}};
+  std::vector<TrendTick> ticks = {{0, 0}};
   if (const size_t mid = n / 2; mid > 0 && mid < n - 1) ticks.push_back({mid, x(mid)});
   ticks.push_back({n - 1, 1});
   return ticks;

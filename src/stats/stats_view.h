@@ -24,43 +24,43 @@ bool statsWide(float windowWidth, float sidebarWidth, bool sidebarCollapsed);
 
 // One page of a list: the page shown (the requested one clamped to the pages there are), how
 // many pages (at least 1), and the rows [begin, end) on it.
-struct listPage {
+struct ListPage {
   int page = 0;
   int pages = 1;
   int begin = 0;
   int end = 0;
 };
-listPage pageOf(int rows, int requested, int perPage = kStatsPageRows);
+ListPage pageOf(int rows, int requested, int perPage = kStatsPageRows);
 
 // The hero table's columns, in their order on screen.
-enum class heroColumn { Name, Avg, Games, Wins, Top4 };
-inline constexpr std::array<heroColumn, 5> kHeroColumns = {
-    heroColumn::Name, heroColumn::Avg, heroColumn::Games, heroColumn::Wins, heroColumn::Top4};
+enum class HeroColumn { Name, Avg, Games, Wins, Top4 };
+inline constexpr std::array<HeroColumn, 5> kHeroColumns = {
+    HeroColumn::Name, HeroColumn::Avg, HeroColumn::Games, HeroColumn::Wins, HeroColumn::Top4};
 
 // Counts sort most first; the name and the average place (lower is better) least first.
-bool naturalDescending(heroColumn column);
+bool naturalDescending(HeroColumn column);
 
-struct heroSortOrder {
-  heroColumn column = heroColumn::Games;
+struct HeroSortOrder {
+  HeroColumn column = HeroColumn::Games;
   bool descending = true;
-  friend bool operator==(const heroSortOrder&, const heroSortOrder&) = default;
+  friend bool operator==(const HeroSortOrder&, const HeroSortOrder&) = default;
 };
 
 // The hero table's rows in `order` (indexes into `heroes`), by a stable sort: the name by its
 // bytes, the others by their figure. Ties keep the given order.
-std::vector<int> sortedHeroOrder(const std::vector<heroStat>& heroes, heroSortOrder order);
+std::vector<int> sortedHeroOrder(const std::vector<HeroStat>& heroes, HeroSortOrder order);
 
 // Settles an edit of the table's sort: a new column starts in its natural direction, a second
 // click on the same column keeps the flipped direction. Returns the order to apply; `*page`
 // returns to the first when the order changed.
-heroSortOrder settleHeroSort(heroSortOrder requested, const heroSortOrder& applied, int* page);
+HeroSortOrder settleHeroSort(HeroSortOrder requested, const HeroSortOrder& applied, int* page);
 
 // Badge colours of a place (background, number) in a theme; place 0 (none) looks like 2 to 4.
-struct placeColors {
+struct PlaceColors {
   uint32_t background = 0;
   uint32_t number = 0;
 };
-placeColors placeBadgeColors(int place, bool dark);
+PlaceColors placeBadgeColors(int place, bool dark);
 // The distribution's bar colour of a place.
 uint32_t placeBarColor(int place, bool dark);
 
@@ -71,12 +71,12 @@ float placeChartY(double place);
 // The points of a trend of `n` points (at least 2) that carry a date under the x axis: the
 // first, the middle one (n / 2) and the last, each with its own x (i / (n - 1)), so a label
 // sits under its point; the middle is left out where it is an end point (n = 2).
-struct trendTick {
+struct TrendTick {
   size_t index = 0;
   float x = 0;
-  friend bool operator==(const trendTick&, const trendTick&) = default;
+  friend bool operator==(const TrendTick&, const TrendTick&) = default;
 };
-std::vector<trendTick> trendAxisTicks(size_t n);
+std::vector<TrendTick> trendAxisTicks(size_t n);
 
 // The distribution's bar for `count` as a share of its track: counts over the largest (or over
 // 1 while the largest is below 2).

@@ -34,7 +34,7 @@ class HeroKeys {
     }
   }
 
-  std::string_view of(const bgMatch& m) const {
+  std::string_view of(const Match& m) const {
     if (m.heroDbf > 0) {
       if (auto it = byDbf_.find(m.heroDbf); it != byDbf_.end()) return it->second;
     }
@@ -52,7 +52,7 @@ class MatchZones {
  public:
   explicit MatchZones(absl::TimeZone local) : local_(local) {}
 
-  absl::TimeZone of(const bgMatch& m) {
+  absl::TimeZone of(const Match& m) {
     if (!m.startOffset) return local_;
     if (*m.startOffset != lastOffset_) {
       lastFixed_ = absl::FixedTimeZone(*m.startOffset);
@@ -69,13 +69,13 @@ class MatchZones {
 
 }  // namespace
 
-std::vector<size_t> byStart(std::span<const bgMatch> matches) {
+std::vector<size_t> byStart(std::span<const Match> matches) {
   std::vector<size_t> order(matches.size());
   std::iota(order.begin(), order.end(), size_t{0});
   // The list the application keeps is already sorted, so that case skips the sort.
   const bool sorted =
       std::is_sorted(matches.begin(), matches.end(),
-                     [](const bgMatch& a, const bgMatch& b) { return a.start < b.start; });
+                     [](const Match& a, const Match& b) { return a.start < b.start; });
   if (!sorted) {
     std::stable_sort(order.begin(), order.end(), [&matches](size_t a, size_t b) {
       return matches[a].start < matches[b].start;
@@ -103,7 +103,7 @@ StatsTally countMatches(const SnapshotInputs& in) {
   absl::flat_hash_map<absl::string_view, size_t> heroIndex;
 
   for (size_t i : byStart(in.matches)) {
-    const bgMatch& m = in.matches[i];
+    const Match& m = in.matches[i];
     if (!m.playerName.empty()) t.playerName = m.playerName;
     const bool placed = !m.friendly && m.place != 0;
     if (placed) t.allTime.add(m.place);
@@ -116,7 +116,7 @@ StatsTally countMatches(const SnapshotInputs& in) {
     // Days after today are only compared, never subtracted: the day of the infinite future is
     // too far away for a difference in days.
     const absl::CivilDay localDay(w.local);
-    dayAgg* day = nullptr;
+    DayAgg* day = nullptr;
     if (localDay <= today) {
       // A clock turned back across midnight can label a start after the window's first
       // instant with the day before; it counts on the window's first day.
@@ -129,8 +129,8 @@ StatsTally countMatches(const SnapshotInputs& in) {
     t.window.add(m.place);
     if (day != nullptr) day->placed.add(m.place);
     auto [it, added] = heroIndex.try_emplace(hashKey(w.heroKey), t.heroes.size());
-    if (added) t.heroes.push_back(heroAgg{.key = w.heroKey});
-    heroAgg& h = t.heroes[it->second];
+    if (added) t.heroes.push_back(HeroAgg{.key = w.heroKey});
+    HeroAgg& h = t.heroes[it->second];
     ++h.games;
     h.placed.add(m.place);
   }

@@ -32,12 +32,12 @@ struct PlaceCounts {
 };
 
 // One calendar day of the window.
-struct dayAgg {
+struct DayAgg {
   int games = 0;  // every match, friendly and placeless ones too
   PlaceCounts placed{};
 };
 
-struct heroAgg {
+struct HeroAgg {
   std::string_view key;
   int games = 0;  // placed matches and placeless ones
   PlaceCounts placed{};
@@ -45,7 +45,7 @@ struct heroAgg {
 
 // A match of the window, with its start on its own clock and the hero it counts under.
 struct WindowMatch {
-  const bgMatch* match = nullptr;
+  const Match* match = nullptr;
   absl::CivilMinute local;
   std::string_view heroKey;
 };
@@ -53,11 +53,11 @@ struct WindowMatch {
 struct StatsTally {
   int days = kDefaultStatsRange;  // the window's size, in calendar days ending with today
   absl::CivilDay firstDay;        // the window's first day
-  std::vector<dayAgg> byDay;      // the window's days up to today, oldest first
+  std::vector<DayAgg> byDay;      // the window's days up to today, oldest first
   int futureDays = 0;             // days after today with a match
   PlaceCounts window, previous, allTime;
   int64_t allGames = 0;
-  std::vector<heroAgg> heroes;       // the window's heroes with a placed match, in order of it
+  std::vector<HeroAgg> heroes;       // the window's heroes with a placed match, in order of it
   std::vector<WindowMatch> matches;  // the window's matches in start order
   std::string_view playerName;       // of the newest match that has one
 };
@@ -66,6 +66,6 @@ struct StatsTally {
 StatsTally countMatches(const SnapshotInputs& in);
 
 // Indexes of `matches` ordered by start, oldest first, equal starts in list order.
-std::vector<size_t> byStart(std::span<const bgMatch> matches);
+std::vector<size_t> byStart(std::span<const Match> matches);
 
 }  // namespace mirkle

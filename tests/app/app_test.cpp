@@ -35,7 +35,7 @@ TEST(NewAppTest, StartPageFiltersAndStatsRangeComeFromTheSettings) {
     s.StartPage = c.startPage;
     s.StatsRangeDays = c.storedRange;
     s.Filters = CompendiumFilters{.View = "heroes", .Tier = 9, .Race = ""};
-    app a = newApp(s);
+    App a = newApp(s);
     EXPECT_EQ(a.router.current(), c.wantPath);
     EXPECT_EQ(a.router.history().size(), 1u) << "the start page is the first history entry";
     EXPECT_EQ(a.statsPage.rangeDays, c.wantRange);
@@ -68,7 +68,7 @@ class SettingsOpsTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  app a_;
+  App a_;
   std::vector<std::string> calls_;
 };
 
@@ -117,9 +117,9 @@ TEST(AppInfoTest, GameLocaleFollowsTheShownLanguage) {
   for (auto [lang, want] : std::vector<std::pair<std::string, std::string>>{
            {"en", "enUS"}, {"ja", "jaJP"}, {"zh-Hans", "zhCN"}}) {
     locales::setCurrentLanguage(lang);
-    EXPECT_EQ(HsLocale(), want) << lang;
+    EXPECT_EQ(hsLocale(), want) << lang;
   }
-  appInfo info = currentAppInfo();
+  AppInfo info = currentAppInfo();
   EXPECT_EQ(info.name + " " + info.version, "mirkle " MIRKLE_PROJECT_VERSION);
   EXPECT_EQ(info.platform.find('/') != std::string::npos, true) << info.platform;
 }

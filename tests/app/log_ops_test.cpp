@@ -44,15 +44,15 @@ class LogOps : public ::testing::Test {
     };
   }
   void useInstall(fs::path install) {
-    logScanHooks hooks;
+    LogScanHooks hooks;
     hooks.discover = [install] { return std::vector<fs::path>{install}; };
     hooks.zone = absl::UTCTimeZone();
     scan_ = std::make_unique<LogScanService>("", std::move(hooks));
     a_.logScan = scan_.get();
   }
 
-  test_support::tempDir dir_{"log_ops"};
-  app a_;
+  test_support::TempDir dir_{"log_ops"};
+  App a_;
   std::unique_ptr<LogScanService> scan_;
   int tasks_ = 0;
 };
@@ -73,7 +73,7 @@ TEST_F(LogOps, ConsentImportsTheOldLogsOnceAndAgainAddsNothing) {
   EXPECT_FALSE(a_.logImport.running);
   EXPECT_EQ(a_.recordsStatus, "3 games found in 3 log folders, 3 new");
   EXPECT_FALSE(a_.recordsStatusErr);
-  const std::vector<bgMatch> saved = loadImportedMatches(a_.importedPath).matches;
+  const std::vector<Match> saved = loadImportedMatches(a_.importedPath).matches;
   ASSERT_EQ(saved.size(), 3u);
   EXPECT_EQ(absl::ToCivilDay(saved[2].start, absl::UTCTimeZone()), absl::CivilDay(2026, 3, 2));
   EXPECT_TRUE(a_.statsPage.snapshot.has_value());

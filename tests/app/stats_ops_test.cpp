@@ -18,9 +18,9 @@ TEST(StatsOps, RangeChangeIsSavedResetsThePageAndRebuilds) {
   locales::setCurrentLanguage("en");
   const fs::path dir = fs::path(::testing::TempDir()) / ("stats_ops_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  app a = newApp(Settings{});
+  App a = newApp(Settings{});
   a.settingsPath = dir / "settings.json";
-  bgMatch recent;
+  Match recent;
   recent.start = absl::Now() - absl::Hours(24 * 10);
   recent.heroID = "TB_BaconShop_HERO_01";
   recent.place = 2;
@@ -48,11 +48,11 @@ TEST(StatsOps, RangeChangeIsSavedResetsThePageAndRebuilds) {
 
 TEST(StatsOps, TheWindowMovesOnAtMidnight) {
   locales::setCurrentLanguage("en");
-  app a = newApp(Settings{});
+  App a = newApp(Settings{});
   a.statsPage.rangeDays = 7;
   std::vector<absl::Duration> redraws;
   a.redrawAfter = [&](absl::Duration d) { redraws.push_back(d); };
-  bgMatch m;
+  Match m;
   m.start = absl::Now() - absl::Hours(24 * 5 + 12);
   m.heroID = "TB_BaconShop_HERO_01";
   m.place = 1;

@@ -185,7 +185,7 @@ TEST_F(ShellE2ETest, UnwritableSettingsFileKeepsTheInMemoryChoice) {
 
 TEST_F(ShellE2ETest, CachedArtBecomesATextureOfTheWindow) {
   start();
-  const fs::path cached = state().images->Path("BGS_004");
+  const fs::path cached = state().images->path("BGS_004");
   fs::create_directories(cached.parent_path());
   const RgbaImage art{.width = 64, .height = 88, .pixels = std::vector<uint8_t>(64 * 88 * 4, 180)};
   const absl::StatusOr<std::string> png = encodePNG(RgbaView::of(art));
@@ -213,7 +213,7 @@ TEST_F(ShellE2ETest, ConsentedScanOfTheChosenFolderArchivesItsGame) {
   // The first scan runs at start; its match reaches the UI thread through a post.
   turnUntil([&] { return !state().importedMatches.empty(); });
   ASSERT_EQ(state().importedMatches.size(), 1u);
-  EXPECT_EQ(state().logScan->Snapshot().dir, install.string());
+  EXPECT_EQ(state().logScan->snapshot().dir, install.string());
   // The statistics were rebuilt with it (the fixture's game is years old: outside the window,
   // but counted among all games).
   ASSERT_TRUE(state().statsPage.snapshot.has_value());

@@ -36,16 +36,16 @@ constexpr const char* kRealGames[] = {"battlegrounds_aranna",
                                       "battlegrounds_no_opponent_is_KelThuzad"};
 
 // The real games of the fixtures as the log scan records them, played today.
-std::vector<bgMatch> realGames() {
-  std::vector<bgMatch> out;
+std::vector<Match> realGames() {
+  std::vector<Match> out;
   for (const char* game : kRealGames) {
-    gameLogParser p = newGameLogParser([] { return absl::Now(); }, absl::LocalTimeZone());
+    GameLogParser p = newGameLogParser([] { return absl::Now(); }, absl::LocalTimeZone());
     const fs::path dir = test_support::fixturePath(std::string("logs/bg-converted/") + game);
     std::istringstream screen(test_support::readFixtureFile(dir / "LoadingScreen.log"));
-    for (std::string line; std::getline(screen, line);) p.FeedScreen(line);
+    for (std::string line; std::getline(screen, line);) p.feedScreen(line);
     std::istringstream power(test_support::readFixtureFile(dir / "Power.log"));
-    for (std::string line; std::getline(power, line);) p.FeedPower(line);
-    for (bgMatch& m : p.Take()) out.push_back(std::move(m));
+    for (std::string line; std::getline(power, line);) p.feedPower(line);
+    for (Match& m : p.take()) out.push_back(std::move(m));
   }
   return out;
 }
@@ -121,14 +121,14 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
   Hosts hosts(true);
   start(hosts.base());
   downloadPackage();
-  app& a = state();
-  std::vector<bgMatch> matches = realGames();
+  App& a = state();
+  std::vector<Match> matches = realGames();
   ASSERT_EQ(matches.size(), 3u);
-  for (bgMatch& m : test_support::matchYear(a.cards.heroes, a.cards.pool, absl::Now())) {
+  for (Match& m : test_support::matchYear(a.cards.heroes, a.cards.pool, absl::Now())) {
     matches.push_back(std::move(m));
   }
   std::stable_sort(matches.begin(), matches.end(),
-                   [](const bgMatch& x, const bgMatch& y) { return x.start < y.start; });
+                   [](const Match& x, const Match& y) { return x.start < y.start; });
   a.importedMatches = matches;
   refreshStats(a);
   ASSERT_TRUE(a.statsPage.snapshot.has_value());
@@ -147,7 +147,7 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
     EXPECT_EQ(a.statsPage.snapshot->player.battletag, account);
   };
   std::string realAccount;
-  for (const bgMatch& m : realGames()) realAccount = m.account;
+  for (const Match& m : realGames()) realAccount = m.account;
   choose(realAccount);
   ASSERT_FALSE(a.statsPage.snapshot->matches.empty());
   screenshot("stats_real_game");
@@ -189,7 +189,7 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
   // Each header sorts in its natural direction first; a second click flips it; any change
   // returns the table to its first page. The rows shown follow the order.
   const std::string nextHeroes = "button:" + msg::NextPage() + "##heroes";
-  for (heroColumn column : kHeroColumns) {
+  for (HeroColumn column : kHeroColumns) {
     const int index = static_cast<int>(column);
     SCOPED_TRACE(index);
     reveal(nextHeroes);
@@ -197,31 +197,31 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
     EXPECT_EQ(a.statsPage.pos.statsHeroPage, 1);
     const bool natural = naturalDescending(column);
     click("header:heroTable:" + std::to_string(index));
-    EXPECT_EQ(a.statsPage.heroSort, (heroSortOrder{column, natural}));
+    EXPECT_EQ(a.statsPage.heroSort, (HeroSortOrder{column, natural}));
     EXPECT_EQ(a.statsPage.pos.statsHeroPage, 0);
     click(nextHeroes);
     click("header:heroTable:" + std::to_string(index));
-    EXPECT_EQ(a.statsPage.heroSort, (heroSortOrder{column, !natural}));
+    EXPECT_EQ(a.statsPage.heroSort, (HeroSortOrder{column, !natural}));
     EXPECT_EQ(a.statsPage.pos.statsHeroPage, 0);
     const std::vector<int> expected =
         sortedHeroOrder(a.statsPage.snapshot->heroes, {column, !natural});
-    const heroStat& top = a.statsPage.snapshot->heroes[static_cast<size_t>(expected[0])];
+    const HeroStat& top = a.statsPage.snapshot->heroes[static_cast<size_t>(expected[0])];
     EXPECT_TRUE(ui::findItem("hero-history-" + top.id).has_value()) << top.id;
-    const heroStat& eleventh = a.statsPage.snapshot->heroes[static_cast<size_t>(expected[10])];
+    const HeroStat& eleventh = a.statsPage.snapshot->heroes[static_cast<size_t>(expected[10])];
     EXPECT_FALSE(ui::findItem("hero-history-" + eleventh.id).has_value()) << eleventh.id;
   }
   screenshot("stats_heroes_sorted");
 
   // A hero's history above the page; Escape closes it.
   click("header:heroTable:2");  // games, most first
-  const heroStat favourite = a.statsPage.snapshot->heroes[static_cast<size_t>(
-      sortedHeroOrder(a.statsPage.snapshot->heroes, {heroColumn::Games, true})[0])];
+  const HeroStat favourite = a.statsPage.snapshot->heroes[static_cast<size_t>(
+      sortedHeroOrder(a.statsPage.snapshot->heroes, {HeroColumn::Games, true})[0])];
   reveal("hero-history-" + favourite.id);
   click("hero-history-" + favourite.id);
   ASSERT_TRUE(a.statsPage.heroHistoryOpen);
   EXPECT_EQ(a.statsPage.heroHistoryID, favourite.id);
   screenshotsInEveryLook("stats_history");
-  const std::vector<matchRecord> history = heroHistoryMatches(&*a.statsPage.snapshot, favourite.id);
+  const std::vector<RecentMatch> history = heroHistoryMatches(&*a.statsPage.snapshot, favourite.id);
   ASSERT_FALSE(history.empty());
   const std::string firstRow = "match:" + history[0].time + ":" + history[0].heroID;
   // A match of the history opens its board in the dialog.
@@ -238,7 +238,7 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
   reveal("button:" + msg::NextPage() + "##matches");
   click("button:" + msg::NextPage() + "##matches");
   EXPECT_EQ(a.statsPage.pos.statsMatchPage, 1);
-  const matchRecord& row = a.statsPage.snapshot->matches[10];
+  const RecentMatch& row = a.statsPage.snapshot->matches[10];
   reveal("match:" + row.time + ":" + row.heroID);
   click("match:" + row.time + ":" + row.heroID);
   EXPECT_EQ(a.statsPage.expandedMatch, row.start);
@@ -252,12 +252,12 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
 }
 
 // Matches on `days` days up to today, one a day at noon, placed 2 to 7.
-std::vector<bgMatch> placedDays(int days) {
-  std::vector<bgMatch> out;
+std::vector<Match> placedDays(int days) {
+  std::vector<Match> out;
   const absl::TimeZone zone = absl::LocalTimeZone();
   const absl::CivilDay today = absl::ToCivilDay(absl::Now(), zone);
   for (int d = days - 1; d >= 0; --d) {
-    bgMatch m;
+    Match m;
     m.start = absl::FromCivil(absl::CivilHour(today - d) + 12, zone);
     m.heroID = "TB_BaconShop_HERO_01";
     m.place = 2 + d % 6;
@@ -270,7 +270,7 @@ std::vector<bgMatch> placedDays(int days) {
 // and no date shows twice.
 TEST_F(StatsE2ETest, TrendDatesSitUnderTheirPoints) {
   start();
-  app& a = state();
+  App& a = state();
   click("nav:/stats");
   setWidth(1280);
   for (int days : {2, 3, 4}) {
@@ -279,10 +279,10 @@ TEST_F(StatsE2ETest, TrendDatesSitUnderTheirPoints) {
     refreshStats(a);
     a.redrawAfter(absl::ZeroDuration());
     reveal("chart:placeTrend");
-    const std::vector<placePoint>& trend = a.statsPage.snapshot->placeTrend;
+    const std::vector<PlacePoint>& trend = a.statsPage.snapshot->placeTrend;
     ASSERT_EQ(trend.size(), static_cast<size_t>(days));
     std::vector<std::string> shown;
-    for (const trendTick& t : trendAxisTicks(trend.size())) {
+    for (const TrendTick& t : trendAxisTicks(trend.size())) {
       const std::string& label = trend[t.index].label;
       const std::optional<ui::ItemRect> text = ui::findItem("chartLabel:placeTrend:" + label);
       const std::optional<ui::ItemRect> point =
@@ -311,7 +311,7 @@ TEST_F(StatsE2ETest, TrendDatesSitUnderTheirPoints) {
 // own once the history is closed.
 TEST_F(StatsE2ETest, UpdateOfferWaitsForTheOpenHistory) {
   start();
-  app& a = state();
+  App& a = state();
   a.importedMatches = placedDays(3);
   refreshStats(a);
   click("nav:/stats");
@@ -319,7 +319,7 @@ TEST_F(StatsE2ETest, UpdateOfferWaitsForTheOpenHistory) {
   reveal("hero-history-TB_BaconShop_HERO_01");
   click("hero-history-TB_BaconShop_HERO_01");
   ASSERT_TRUE(a.statsPage.heroHistoryOpen);
-  a.update.phase = updatePhase::UpToDate;
+  a.update.phase = UpdatePhase::UpToDate;
   a.update.dialogOpen = true;
   a.redrawAfter(absl::ZeroDuration());
   const int64_t before = desktop().framesDrawn();
@@ -345,7 +345,7 @@ TEST_F(StatsE2ETest, UpdateOfferWaitsForTheOpenHistory) {
 TEST_F(StatsE2ETest, EveryPlayersNameIsDrawn) {
   const std::vector<std::string> accounts = {"袁少#5900", "막강한바지#33605", "Latin#1234"};
   const char32_t initials[] = {U'袁', U'막', U'L'};
-  std::vector<bgMatch> matches = realGames();
+  std::vector<Match> matches = realGames();
   ASSERT_EQ(matches.size(), 3u);
   for (size_t i = 0; i < matches.size(); ++i) {
     matches[i].account = accounts[i];
@@ -353,7 +353,7 @@ TEST_F(StatsE2ETest, EveryPlayersNameIsDrawn) {
   }
   ASSERT_TRUE(saveImportedMatches(root_ / "config/mirkle/importedMatches.json", matches).ok());
   start();
-  app& a = state();
+  App& a = state();
   ASSERT_EQ(a.statsPage.accounts.size(), 3u);
   click("nav:/stats");
   setWidth(1280);
@@ -400,7 +400,7 @@ TEST_F(StatsE2ETest, TheWaitingCardFollowsTheGameWithoutInput) {
     out << power.substr(0, half);
   }
   start();
-  app& a = state();
+  App& a = state();
   click("nav:/stats");
   click("button:" + msg::LogConsentAgree());
   ASSERT_TRUE(ui::findItem("button:" + msg::LogScanPick()).has_value());
@@ -428,7 +428,7 @@ TEST_F(StatsE2ETest, TheWaitingCardFollowsTheGameWithoutInput) {
     return a.statsPage.snapshot.has_value() &&
            !ui::findItem("button:" + msg::LogScanChange()).has_value();
   })) << "the statistics never replaced the card; matches: "
-      << a.importedMatches.size() << ", scan: " << a.logScan->Snapshot().state;
+      << a.importedMatches.size() << ", scan: " << a.logScan->snapshot().state;
   EXPECT_EQ(a.importedMatches.size(), 1u);
   screenshot("stats_first_match_live");
 }
@@ -450,7 +450,7 @@ TEST_F(StatsE2ETest, AnIdleWindowRollsOverAtMidnight) {
   m_ = std::move(*m);
   ui::setItemRegistryEnabled(true);
   settle();
-  app& a = state();
+  App& a = state();
   click("nav:/stats");
   ASSERT_TRUE(a.statsPage.snapshot.has_value());
   const absl::CivilDay today = a.statsPage.day;

@@ -33,13 +33,13 @@ class StatsPageTest : public ui::testing::ImGuiHarness {
   }
 
   // Matches of the last days, `perDay` a day, in the local zone's afternoons.
-  static std::vector<bgMatch> days(int count, int perDay, const std::string& account = "") {
-    std::vector<bgMatch> out;
+  static std::vector<Match> days(int count, int perDay, const std::string& account = "") {
+    std::vector<Match> out;
     const absl::Time today = absl::FromCivil(absl::ToCivilDay(absl::Now(), absl::LocalTimeZone()),
                                              absl::LocalTimeZone());
     for (int d = count - 1; d >= 0; --d) {
       for (int k = 0; k < perDay; ++k) {
-        bgMatch m;
+        Match m;
         m.start = today - absl::Hours(24 * d) + absl::Minutes(k);
         m.heroID = "HERO_" + std::to_string((d + k) % 3);
         m.place = 1 + (d + k) % 8;
@@ -50,7 +50,7 @@ class StatsPageTest : public ui::testing::ImGuiHarness {
     return out;
   }
 
-  void show(app& a) {
+  void show(App& a) {
     refreshStats(a);
     for (int i = 0; i < 3; ++i) {
       frame([&] {
@@ -71,7 +71,7 @@ class StatsPageTest : public ui::testing::ImGuiHarness {
 };
 
 TEST_F(StatsPageTest, OnePlacedDayHasNoChart) {
-  app a = newApp(Settings{});
+  App a = newApp(Settings{});
   a.importedMatches = days(1, 3);
   show(a);
   EXPECT_TRUE(shown("header:heroTable:0"));
@@ -82,19 +82,19 @@ TEST_F(StatsPageTest, OnePlacedDayHasNoChart) {
 }
 
 TEST_F(StatsPageTest, TwoAccountsOfferTheSelect) {
-  app a = newApp(Settings{});
+  App a = newApp(Settings{});
   a.importedMatches = days(3, 1, "Solo#1");
   show(a);
   EXPECT_FALSE(shown("select:##statsAccount"));
-  std::vector<bgMatch> more = days(2, 1, "Other#2");
-  for (bgMatch& m : more) m.start += absl::Minutes(30);
+  std::vector<Match> more = days(2, 1, "Other#2");
+  for (Match& m : more) m.start += absl::Minutes(30);
   a.importedMatches.insert(a.importedMatches.end(), more.begin(), more.end());
   show(a);
   EXPECT_TRUE(shown("select:##statsAccount"));
 }
 
 TEST_F(StatsPageTest, RecentMatchesPageByTen) {
-  app a = newApp(Settings{});
+  App a = newApp(Settings{});
   const std::string next = "button:" + msg::NextPage() + "##matches";
   a.importedMatches = days(10, 1);
   show(a);
@@ -113,7 +113,7 @@ TEST_F(StatsPageTest, RecentMatchesPageByTen) {
 }
 
 TEST_F(StatsPageTest, TheHistoryClosesWithTheSnapshot) {
-  app a = newApp(Settings{});
+  App a = newApp(Settings{});
   a.importedMatches = days(3, 2);
   a.statsPage.heroHistoryOpen = true;
   a.statsPage.heroHistoryID = "GONE";  // not among the snapshot's heroes
@@ -130,11 +130,11 @@ TEST_F(StatsPageTest, TheHistoryClosesWithTheSnapshot) {
 // over frames (two modals at one level would close each other on every frame), and the offer
 // shows once the history has closed.
 TEST_F(StatsPageTest, OneDialogAtATime) {
-  app a = newApp(Settings{});
+  App a = newApp(Settings{});
   a.importedMatches = days(3, 2);
   a.statsPage.heroHistoryOpen = true;
   a.statsPage.heroHistoryID = "HERO_0";
-  a.update.phase = updatePhase::UpToDate;
+  a.update.phase = UpdatePhase::UpToDate;
   a.update.dialogOpen = true;
   refreshStats(a);
   const auto popups = [&] {

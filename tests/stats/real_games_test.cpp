@@ -29,12 +29,12 @@ namespace fs = std::filesystem;
 const fs::path kGames = test_support::fixturePath("logs/bg-converted");
 constexpr char kCardsFixture[] = "cards/cards.bg-real.enUS.json";
 
-using TempDir = test_support::tempDir;
+using TempDir = test_support::TempDir;
 using test_support::copyWithTime;
 
 // mirkle-logscan's standard output, run in the time zone `tz`.
 std::string runLogscan(const std::vector<std::string>& args, const std::string& tz) {
-  test_support::toolRun run = test_support::runLogscanTool(args, tz);
+  test_support::ToolRun run = test_support::runLogscanTool(args, tz);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   return run.out;
 }
@@ -65,9 +65,9 @@ class RealGames : public ::testing::Test {
           copyWithTime(kGames / g.folder / "Power.log", own / "Power.log", mtime).string());
     }
     const std::string doc = runLogscan(args, "Europe/Berlin");
-    absl::StatusOr<std::vector<bgMatch>> parsed = parseMatchesBackup(doc);
+    absl::StatusOr<std::vector<Match>> parsed = parseMatchesBackup(doc);
     ASSERT_TRUE(parsed.ok()) << parsed.status() << "\n" << doc;
-    matches_ = new std::vector<bgMatch>(*std::move(parsed));
+    matches_ = new std::vector<Match>(*std::move(parsed));
 
     if (!test_support::haveSharedFixture(kCardsFixture)) return;  // each case skips
     const absl::StatusOr<std::string> cards =
@@ -91,7 +91,7 @@ class RealGames : public ::testing::Test {
     ASSERT_EQ(matches_->size(), 3u);
   }
 
-  static statsSnapshot snapshot(int days) {
+  static StatsSnapshot snapshot(int days) {
     return buildStatsSnapshot({.matches = *matches_,
                                .pool = cards_->package.pool,
                                .heroes = cards_->archive.Heroes,
@@ -106,21 +106,21 @@ class RealGames : public ::testing::Test {
   }
 
   static absl::TimeZone berlin_;
-  static std::vector<bgMatch>* matches_;
+  static std::vector<Match>* matches_;
   static TrimmedCards* cards_;
 };
 
 absl::TimeZone RealGames::berlin_;
-std::vector<bgMatch>* RealGames::matches_ = nullptr;
+std::vector<Match>* RealGames::matches_ = nullptr;
 TrimmedCards* RealGames::cards_ = nullptr;
 
 // A window of 195 days ending 2020-06-18 starts on 2019-12-07: it holds the early defeat
 // (place 8) and Aranna's game (place 7); the game of 2019-12-06 (place 6) is the previous
 // window's. 7.5 against 6.0 is 1.5 worse.
 TEST_F(RealGames, WindowWithThePreviousGameBeforeIt) {
-  const statsSnapshot s = snapshot(195);
+  const StatsSnapshot s = snapshot(195);
   std::vector<std::string> values, feet;
-  for (const statCard& c : s.cards) {
+  for (const FigureTile& c : s.cards) {
     values.push_back(c.value);
     feet.push_back(c.foot);
   }
@@ -134,8 +134,8 @@ TEST_F(RealGames, WindowWithThePreviousGameBeforeIt) {
   EXPECT_EQ(s.player.battletag, "TwoBiers#2183");
 
   ASSERT_EQ(s.placeTrend.size(), 2u);
-  EXPECT_EQ(s.placeTrend[0], (placePoint{"12/10", 8.0, 1}));
-  EXPECT_EQ(s.placeTrend[1], (placePoint{"6/18", 7.0, 1}));
+  EXPECT_EQ(s.placeTrend[0], (PlacePoint{"12/10", 8.0, 1}));
+  EXPECT_EQ(s.placeTrend[1], (PlacePoint{"6/18", 7.0, 1}));
   // Two days, one game each: flat sparklines.
   EXPECT_THAT(s.cards[0].spark, ::testing::ElementsAre(0.5f, 0.5f));
 
@@ -164,7 +164,7 @@ TEST_F(RealGames, WindowWithThePreviousGameBeforeIt) {
 // The last week holds Aranna's game alone, and nothing before it: the foot is the all-time
 // average (6 + 8 + 7) / 3.
 TEST_F(RealGames, LastWeek) {
-  const statsSnapshot s = snapshot(7);
+  const StatsSnapshot s = snapshot(7);
   EXPECT_EQ(s.cards[0].value, "1");
   EXPECT_EQ(s.cards[1].value, "7.0");
   EXPECT_EQ(s.cards[1].foot, "Avg 7.0 all-time");
@@ -177,7 +177,7 @@ TEST_F(RealGames, LastWeek) {
 
 // Each game was played under its own battle tag: the refresh shows the most recent one.
 TEST_F(RealGames, RefreshShowsTheMostRecentAccount) {
-  statsSources src{.matches = matches_,
+  StatsSources src{.matches = matches_,
                    .rangeDays = 90,
                    .pool = &cards_->package.pool,
                    .heroes = &cards_->package.heroes,
@@ -185,7 +185,7 @@ TEST_F(RealGames, RefreshShowsTheMostRecentAccount) {
                    .now = now(),
                    .zone = berlin_,
                    .language = "en"};
-  const statsRefresh r = computeStatsRefresh(src);
+  const StatsRefresh r = computeStatsRefresh(src);
   EXPECT_EQ(r.accounts,
             (std::vector<std::string>{"TwoBiers#2183", "Almur45#21408", "Rafaleo#21458"}));
   EXPECT_EQ(r.account, "TwoBiers#2183");
@@ -193,7 +193,7 @@ TEST_F(RealGames, RefreshShowsTheMostRecentAccount) {
   EXPECT_EQ(r.stats->cards[0].foot, "1 game all-time");
 
   src.account = "Almur45#21408";
-  const statsRefresh other = computeStatsRefresh(src);
+  const StatsRefresh other = computeStatsRefresh(src);
   EXPECT_EQ(other.stats->cards[0].value, "0");  // December is outside the 90 days
   EXPECT_EQ(other.stats->cards[1].foot, "Avg 8.0 all-time");
   EXPECT_EQ(other.stats->player.battletag, "Almur45#21408");
@@ -203,13 +203,13 @@ TEST_F(RealGames, RefreshShowsTheMostRecentAccount) {
 TEST_F(RealGames, RealSkinCountsUnderItsBaseHero) {
   ASSERT_FALSE(cards_->archive.SkinDbfs.empty());
   const auto& [skinDbf, base] = *cards_->archive.SkinDbfs.begin();
-  bgMatch skin;
+  Match skin;
   skin.start = now() - absl::Hours(1);
   skin.heroID = base + "_SKIN_X";
   skin.heroDbf = std::stoll(skinDbf);
   skin.place = 2;
-  const std::vector<bgMatch> list = {skin};
-  const statsSnapshot s = buildStatsSnapshot({.matches = list,
+  const std::vector<Match> list = {skin};
+  const StatsSnapshot s = buildStatsSnapshot({.matches = list,
                                               .heroes = cards_->archive.Heroes,
                                               .skinDbfs = &cards_->archive.SkinDbfs,
                                               .now = now(),

@@ -29,8 +29,8 @@ absl::Time at(absl::TimeZone tz, int y, int mo, int d, int h = 12, int mi = 0, i
   return absl::FromCivil(absl::CivilSecond(y, mo, d, h, mi, s), tz);
 }
 
-bgMatch match(absl::Time start, const std::string& hero, int place) {
-  bgMatch m;
+Match match(absl::Time start, const std::string& hero, int place) {
+  Match m;
   m.start = start;
   m.heroID = hero;
   m.place = place;
@@ -38,7 +38,7 @@ bgMatch match(absl::Time start, const std::string& hero, int place) {
 }
 
 // A snapshot in English with no card data and the default 30-day window.
-statsSnapshot build(const std::vector<bgMatch>& matches, absl::Time now, int days = 30,
+StatsSnapshot build(const std::vector<Match>& matches, absl::Time now, int days = 30,
                     absl::TimeZone tz = kUTC, const std::vector<Hero>& heroes = {},
                     const std::map<std::string, std::string>& skins = {},
                     const std::vector<Minion>& pool = {}) {
@@ -52,33 +52,33 @@ statsSnapshot build(const std::vector<bgMatch>& matches, absl::Time now, int day
                              .language = "en"});
 }
 
-std::vector<std::string> values(const statsSnapshot& s) {
+std::vector<std::string> values(const StatsSnapshot& s) {
   std::vector<std::string> out;
-  for (const statCard& c : s.cards) out.push_back(c.value);
+  for (const FigureTile& c : s.cards) out.push_back(c.value);
   return out;
 }
 
-std::vector<std::string> feet(const statsSnapshot& s) {
+std::vector<std::string> feet(const StatsSnapshot& s) {
   std::vector<std::string> out;
-  for (const statCard& c : s.cards) out.push_back(c.foot);
+  for (const FigureTile& c : s.cards) out.push_back(c.foot);
   return out;
 }
 
-std::vector<std::string> trendLabels(const statsSnapshot& s) {
+std::vector<std::string> trendLabels(const StatsSnapshot& s) {
   std::vector<std::string> out;
-  for (const placePoint& p : s.placeTrend) out.push_back(p.label);
+  for (const PlacePoint& p : s.placeTrend) out.push_back(p.label);
   return out;
 }
 
-std::vector<std::string> heroIDs(const std::vector<heroStat>& heroes) {
+std::vector<std::string> heroIDs(const std::vector<HeroStat>& heroes) {
   std::vector<std::string> out;
-  for (const heroStat& h : heroes) out.push_back(h.id);
+  for (const HeroStat& h : heroes) out.push_back(h.id);
   return out;
 }
 
-std::vector<std::string> recentTimes(const statsSnapshot& s) {
+std::vector<std::string> recentTimes(const StatsSnapshot& s) {
   std::vector<std::string> out;
-  for (const matchRecord& r : s.matches) out.push_back(r.time);
+  for (const RecentMatch& r : s.matches) out.push_back(r.time);
   return out;
 }
 
@@ -131,14 +131,14 @@ TEST(PrevWindowLabel, NamesTheWindowBySize) {
 
 TEST(BuildStatsSnapshot, CardsPlacesHeroesAndRecentMatches) {
   const absl::Time now = at(kUTC, 2026, 12, 10, 18);
-  bgMatch duos = match(at(kUTC, 2026, 12, 9, 20, 5), "A", 3);
+  Match duos = match(at(kUTC, 2026, 12, 9, 20, 5), "A", 3);
   duos.duos = true;
-  const std::vector<bgMatch> matches = {
+  const std::vector<Match> matches = {
       match(at(kUTC, 2026, 9, 1), "A", 1),   // long before both windows: all-time only
       match(at(kUTC, 2026, 12, 1), "B", 1),  // in the window from here on
       match(at(kUTC, 2026, 12, 1, 15), "A", 6), duos, match(at(kUTC, 2026, 12, 10, 9, 5), "B", 8),
   };
-  const statsSnapshot s = build(matches, now);
+  const StatsSnapshot s = build(matches, now);
   EXPECT_EQ(s.windowDays, 30);
   EXPECT_EQ(s.updated, now);
   EXPECT_EQ(values(s), (std::vector<std::string>{"4", "4.5", "1", "2"}));
@@ -148,7 +148,7 @@ TEST(BuildStatsSnapshot, CardsPlacesHeroesAndRecentMatches) {
   EXPECT_EQ(s.cards[0].label, "Games");
   EXPECT_EQ(s.cards[3].label, "Top 4");
   std::vector<StatFigure> figures;
-  for (const statCard& c : s.cards) figures.push_back(c.figure);
+  for (const FigureTile& c : s.cards) figures.push_back(c.figure);
   EXPECT_EQ(figures, (std::vector<StatFigure>{StatFigure::Games, StatFigure::AvgPlace,
                                               StatFigure::Wins, StatFigure::Top4}));
   EXPECT_EQ(s.places, (std::array<int, 8>{1, 0, 1, 0, 0, 1, 0, 1}));
@@ -158,14 +158,14 @@ TEST(BuildStatsSnapshot, CardsPlacesHeroesAndRecentMatches) {
   EXPECT_EQ(s.player.rankLabel, "Battlegrounds");
 
   ASSERT_EQ(s.placeTrend.size(), 3u);
-  EXPECT_EQ(s.placeTrend[0], (placePoint{"12/1", 3.5, 2}));
-  EXPECT_EQ(s.placeTrend[1], (placePoint{"12/9", 3.0, 1}));
-  EXPECT_EQ(s.placeTrend[2], (placePoint{"12/10", 8.0, 1}));
+  EXPECT_EQ(s.placeTrend[0], (PlacePoint{"12/1", 3.5, 2}));
+  EXPECT_EQ(s.placeTrend[1], (PlacePoint{"12/9", 3.0, 1}));
+  EXPECT_EQ(s.placeTrend[2], (PlacePoint{"12/10", 8.0, 1}));
 
   ASSERT_EQ(s.heroes.size(), 2u);
   EXPECT_EQ(s.heroes[0].games, 2);
   EXPECT_EQ(s.heroes[1].games, 2);
-  const heroStat a = statHeroByID(&s, "A", "en");
+  const HeroStat a = statHeroByID(&s, "A", "en");
   EXPECT_EQ(a.avg, 4.5);
   EXPECT_EQ(a.wins, 0);
   EXPECT_EQ(a.top4, 1);  // the Duos third place
@@ -184,7 +184,7 @@ TEST(BuildStatsSnapshot, CardsPlacesHeroesAndRecentMatches) {
 TEST(BuildStatsSnapshot, AveragePlaceFootComparesWithThePreviousWindow) {
   const absl::Time now = at(kUTC, 2026, 12, 31, 23);
   auto withPrevious = [&](int days, const std::vector<int>& previous) {
-    std::vector<bgMatch> list;
+    std::vector<Match> list;
     const absl::Time prevDay = now - absl::Hours(24) * (days + 1);
     for (int p : previous) list.push_back(match(prevDay, "P", p));
     for (int p : {5, 5, 5, 5, 5, 4, 3, 3, 3, 3}) list.push_back(match(now, "W", p));
@@ -206,7 +206,7 @@ TEST(BuildStatsSnapshot, AveragePlaceFootComparesWithThePreviousWindow) {
       {30, {}, "Avg 4.1 all-time", FootTrend::Neutral},
   };
   for (const auto& c : cases) {
-    const statsSnapshot s = withPrevious(c.days, c.previous);
+    const StatsSnapshot s = withPrevious(c.days, c.previous);
     EXPECT_EQ(s.cards[1].value, "4.1");
     EXPECT_EQ(s.cards[1].foot, c.foot) << c.days << " days";
     EXPECT_EQ(s.cards[1].footTrend, c.trend) << c.foot;
@@ -216,9 +216,9 @@ TEST(BuildStatsSnapshot, AveragePlaceFootComparesWithThePreviousWindow) {
 // A friendly match counts as a game and is listed, but nowhere else.
 TEST(BuildStatsSnapshot, FriendlyMatchCountsOnlyAsGameAndRecentMatch) {
   const absl::Time now = at(kUTC, 2026, 12, 10);
-  bgMatch friendly = match(now - absl::Hours(1), "F", 1);
+  Match friendly = match(now - absl::Hours(1), "F", 1);
   friendly.friendly = true;
-  const statsSnapshot s = build({match(now - absl::Hours(50), "A", 5), friendly}, now);
+  const StatsSnapshot s = build({match(now - absl::Hours(50), "A", 5), friendly}, now);
   EXPECT_EQ(values(s), (std::vector<std::string>{"2", "5.0", "0", "0"}));
   EXPECT_EQ(s.cards[2].foot, "0 times all-time");
   EXPECT_EQ(s.places, (std::array<int, 8>{0, 0, 0, 0, 1, 0, 0, 0}));
@@ -235,7 +235,7 @@ TEST(BuildStatsSnapshot, FriendlyMatchCountsOnlyAsGameAndRecentMatch) {
 
 TEST(BuildStatsSnapshot, PlacelessMatchesAddGamesOnlyToKnownHeroes) {
   const absl::Time now = at(kUTC, 2026, 12, 10);
-  const statsSnapshot s =
+  const StatsSnapshot s =
       build({match(now - absl::Hours(3), "A", 2), match(now - absl::Hours(2), "A", 0),
              match(now - absl::Hours(1), "B", 0)},
             now);
@@ -245,7 +245,7 @@ TEST(BuildStatsSnapshot, PlacelessMatchesAddGamesOnlyToKnownHeroes) {
   EXPECT_EQ(s.placedCount, 1);
   EXPECT_EQ(s.cards[0].value, "3");
   // The history lists the placeless match too.
-  const std::vector<matchRecord> history = heroHistoryMatches(&s, "A");
+  const std::vector<RecentMatch> history = heroHistoryMatches(&s, "A");
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(history[0].place, 0);
   EXPECT_EQ(history[1].place, 2);
@@ -257,15 +257,15 @@ TEST(BuildStatsSnapshot, SkinDbfCountsUnderItsBaseHero) {
                                     Hero{.ID = "OTHER", .Name = "Other", .DbfId = 200}};
   const std::map<std::string, std::string> skins = {
       {"555", "BASE"}, {"abc", "OTHER"}, {"0", "OTHER"}, {"-7", "OTHER"}, {"12x", "OTHER"}};
-  bgMatch skin = match(now - absl::Hours(4), "BASE_SKIN_C", 1);
+  Match skin = match(now - absl::Hours(4), "BASE_SKIN_C", 1);
   skin.heroDbf = 555;
-  bgMatch plain = match(now - absl::Hours(3), "BASE", 3);
+  Match plain = match(now - absl::Hours(3), "BASE", 3);
   plain.heroDbf = 100;
-  bgMatch byDbf = match(now - absl::Hours(2), "SOMETHING_ELSE", 4);
+  Match byDbf = match(now - absl::Hours(2), "SOMETHING_ELSE", 4);
   byDbf.heroDbf = 200;  // the database id wins over the card id
-  bgMatch unmapped = match(now - absl::Hours(1), "NEW_HERO", 5);
+  Match unmapped = match(now - absl::Hours(1), "NEW_HERO", 5);
   unmapped.heroDbf = 999;
-  const statsSnapshot s = build({skin, plain, byDbf, unmapped}, now, 30, kUTC, heroes, skins);
+  const StatsSnapshot s = build({skin, plain, byDbf, unmapped}, now, 30, kUTC, heroes, skins);
   ASSERT_EQ(heroIDs(s.heroes), (std::vector<std::string>{"BASE", "OTHER", "NEW_HERO"}));
   EXPECT_EQ(s.heroes[0].name, "Base Hero");
   EXPECT_EQ(s.heroes[0].games, 2);
@@ -278,12 +278,12 @@ TEST(BuildStatsSnapshot, SkinDbfCountsUnderItsBaseHero) {
 
 TEST(BuildStatsSnapshot, MatchesOnlyBeforeTheWindow) {
   const absl::Time now = at(kUTC, 2026, 12, 10);
-  const statsSnapshot s =
+  const StatsSnapshot s =
       build({match(at(kUTC, 2026, 1, 5), "A", 1), match(at(kUTC, 2026, 1, 6), "A", 4)}, now, 7);
   EXPECT_EQ(values(s), (std::vector<std::string>{"0", "0.0", "0", "0"}));
   EXPECT_EQ(feet(s), (std::vector<std::string>{"2 games all-time", "Avg 2.5 all-time",
                                                "1 time all-time", "2 times all-time"}));
-  for (const statCard& c : s.cards) EXPECT_THAT(c.spark, IsEmpty()) << c.label;
+  for (const FigureTile& c : s.cards) EXPECT_THAT(c.spark, IsEmpty()) << c.label;
   EXPECT_THAT(s.placeTrend, IsEmpty());
   EXPECT_THAT(s.heroes, IsEmpty());
   EXPECT_THAT(s.matches, IsEmpty());
@@ -292,7 +292,7 @@ TEST(BuildStatsSnapshot, MatchesOnlyBeforeTheWindow) {
 }
 
 TEST(BuildStatsSnapshot, EmptyListAndDaysBelowOne) {
-  const statsSnapshot s = build({}, at(kUTC, 2026, 12, 10), 0);
+  const StatsSnapshot s = build({}, at(kUTC, 2026, 12, 10), 0);
   EXPECT_EQ(s.windowDays, 30);
   EXPECT_EQ(values(s), (std::vector<std::string>{"0", "0.0", "0", "0"}));
   EXPECT_EQ(s.cards[1].foot, "Avg 0.0 all-time");
@@ -304,7 +304,7 @@ TEST(BuildStatsSnapshot, EmptyListAndDaysBelowOne) {
 // without overflowing.
 TEST(BuildStatsSnapshot, OutlandishPlacesAndWindowSizes) {
   const absl::Time now = at(kUTC, 2026, 12, 10);
-  const statsSnapshot s = build({match(now - absl::Hours(1), "A", 12), match(now, "A", -4),
+  const StatsSnapshot s = build({match(now - absl::Hours(1), "A", 12), match(now, "A", -4),
                                  match(absl::InfiniteFuture(), "A", 1)},
                                 now, std::numeric_limits<int>::max());
   EXPECT_EQ(s.windowDays, kMaxStatsWindow);
@@ -320,26 +320,26 @@ TEST(BuildStatsSnapshot, SparklinesNormaliseTheDaysThatHaveMatches) {
   auto day = [](int d, int hour) { return at(kUTC, 2026, 12, d, hour); };
   {
     // Two days with 3 games each: flat at 0.5.
-    std::vector<bgMatch> list;
+    std::vector<Match> list;
     for (int h : {1, 2, 3}) list.push_back(match(day(5, h), "A", 2));
     for (int h : {1, 2, 3}) list.push_back(match(day(9, h), "A", 2));
-    const statsSnapshot s = build(list, now);
+    const StatsSnapshot s = build(list, now);
     EXPECT_THAT(s.cards[0].spark, ElementsAre(0.5f, 0.5f));
   }
   {
     // One day only: no sparkline.
-    const statsSnapshot s = build({match(day(9, 1), "A", 1), match(day(9, 2), "A", 1)}, now);
+    const StatsSnapshot s = build({match(day(9, 1), "A", 1), match(day(9, 2), "A", 1)}, now);
     EXPECT_THAT(s.cards[0].spark, IsEmpty());
     EXPECT_THAT(s.cards[2].spark, IsEmpty());
   }
   {
     // Games 1, 3, 2, the friendly match counted as a game.
-    bgMatch friendly = match(day(8, 1), "A", 0);
+    Match friendly = match(day(8, 1), "A", 0);
     friendly.friendly = true;
-    const std::vector<bgMatch> list = {match(day(6, 1), "A", 1),  friendly,
+    const std::vector<Match> list = {match(day(6, 1), "A", 1),  friendly,
                                        match(day(8, 2), "A", 7),  match(day(8, 3), "A", 5),
                                        match(day(10, 1), "A", 2), match(day(10, 2), "A", 4)};
-    const statsSnapshot s = build(list, now);
+    const StatsSnapshot s = build(list, now);
     EXPECT_THAT(s.cards[0].spark, ElementsAre(0.0f, 1.0f, 0.5f));
     // Averages 1, 6, 3 → values -1, -6, -3.
     EXPECT_THAT(s.cards[1].spark, ElementsAre(1.0f, 0.0f, FloatEq(0.6f)));
@@ -348,9 +348,9 @@ TEST(BuildStatsSnapshot, SparklinesNormaliseTheDaysThatHaveMatches) {
   }
   {
     // A day of only a friendly match has the average value 0, above any placed day's.
-    bgMatch friendly = match(day(5, 1), "A", 2);
+    Match friendly = match(day(5, 1), "A", 2);
     friendly.friendly = true;
-    const statsSnapshot s = build({friendly, match(day(6, 1), "A", 4)}, now);
+    const StatsSnapshot s = build({friendly, match(day(6, 1), "A", 4)}, now);
     EXPECT_THAT(s.cards[1].spark, ElementsAre(1.0f, 0.0f));
   }
 }
@@ -371,13 +371,13 @@ TEST(BuildStatsSnapshot, CalendarDaysFollowTheZoneAcrossMidnightAndDaylightSavin
     // Now is early on the day after the change; a 2-day window starts at midnight of the
     // change day.
     const absl::Time now = at(tz, 2026, z.month, d + 1, 0, 30);
-    const std::vector<bgMatch> list = {
+    const std::vector<Match> list = {
         match(at(tz, 2026, z.month, d - 1, 23, 59, 59), "A", 8),  // previous window
         match(at(tz, 2026, z.month, d, 0, 0, 0), "A", 1),
         match(at(tz, 2026, z.month, d, 23, 30), "A", 3),  // after the change
         match(at(tz, 2026, z.month, d + 1, 0, 10), "A", 2),
     };
-    const statsSnapshot s = build(list, now, 2, tz);
+    const StatsSnapshot s = build(list, now, 2, tz);
     const std::string day = std::to_string(z.month) + "/" + std::to_string(d);
     const std::string next = std::to_string(z.month) + "/" + std::to_string(d + 1);
     EXPECT_EQ(trendLabels(s), (std::vector<std::string>{day, next}));
@@ -398,17 +398,17 @@ TEST(BuildStatsSnapshot, CalendarDaysFollowTheZoneAcrossMidnightAndDaylightSavin
 // An imported match keeps the offset its file gave it, and counts on its own calendar day.
 TEST(BuildStatsSnapshot, ImportedMatchCountsOnTheDayOfItsOwnOffset) {
   const absl::TimeZone berlin = zoneNamed("Europe/Berlin");
-  bgMatch imported = match(at(berlin, 2026, 3, 1, 18, 0), "A", 2);  // 3/2 01:00 at +08:00
+  Match imported = match(at(berlin, 2026, 3, 1, 18, 0), "A", 2);  // 3/2 01:00 at +08:00
   imported.startOffset = 8 * 3600;
-  const bgMatch local = match(at(berlin, 2026, 3, 1, 19, 0), "A", 4);
-  const statsSnapshot s = build({imported, local}, at(berlin, 2026, 3, 5), 7, berlin);
+  const Match local = match(at(berlin, 2026, 3, 1, 19, 0), "A", 4);
+  const StatsSnapshot s = build({imported, local}, at(berlin, 2026, 3, 5), 7, berlin);
   EXPECT_EQ(trendLabels(s), (std::vector<std::string>{"3/1", "3/2"}));
   EXPECT_EQ(recentTimes(s), (std::vector<std::string>{"03-01 19:00", "03-02 01:00"}));
 }
 
 TEST(BuildStatsSnapshot, StartsAfterNowCountInTheWindow) {
   const absl::Time now = at(kUTC, 2026, 12, 10);
-  const statsSnapshot s = build({match(at(kUTC, 2026, 12, 12), "A", 1)}, now, 7);
+  const StatsSnapshot s = build({match(at(kUTC, 2026, 12, 12), "A", 1)}, now, 7);
   EXPECT_EQ(s.cards[2].value, "1");
   EXPECT_EQ(s.player.activeDays, 1);
   EXPECT_THAT(s.placeTrend, IsEmpty());  // the trend stops at today
@@ -417,11 +417,11 @@ TEST(BuildStatsSnapshot, StartsAfterNowCountInTheWindow) {
 
 TEST(BuildStatsSnapshot, UnsortedInputIsCountedInStartOrder) {
   const absl::Time now = at(kUTC, 2026, 12, 10, 20);
-  bgMatch newest = match(at(kUTC, 2026, 12, 10, 9), "B", 2);
+  Match newest = match(at(kUTC, 2026, 12, 10, 9), "B", 2);
   newest.playerName = "Newest#1";
-  bgMatch oldest = match(at(kUTC, 2026, 12, 2), "A", 1);
+  Match oldest = match(at(kUTC, 2026, 12, 2), "A", 1);
   oldest.playerName = "Oldest#1";
-  const statsSnapshot s = build({newest, match(at(kUTC, 2026, 12, 5), "C", 0), oldest}, now);
+  const StatsSnapshot s = build({newest, match(at(kUTC, 2026, 12, 5), "C", 0), oldest}, now);
   EXPECT_EQ(recentTimes(s),
             (std::vector<std::string>{"12-10 09:00", "12-05 12:00", "12-02 12:00"}));
   EXPECT_EQ(trendLabels(s), (std::vector<std::string>{"12/2", "12/10"}));
@@ -437,13 +437,13 @@ TEST(BuildStatsSnapshot, TribesComeFromTheBoardElseFromTheMatch) {
       Minion{
           .ID = "M3", .Name = "Three", .Races = {"PIRATE"}, .Golden = GoldenStats{.ID = "GOLD_M3"}},
   };
-  bgMatch board = match(now - absl::Hours(2), "A", 1);
+  Match board = match(now - absl::Hours(2), "A", 1);
   board.boardIDs = {"M2_G", "UNKNOWN", "M1", "_G", "M2", "GOLD_M3"};
   board.tribes = {"MURLOC"};
-  bgMatch fallback = match(now - absl::Hours(1), "A", 2);
+  Match fallback = match(now - absl::Hours(1), "A", 2);
   fallback.boardIDs = {"UNKNOWN"};
   fallback.tribes = {"MURLOC", "NAGA"};
-  const statsSnapshot s = build({board, fallback}, now, 30, kUTC, {}, {}, pool);
+  const StatsSnapshot s = build({board, fallback}, now, 30, kUTC, {}, {}, pool);
   ASSERT_EQ(s.matches.size(), 2u);
   EXPECT_THAT(s.matches[0].tribes, ElementsAre("MURLOC", "NAGA"));
   // "_G" is two characters long, so it is looked up as it stands.
@@ -454,11 +454,11 @@ TEST(BuildStatsSnapshot, TribesComeFromTheBoardElseFromTheMatch) {
 
 TEST(BuildStatsSnapshot, TextsFollowTheLanguage) {
   const absl::Time now = at(kUTC, 2026, 12, 10);
-  bgMatch friendly = match(now, "A", 1);
+  Match friendly = match(now, "A", 1);
   friendly.friendly = true;
-  const statsSnapshot en = build({friendly}, now);
-  const std::vector<bgMatch> list = {friendly};
-  const statsSnapshot ja =
+  const StatsSnapshot en = build({friendly}, now);
+  const std::vector<Match> list = {friendly};
+  const StatsSnapshot ja =
       buildStatsSnapshot({.matches = list, .now = now, .zone = kUTC, .language = "ja"});
   EXPECT_NE(ja.cards[0].label, en.cards[0].label);
   EXPECT_EQ(ja.cards[0].label, locales::formatMessage("ja", "statGames"));
@@ -468,7 +468,7 @@ TEST(BuildStatsSnapshot, TextsFollowTheLanguage) {
 }
 
 TEST(StatHeroByID, WithoutASnapshotOrAnEntryItIsUnknown) {
-  const heroStat h = statHeroByID(nullptr, "X_HERO", "en");
+  const HeroStat h = statHeroByID(nullptr, "X_HERO", "en");
   EXPECT_EQ(h.id, "X_HERO");
   EXPECT_EQ(h.name, "Unknown Hero");
   EXPECT_EQ(h.games, 0);
@@ -477,8 +477,8 @@ TEST(StatHeroByID, WithoutASnapshotOrAnEntryItIsUnknown) {
   EXPECT_THAT(heroHistoryMatches(nullptr, "X_HERO"), IsEmpty());
 }
 
-bgMatch played(absl::Time start, const std::string& account, const std::string& hero, int place) {
-  bgMatch m = match(start, hero, place);
+Match played(absl::Time start, const std::string& account, const std::string& hero, int place) {
+  Match m = match(start, hero, place);
   m.account = account;
   m.playerName = account;
   return m;
@@ -486,7 +486,7 @@ bgMatch played(absl::Time start, const std::string& account, const std::string& 
 
 TEST(Accounts, MostRecentFirstAndEachOnce) {
   const absl::Time t = at(kUTC, 2026, 12, 1);
-  const std::vector<bgMatch> list = {
+  const std::vector<Match> list = {
       played(t, "Old#1", "A", 1), played(t + absl::Hours(2), "New#2", "A", 1),
       played(t + absl::Hours(1), "Old#1", "A", 1), played(t + absl::Hours(3), "", "A", 1)};
   EXPECT_EQ(accountList(list), (std::vector<std::string>{"New#2", "Old#1"}));
@@ -495,15 +495,15 @@ TEST(Accounts, MostRecentFirstAndEachOnce) {
 
 TEST(ComputeStatsRefresh, TwoAccountsFilterEachOtherOut) {
   const absl::Time now = at(kUTC, 2026, 12, 10);
-  const std::vector<bgMatch> list = {
+  const std::vector<Match> list = {
       played(now - absl::Hours(5), "Main#1", "A", 1),
       played(now - absl::Hours(4), "Alt#2", "B", 8),
       played(now - absl::Hours(3), "", "C", 4),
       played(now - absl::Hours(2), "Main#1", "A", 3),
   };
-  statsSources src{.matches = &list, .now = now, .zone = kUTC, .language = "en"};
+  StatsSources src{.matches = &list, .now = now, .zone = kUTC, .language = "en"};
 
-  const statsRefresh first = computeStatsRefresh(src);
+  const StatsRefresh first = computeStatsRefresh(src);
   EXPECT_EQ(first.accounts, (std::vector<std::string>{"Main#1", "Alt#2"}));
   EXPECT_EQ(first.account, "Main#1");
   ASSERT_TRUE(first.stats.has_value());
@@ -512,7 +512,7 @@ TEST(ComputeStatsRefresh, TwoAccountsFilterEachOtherOut) {
   EXPECT_EQ(first.stats->player.battletag, "Main#1");
 
   src.account = "Alt#2";
-  const statsRefresh alt = computeStatsRefresh(src);
+  const StatsRefresh alt = computeStatsRefresh(src);
   EXPECT_EQ(alt.account, "Alt#2");
   EXPECT_EQ(values(*alt.stats), (std::vector<std::string>{"1", "8.0", "0", "0"}));
   EXPECT_EQ(heroIDs(alt.stats->heroes), (std::vector<std::string>{"B"}));
@@ -524,11 +524,11 @@ TEST(ComputeStatsRefresh, TwoAccountsFilterEachOtherOut) {
 
 TEST(ComputeStatsRefresh, OneAccountKeepsMatchesWithoutAccount) {
   const absl::Time now = at(kUTC, 2026, 12, 10);
-  std::vector<bgMatch> list = {played(now - absl::Hours(3), "", "C", 4),
+  std::vector<Match> list = {played(now - absl::Hours(3), "", "C", 4),
                                played(now - absl::Hours(2), "Main#1", "A", 3)};
   list[0].playerName = "Named#9";
-  statsSources src{.matches = &list, .rangeDays = 0, .now = now, .zone = kUTC, .language = "en"};
-  const statsRefresh r = computeStatsRefresh(src);
+  StatsSources src{.matches = &list, .rangeDays = 0, .now = now, .zone = kUTC, .language = "en"};
+  const StatsRefresh r = computeStatsRefresh(src);
   EXPECT_EQ(r.accounts, (std::vector<std::string>{"Main#1"}));
   ASSERT_TRUE(r.stats.has_value());
   EXPECT_EQ(r.stats->cards[0].value, "2");
@@ -537,16 +537,16 @@ TEST(ComputeStatsRefresh, OneAccountKeepsMatchesWithoutAccount) {
 
   // No accounts at all: the newest player name stays the battle tag.
   list[1].account = "";
-  const statsRefresh none = computeStatsRefresh(src);
+  const StatsRefresh none = computeStatsRefresh(src);
   EXPECT_THAT(none.accounts, IsEmpty());
   EXPECT_EQ(none.stats->player.battletag, "Main#1");
   EXPECT_EQ(none.stats->cards[0].value, "2");
 }
 
 TEST(ComputeStatsRefresh, NoMatchesNoSnapshot) {
-  const std::vector<bgMatch> none;
-  statsSources src{.matches = &none, .account = "Main#1", .now = at(kUTC, 2026, 12, 10)};
-  const statsRefresh r = computeStatsRefresh(src);
+  const std::vector<Match> none;
+  StatsSources src{.matches = &none, .account = "Main#1", .now = at(kUTC, 2026, 12, 10)};
+  const StatsRefresh r = computeStatsRefresh(src);
   EXPECT_FALSE(r.stats.has_value());
   EXPECT_THAT(r.accounts, IsEmpty());
   EXPECT_EQ(r.account, "");
@@ -554,19 +554,19 @@ TEST(ComputeStatsRefresh, NoMatchesNoSnapshot) {
 
 TEST(ComputeStatsRefresh, ArchiveHeroesAndSkinsWinOverThePlainList) {
   const absl::Time now = at(kUTC, 2026, 12, 10);
-  bgMatch skin = match(now, "BASE_SKIN", 2);
+  Match skin = match(now, "BASE_SKIN", 2);
   skin.heroDbf = 42;
-  const std::vector<bgMatch> list = {skin};
+  const std::vector<Match> list = {skin};
   const std::vector<Hero> plain = {Hero{.ID = "BASE", .Name = "Plain name", .DbfId = 1}};
   HeroArchive archive{.Heroes = {Hero{.ID = "BASE", .Name = "Archive name", .DbfId = 1}},
                       .SkinDbfs = {{"42", "BASE"}}};
-  statsSources src{.matches = &list,
+  StatsSources src{.matches = &list,
                    .heroes = &plain,
                    .archive = &archive,
                    .now = now,
                    .zone = kUTC,
                    .language = "en"};
-  statsRefresh r = computeStatsRefresh(src);
+  StatsRefresh r = computeStatsRefresh(src);
   ASSERT_EQ(r.stats->heroes.size(), 1u);
   EXPECT_EQ(r.stats->heroes[0].id, "BASE");
   EXPECT_EQ(r.stats->heroes[0].name, "Archive name");

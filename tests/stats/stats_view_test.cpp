@@ -29,7 +29,7 @@ TEST(StatsWide, ContentBesideTheSidebarDecides) {
 TEST(PageOf, ClampsTheRequestAndSlicesTheRows) {
   struct Case {
     int rows, requested;
-    listPage want;
+    ListPage want;
   };
   for (const Case& c : {
            Case{25, 0, {0, 3, 0, 10}},
@@ -40,7 +40,7 @@ TEST(PageOf, ClampsTheRequestAndSlicesTheRows) {
            Case{11, 1, {1, 2, 10, 11}},
            Case{0, 3, {0, 1, 0, 0}},
        }) {
-    const listPage p = pageOf(c.rows, c.requested);
+    const ListPage p = pageOf(c.rows, c.requested);
     EXPECT_EQ(p.page, c.want.page) << c.rows << " " << c.requested;
     EXPECT_EQ(p.pages, c.want.pages) << c.rows << " " << c.requested;
     EXPECT_EQ(p.begin, c.want.begin) << c.rows << " " << c.requested;
@@ -49,23 +49,23 @@ TEST(PageOf, ClampsTheRequestAndSlicesTheRows) {
 }
 
 TEST(SettleHeroSort, NewColumnsStartNaturallyAndFlipsStay) {
-  heroSortOrder applied;  // games, most first
+  HeroSortOrder applied;  // games, most first
   int page = 2;
   // The average place, asked for most first, starts least first: a low average is better.
-  applied = settleHeroSort({heroColumn::Avg, true}, applied, &page);
-  EXPECT_EQ(applied, (heroSortOrder{heroColumn::Avg, false}));
+  applied = settleHeroSort({HeroColumn::Avg, true}, applied, &page);
+  EXPECT_EQ(applied, (HeroSortOrder{HeroColumn::Avg, false}));
   EXPECT_EQ(page, 0);
   // A second click on it flips it, and the flip stays.
   page = 1;
-  applied = settleHeroSort({heroColumn::Avg, true}, applied, &page);
-  EXPECT_EQ(applied, (heroSortOrder{heroColumn::Avg, true}));
+  applied = settleHeroSort({HeroColumn::Avg, true}, applied, &page);
+  EXPECT_EQ(applied, (HeroSortOrder{HeroColumn::Avg, true}));
   EXPECT_EQ(page, 0);
   // First places: most first.
-  applied = settleHeroSort({heroColumn::Wins, false}, applied, &page);
-  EXPECT_EQ(applied, (heroSortOrder{heroColumn::Wins, true}));
+  applied = settleHeroSort({HeroColumn::Wins, false}, applied, &page);
+  EXPECT_EQ(applied, (HeroSortOrder{HeroColumn::Wins, true}));
   // The name: A to Z. Nothing asked anew keeps the page.
-  applied = settleHeroSort({heroColumn::Name, true}, applied, &page);
-  EXPECT_EQ(applied, (heroSortOrder{heroColumn::Name, false}));
+  applied = settleHeroSort({HeroColumn::Name, true}, applied, &page);
+  EXPECT_EQ(applied, (HeroSortOrder{HeroColumn::Name, false}));
   page = 2;
   EXPECT_EQ(settleHeroSort(applied, applied, &page), applied);
   EXPECT_EQ(page, 2);
@@ -73,23 +73,23 @@ TEST(SettleHeroSort, NewColumnsStartNaturallyAndFlipsStay) {
 
 TEST(SortedHeroOrder, SortsStablyByColumn) {
   auto hero = [](const char* id, const char* name, int games, double avg, int wins, int top4) {
-    return heroStat{.id = id, .name = name, .games = games, .avg = avg, .wins = wins, .top4 = top4};
+    return HeroStat{.id = id, .name = name, .games = games, .avg = avg, .wins = wins, .top4 = top4};
   };
-  const std::vector<heroStat> heroes = {
+  const std::vector<HeroStat> heroes = {
       hero("h1", "Beta", 3, 4.0, 1, 2), hero("h2", "Alpha", 5, 2.5, 1, 4),
       hero("h3", "alpha", 3, 6.0, 0, 1), hero("h4", "Gamma", 1, 1.0, 1, 1)};
   const struct {
-    heroSortOrder order;
+    HeroSortOrder order;
     std::vector<std::string> want;
   } cases[] = {
-      {{heroColumn::Games, true}, {"h2", "h1", "h3", "h4"}},
-      {{heroColumn::Games, false}, {"h4", "h1", "h3", "h2"}},
-      {{heroColumn::Name, false}, {"h2", "h1", "h4", "h3"}},  // bytes: upper case first
-      {{heroColumn::Avg, false}, {"h4", "h2", "h1", "h3"}},
-      {{heroColumn::Avg, true}, {"h3", "h1", "h2", "h4"}},
-      {{heroColumn::Wins, true}, {"h1", "h2", "h4", "h3"}},
-      {{heroColumn::Top4, true}, {"h2", "h1", "h3", "h4"}},
-      {{heroColumn::Top4, false}, {"h3", "h4", "h1", "h2"}},
+      {{HeroColumn::Games, true}, {"h2", "h1", "h3", "h4"}},
+      {{HeroColumn::Games, false}, {"h4", "h1", "h3", "h2"}},
+      {{HeroColumn::Name, false}, {"h2", "h1", "h4", "h3"}},  // bytes: upper case first
+      {{HeroColumn::Avg, false}, {"h4", "h2", "h1", "h3"}},
+      {{HeroColumn::Avg, true}, {"h3", "h1", "h2", "h4"}},
+      {{HeroColumn::Wins, true}, {"h1", "h2", "h4", "h3"}},
+      {{HeroColumn::Top4, true}, {"h2", "h1", "h3", "h4"}},
+      {{HeroColumn::Top4, false}, {"h3", "h4", "h1", "h2"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> ids;
@@ -132,7 +132,7 @@ TEST(PlaceChart, PlacesAndBars) {
 TEST(PlaceChart, AxisDatesSitUnderTheirPoints) {
   struct Case {
     size_t n;
-    std::vector<trendTick> ticks;
+    std::vector<TrendTick> ticks;
   };
   const Case cases[] = {
       {1, {}},
