@@ -77,8 +77,14 @@ void snapshot(benchmark::State& state, absl::Duration perMatch, int days) {
       perMatch > absl::ZeroDuration() ? perMatch * count : absl::Hours(24) * (days - 1);
   const fixture f = makeFixture(count, span);
   for (auto _ : state) {
-    StatsSnapshot s =
-        buildStatsSnapshot(f.matches, f.pool, f.now, f.zone, f.heroes, f.skins, days, "en");
+    StatsSnapshot s = buildStatsSnapshot({.matches = f.matches,
+                                          .pool = f.pool,
+                                          .heroes = f.heroes,
+                                          .skinDbfs = &f.skins,
+                                          .now = f.now,
+                                          .zone = f.zone,
+                                          .days = days,
+                                          .language = "en"});
     benchmark::DoNotOptimize(s);
   }
   state.SetItemsProcessed(state.iterations() * count);

@@ -251,14 +251,15 @@ std::unique_ptr<Mirkle> statsWithMatches(benchmark::State& state, int count) {
       a.cards.heroes, a.cards.pool, absl::Now(),
       {.count = count, .span = absl::Hours(24 * 30), .accounts = {"Aurora#1234"}});
   refreshStats(a);
-  a.statsView.statsSort = {HeroColumn::Avg, false};
+  a.statsPage.heroSort = {HeroColumn::Avg, false};
   a.router.push("/stats");
   drawFirstFrame(d);
   for (int i = 0; i < 400; ++i) {
     d.requestFrame();
     d.turn(absl::Milliseconds(5));
     bool all = true;
-    for (const HeroStat& h : a.stats->heroes) all = all && a.bitmaps->get(h.id).has_value();
+    for (const HeroStat& h : a.statsPage.snapshot->heroes)
+      all = all && a.bitmaps->get(h.id).has_value();
     if (all) break;
   }
   return m;
@@ -275,12 +276,12 @@ void statsLoop(benchmark::State& state, bool changeSort) {
   SDL_WarpMouseInWindow(d.window().sdl(), 600, 500);
   int i = 0;
   for (auto _ : state) {
-    if (changeSort) a.statsView.statsSort = {kHeroColumns[static_cast<size_t>(++i % 5)], true};
+    if (changeSort) a.statsPage.heroSort = {kHeroColumns[static_cast<size_t>(++i % 5)], true};
     d.requestFrame();
     d.turn(absl::ZeroDuration());
   }
-  state.counters["matches"] = static_cast<double>(a.stats->matches.size());
-  state.counters["heroes"] = static_cast<double>(a.stats->heroes.size());
+  state.counters["matches"] = static_cast<double>(a.statsPage.snapshot->matches.size());
+  state.counters["heroes"] = static_cast<double>(a.statsPage.snapshot->heroes.size());
 }
 
 void BM_StatsPageFrame10000(benchmark::State& state) { statsLoop(state, false); }

@@ -11,7 +11,7 @@ App newApp(const Settings& settings) {
   a.settings = settings;
   a.compendium.filter = filtersFromSettings(settings.Filters);
   int days = settings.StatsRangeDays;
-  a.statsRangeDays = (days == 7 || days == 30 || days == 90) ? days : 30;
+  a.statsPage.rangeDays = (days == 7 || days == 30 || days == 90) ? days : 30;
   return a;
 }
 

@@ -14,12 +14,11 @@
 #include "app/data_page_state.h"
 #include "app/host.h"
 #include "app/router.h"
-#include "app/stats_view_state.h"
+#include "app/stats_page_state.h"
 #include "app/update_state.h"
 #include "compendium/filtering.h"
 #include "gamelog/parser.h"
 #include "settings/settings.h"
-#include "stats/stats.h"
 
 namespace mirkle {
 
@@ -81,19 +80,11 @@ struct App {
   CardLists cards;
   uint64_t cardsVersion = 0;  // counts the refreshes of `cards`
 
-  int statsRangeDays = 30;  // effective stats window: 7, 30 or 90
-  // The statistics of the chosen account (none without matches) and the accounts to choose.
-  std::optional<StatsSnapshot> stats;
-  std::vector<std::string> statsAccounts;
-  std::string statsAccount;
-  uint64_t statsVersion = 0;  // counts the refreshes of `stats`
-  // The local day the snapshot was built on: at midnight its window moves on.
-  absl::CivilDay statsDay;
-  StatsViewState statsView;
-
   // The pages' own state.
   CompendiumState compendium;
   CompsState comps;
+  // The statistics with the account and window they are for, and the stats page's view of them.
+  StatsPageState statsPage;
   DataPageState dataPage;
   ShellState shell;
   // Updates of mirkle itself.

@@ -25,7 +25,7 @@ void coverMatchNames(App& a) {
 // The avatar draws an account's first character large.
 void coverInitials(App& a) {
   std::vector<char32_t> initials;
-  for (const std::string& account : a.statsAccounts) {
+  for (const std::string& account : a.statsPage.accounts) {
     std::vector<char32_t> points;
     appendCodePoints(account.substr(0, account.empty() ? 0 : utf8SequenceLength(account, 0)),
                      points);
@@ -39,8 +39,8 @@ void refreshStatsAt(App& a, absl::Time now) {
   const absl::TimeZone zone = absl::LocalTimeZone();
   StatsRefresh r = computeStatsRefresh({
       .matches = &a.importedMatches,
-      .account = a.statsAccount,
-      .rangeDays = a.statsRangeDays,
+      .account = a.statsPage.account,
+      .rangeDays = a.statsPage.rangeDays,
       .pool = &a.cards.pool,
       .heroes = &a.cards.heroes,
       .archive = &a.cards.heroArchive,
@@ -48,21 +48,21 @@ void refreshStatsAt(App& a, absl::Time now) {
       .zone = zone,
       .language = locales::currentLanguage(),
   });
-  a.stats = std::move(r.stats);
-  a.statsAccounts = std::move(r.accounts);
-  a.statsAccount = std::move(r.account);
+  a.statsPage.snapshot = std::move(r.stats);
+  a.statsPage.accounts = std::move(r.accounts);
+  a.statsPage.account = std::move(r.account);
   coverInitials(a);
-  ++a.statsVersion;
-  a.statsDay = absl::ToCivilDay(now, zone);
+  ++a.statsPage.version;
+  a.statsPage.day = absl::ToCivilDay(now, zone);
   // An idle window still draws at midnight, when the window of days moves on.
-  if (a.stats) {
-    const absl::Time midnight = absl::FromCivil(a.statsDay + 1, zone);
+  if (a.statsPage.snapshot) {
+    const absl::Time midnight = absl::FromCivil(a.statsPage.day + 1, zone);
     a.host->redrawAfter(midnight - now + absl::Seconds(1));
   }
   // The hero table's portraits start loading now rather than when the page first draws.
-  if (a.bitmaps != nullptr && a.stats) {
+  if (a.bitmaps != nullptr && a.statsPage.snapshot) {
     std::vector<std::string> ids;
-    for (const HeroStat& h : a.stats->heroes) ids.push_back(h.id);
+    for (const HeroStat& h : a.statsPage.snapshot->heroes) ids.push_back(h.id);
     a.bitmaps->warm(ids);
   }
 }
@@ -72,17 +72,19 @@ void refreshStatsAt(App& a, absl::Time now) {
 void refreshStats(App& a) { refreshStatsAt(a, a.host->now()); }
 
 bool rollStatsAtMidnight(App& a, absl::Time now) {
-  if (!a.stats || absl::ToCivilDay(now, absl::LocalTimeZone()) == a.statsDay) return false;
+  if (!a.statsPage.snapshot || absl::ToCivilDay(now, absl::LocalTimeZone()) == a.statsPage.day) {
+    return false;
+  }
   refreshStatsAt(a, now);
   return true;
 }
 
 void setStatsRange(App& a, int index) {
   const int days = statsRangeDays(index);
-  a.statsRangeDays = days;
+  a.statsPage.rangeDays = days;
   a.settings.StatsRangeDays = days;
   save(a);
-  a.statsView.pos = {};
+  a.statsPage.pos = {};
   refreshStats(a);
 }
 

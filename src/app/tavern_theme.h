@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "ui/theme.h"
 
 namespace mirkle {
@@ -16,9 +18,35 @@ inline constexpr ui::ColorPair kAttack{ui::rgb(0xb45309), ui::rgb(0xfbbf24)};
 inline constexpr ui::ColorPair kHealth{ui::rgb(0xdc2626), ui::rgb(0xf87171)};
 inline constexpr ui::ColorPair kLegendary{ui::rgb(0xb45309), ui::rgb(0xfbbf24)};
 inline constexpr ui::ColorPair kDuosOnly{ui::rgb(0x0369a1), ui::rgb(0x38bdf8)};
-// A figure that got better or worse than in the window before.
-inline constexpr ui::ColorPair kBetter{ui::rgb(0x059669), ui::rgb(0x34d399)};
-inline constexpr ui::ColorPair kWorse{ui::rgb(0xdc2626), ui::rgb(0xf87171)};
+
+// The sparklines of the stats page's figure tiles.
+inline constexpr ui::ColorPair kFigureGames = kGold;
+inline constexpr ui::ColorPair kFigureAvgPlace{ui::rgb(0x059669), ui::rgb(0x7ee081)};
+inline constexpr ui::ColorPair kFigureWins{ui::rgb(0xca8a04), ui::rgb(0xffd700)};
+inline constexpr ui::ColorPair kFigureTop4{ui::rgb(0xa9812f), ui::rgb(0xc2a55a)};
+
+// A figure's trend against the previous window.
+inline constexpr ui::ColorPair kTrendBetter{ui::rgb(0x059669), ui::rgb(0x34d399)};
+inline constexpr ui::ColorPair kTrendWorse{ui::rgb(0xdc2626), ui::rgb(0xf87171)};
+
+// The diagonal gradient of a hero's tile without its portrait, from the top-left corner.
+struct TileGradient {
+  ui::Color from, to;
+};
+inline constexpr std::array<TileGradient, 12> kHeroTileGradients = {{
+    {ui::rgb(0x7b3fa0), ui::rgb(0x3d1f5c)},
+    {ui::rgb(0x1e6f8c), ui::rgb(0x12304a)},
+    {ui::rgb(0x5f9e2f), ui::rgb(0x274a12)},
+    {ui::rgb(0xb0436f), ui::rgb(0x4d1a35)},
+    {ui::rgb(0xb8860b), ui::rgb(0x5c4304)},
+    {ui::rgb(0xc04a3a), ui::rgb(0x5c1a12)},
+    {ui::rgb(0x3b6fd4), ui::rgb(0x152c66)},
+    {ui::rgb(0x3fa48c), ui::rgb(0x14403a)},
+    {ui::rgb(0x58a6dc), ui::rgb(0x1f3f7c)},
+    {ui::rgb(0x9d5bd2), ui::rgb(0x4a1d7c)},
+    {ui::rgb(0xeab308), ui::rgb(0x7a5208)},
+    {ui::rgb(0x565a63), ui::rgb(0x23262b)},
+}};
 }  // namespace palette
 
 }  // namespace mirkle

@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include "app/tavern_theme.h"
 #include "compendium/filtering.h"
 #include "ui/theme.h"
 

@@ -119,7 +119,7 @@ void titleRow(int days) {
 // The matches, newest first, in a scrolling area as high as they are up to 360. The height is
 // known once they are laid out: the frame after a change draws at the new height.
 void historyList(App& a, const std::vector<RecentMatch>& matches) {
-  float& height = a.statsView.historyListHeight;
+  float& height = a.statsPage.historyListHeight;
   const float shown = std::clamp(height, 1.0f, kListMaxHeight);
   ImGui::BeginChild("##historyList", {0, shown}, false, ImGuiWindowFlags_NoBackground);
   {
@@ -140,16 +140,15 @@ void historyList(App& a, const std::vector<RecentMatch>& matches) {
 }  // namespace
 
 void heroHistoryModal(App& a) {
-  StatsViewState& v = a.statsView;
-  if (!a.stats) v.heroHistoryOpen = false;
+  StatsPageState& v = a.statsPage;
+  if (!v.snapshot) v.heroHistoryOpen = false;
   // Every frame passes here: the hero's matches are looked up only while the dialog is open.
   HeroStat hero;
   std::vector<RecentMatch> matches;
   bool rowOpen = false;  // Escape closes an open board first, the dialog after
   if (v.heroHistoryOpen) {
-    const std::string language = locales::currentLanguage();
-    hero = statHeroByID(&*a.stats, v.heroHistoryID, language);
-    matches = heroHistoryMatches(&*a.stats, v.heroHistoryID, language);
+    hero = statHeroByID(&*v.snapshot, v.heroHistoryID, locales::currentLanguage());
+    matches = heroHistoryMatches(&*v.snapshot, v.heroHistoryID);
     for (const RecentMatch& m : matches) rowOpen = rowOpen || v.expandedMatch == m.start;
   }
   modalFrame(a, kPopup, &v.heroHistoryOpen,
@@ -158,7 +157,7 @@ void heroHistoryModal(App& a) {
                header(a, hero, close);
                chips(hero);
                ui::divider();
-               titleRow(a.stats->windowDays);
+               titleRow(v.snapshot->windowDays);
                historyList(a, matches);
              });
 }

@@ -28,10 +28,10 @@ constexpr float kTile = 36;
 
 // The rows in table order, sorted again only for a new snapshot or a new order.
 const std::vector<int>& heroOrder(App& a, const HeroSortOrder& sort) {
-  StatsDerived& d = a.statsView.derived;
-  if (d.statsVersion != a.statsVersion || !(d.sort == sort)) {
-    d.heroOrder = sortedHeroOrder(a.stats->heroes, heroColumnKey(sort.column), sort.descending);
-    d.statsVersion = a.statsVersion;
+  StatsDerived& d = a.statsPage.derived;
+  if (d.statsVersion != a.statsPage.version || d.sort != sort) {
+    d.heroOrder = sortedHeroOrder(a.statsPage.snapshot->heroes, sort);
+    d.statsVersion = a.statsPage.version;
     d.sort = sort;
   }
   return d.heroOrder;
@@ -74,8 +74,8 @@ void nameCell(App& a, const HeroStat& hero) {
   }
   ui::tooltipBelow(msg::ViewHeroHistory());
   if (clicked) {
-    a.statsView.heroHistoryID = hero.id;
-    a.statsView.heroHistoryOpen = true;
+    a.statsPage.heroHistoryID = hero.id;
+    a.statsPage.heroHistoryOpen = true;
   }
   ImGui::SetCursorScreenPos({cell.x, cell.y + (kRowHeight - kTile) / 2});
   statHeroFace(a, kTile, hero);
@@ -91,21 +91,23 @@ void nameCell(App& a, const HeroStat& hero) {
 }  // namespace
 
 void heroStatsPanel(App& a) {
-  const StatsSnapshot& s = *a.stats;
+  const StatsSnapshot& s = *a.statsPage.snapshot;
   const ui::Theme& th = ui::currentTheme();
   statsPanel(
       "##heroes", msg::HeroDataTitle(), msg::HeroDataSub(static_cast<int64_t>(s.heroes.size())),
       [&] {
-        StatsViewState& v = a.statsView;
+        StatsPageState& v = a.statsPage;
         const std::array<ui::TableColumn, 5> columns = heroColumns();
-        ui::TableSort asked{static_cast<int>(v.statsSort.column), v.statsSort.descending};
+        ui::TableSort asked{static_cast<int>(v.heroSort.column), v.heroSort.descending};
         {
           ui::SortTable table("heroTable", columns, &asked, {0, kTableHeight});
-          v.statsSort = {kHeroColumns[static_cast<size_t>(asked.column)], asked.descending};
-          v.statsSort = settleHeroSort(v.statsSort, v.statsHeroSort, &v.pos.statsHeroPage);
-          v.statsHeroSort = v.statsSort;
+          if (table.sortChanged()) {
+            v.heroSort =
+                settleHeroSort({kHeroColumns[static_cast<size_t>(asked.column)], asked.descending},
+                               v.heroSort, &v.pos.statsHeroPage);
+          }
           if (table.visible()) {
-            const std::vector<int>& order = heroOrder(a, v.statsSort);
+            const std::vector<int>& order = heroOrder(a, v.heroSort);
             const ListPage page = pageOf(static_cast<int>(order.size()), v.pos.statsHeroPage);
             for (int i = page.begin; i < page.end; ++i) {
               const HeroStat& h = s.heroes[static_cast<size_t>(order[static_cast<size_t>(i)])];

@@ -42,7 +42,7 @@ void matchRow(App& a, const RecentMatch& match, bool withHero, bool compact) {
   const float tribesW = std::max(0.0f, width - 2 * g.padX - fixed);
   const float chipsH = tribeChipsHeight(match.tribes, tribesW);
   const float rowH = 2 * g.padY + std::max(g.badge, chipsH);
-  const bool open = a.statsView.expandedMatch == match.start;
+  const bool open = a.statsPage.expandedMatch == match.start;
   const float boardW = std::max(0.0f, width - 2 * g.padX - g.badge - g.gap);
   const float boardH = open ? finalBoardHeight(match, boardW) + g.padY : 0;
 
@@ -55,7 +55,7 @@ void matchRow(App& a, const RecentMatch& match, bool withHero, bool compact) {
   ui::noteItem(absl::StrCat("match:", match.time, ":", match.heroID), start,
                {start.x + width, start.y + rowH});
   if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-  toggleFinalBoard(a, match, clicked, focused, compact || !a.statsView.heroHistoryOpen);
+  toggleFinalBoard(a, match, clicked, focused, compact || !a.statsPage.heroHistoryOpen);
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float shade = ui::animateTo(id, hovered || open ? 1.0f : 0.0f, kHoverSeconds);
@@ -69,8 +69,8 @@ void matchRow(App& a, const RecentMatch& match, bool withHero, bool compact) {
   placeBadge(match.place, g.badge, g.badgeFont, g.badgeRadius);
   x += g.badge + g.gap;
   if (withHero) {
-    const HeroStat hero =
-        statHeroByID(a.stats ? &*a.stats : nullptr, match.heroID, locales::currentLanguage());
+    const HeroStat hero = statHeroByID(a.statsPage.snapshot ? &*a.statsPage.snapshot : nullptr,
+                                       match.heroID, locales::currentLanguage());
     ImGui::SetCursorScreenPos({x, midY - kHeroTile / 2});
     statHeroFace(a, kHeroTile, hero);
     ui::FontScope font(ui::FontRole::Body);
@@ -85,7 +85,7 @@ void matchRow(App& a, const RecentMatch& match, bool withHero, bool compact) {
   x += tribesW + g.gap;
   {
     ui::FontScope font(ui::FontRole::Caption);
-    textAt(match.mode, x, midY, x + modeW, th.TextMuted);
+    textAt(matchModeLabel(match.mode), x, midY, x + modeW, th.TextMuted);
   }
   x += modeW + g.gap;
   {

@@ -48,7 +48,7 @@ void recordsPanel(App& a) {
       if (ui::primaryButton(msg::RecordsScanEnable().c_str())) grantLogConsent(a);
       ImGui::SameLine(0, kButtonGap);
     }
-    const bool anyMatch = a.stats.has_value() || !a.importedMatches.empty();
+    const bool anyMatch = a.statsPage.snapshot.has_value() || !a.importedMatches.empty();
     if (ui::plainButton(msg::ExportMatches().c_str(), anyMatch)) exportMatches(a);
     ImGui::SameLine(0, kButtonGap);
     if (ui::plainButton(msg::ImportMatches().c_str())) importMatches(a);

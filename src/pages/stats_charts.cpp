@@ -27,7 +27,7 @@ constexpr float kTrackHeight = 16;
 constexpr float kTrackRadius = 5;
 
 void placeTrendPanel(App& a, float minHeight) {
-  const StatsSnapshot& s = *a.stats;
+  const StatsSnapshot& s = *a.statsPage.snapshot;
   const std::vector<PlacePoint>& trend = s.placeTrend;
   const ui::Theme& th = ui::currentTheme();
   if (trend.size() < 2) {
@@ -54,7 +54,7 @@ void placeTrendPanel(App& a, float minHeight) {
         std::vector<ui::ChartTick> xTicks;
         for (const TrendTick& t : trendAxisTicks(n)) xTicks.push_back({t.x, trend[t.index].label});
         const ui::LineChartLook look{.height = 200, .line = palette::kGold.now()};
-        int& sel = a.statsView.pos.statSel;
+        int& sel = a.statsPage.pos.statSel;
         if (std::optional<ui::ChartPoint> p =
                 ui::lineChart("placeTrend", points, yTicks, xTicks, look, &sel)) {
           const PlacePoint& pt = trend[static_cast<size_t>(sel)];
@@ -66,7 +66,7 @@ void placeTrendPanel(App& a, float minHeight) {
 }
 
 void placeDistPanel(App& a, float minHeight) {
-  const StatsSnapshot& s = *a.stats;
+  const StatsSnapshot& s = *a.statsPage.snapshot;
   const ui::Theme& th = ui::currentTheme();
   statsPanel(
       "##dist", msg::PlaceDistTitle(), msg::PlaceDistSub(s.windowDays, s.placedCount),
@@ -120,8 +120,10 @@ void statsDuo(App& a, bool wide) {
   // measured anew for each snapshot and width.
   const float avail = ImGui::GetContentRegionAvail().x - kDuoGap;
   const float trendW = std::floor(avail * 16 / 26);
-  StatsDuoFit& fit = a.statsView.duoFit;
-  if (fit.statsVersion != a.statsVersion || fit.width != avail) fit = {a.statsVersion, avail, 0};
+  StatsDuoFit& fit = a.statsPage.duoFit;
+  if (fit.statsVersion != a.statsPage.version || fit.width != avail) {
+    fit = {a.statsPage.version, avail, 0};
+  }
   float& height = fit.height;
   const ImVec2 start = ImGui::GetCursorScreenPos();
   float tallest = 0;

@@ -10,6 +10,7 @@
 #include "app/stats_ops.h"
 #include "compendium/utf8.h"
 #include "locales/catalog_gen.h"
+#include "pages/stats_colors.h"
 #include "pages/stats_panels.h"
 #include "pages/stats_pieces.h"
 #include "ui/chart.h"
@@ -62,12 +63,12 @@ void avatar(const std::string& battletag) {
 
 void accountSelect(App& a, float width) {
   int chosen = 0;
-  for (size_t i = 0; i < a.statsAccounts.size(); ++i) {
-    if (a.statsAccounts[i] == a.statsAccount) chosen = static_cast<int>(i);
+  for (size_t i = 0; i < a.statsPage.accounts.size(); ++i) {
+    if (a.statsPage.accounts[i] == a.statsPage.account) chosen = static_cast<int>(i);
   }
-  const float w = std::min(ui::selectWidth(a.statsAccounts), width);
-  if (ui::select("##statsAccount", a.statsAccounts, &chosen, w)) {
-    a.statsAccount = a.statsAccounts[static_cast<size_t>(chosen)];
+  const float w = std::min(ui::selectWidth(a.statsPage.accounts), width);
+  if (ui::select("##statsAccount", a.statsPage.accounts, &chosen, w)) {
+    a.statsPage.account = a.statsPage.accounts[static_cast<size_t>(chosen)];
     refreshStats(a);
   }
 }
@@ -105,13 +106,9 @@ void statCardView(const FigureTile& c, float width) {
     }
     {
       ui::FontScope font(ui::FontRole::Caption);
-      const ui::Color tone = c.footTone == 1   ? palette::kBetter.now()
-                             : c.footTone == 2 ? palette::kWorse.now()
-                                               : th.TextMuted;
-      textClipped(c.foot, tone, inner);
+      textClipped(c.foot, footColor(c.footTrend), inner);
     }
-    ui::sparkline(c.spark, th.dark ? snapshotColor(c.sparkHexDark) : snapshotColor(c.sparkHexLite),
-                  22);
+    ui::sparkline(c.spark, figureColor(c.figure).now(), 22);
   });
 }
 
@@ -129,7 +126,7 @@ void statsRangeRow(App& a) {
   const ImVec2 start = ImGui::GetCursorScreenPos();
   ImGui::Dummy({labelW, 1});
   ImGui::SameLine(0, 10);
-  int index = statsRangeIndex(a.statsRangeDays);
+  int index = statsRangeIndex(a.statsPage.rangeDays);
   const bool changed = ui::segmentedControl("##statsRange", labels, &index);
   const float rowH = ImGui::GetItemRectSize().y;
   {
@@ -144,14 +141,14 @@ void statsRangeRow(App& a) {
 
 void statsBanner(App& a) {
   const ui::Theme& th = ui::currentTheme();
-  const StatsSnapshot& s = *a.stats;
+  const StatsSnapshot& s = *a.statsPage.snapshot;
   ui::panelBox("##banner", {.padding = ui::Insets::symmetric(24, 20), .gap = 0, .radius = 14}, [&] {
     const ImVec2 start = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
     avatar(s.player.battletag);
     const float textX = start.x + kAvatar + 20;
     const float textW = std::max(0.0f, start.x + width - textX);
-    const bool choose = a.statsAccounts.size() >= 2;
+    const bool choose = a.statsPage.accounts.size() >= 2;
     // The text column is centred on the avatar: its height from the fonts it uses.
     float nameH = ImGui::GetFrameHeight() + 4;  // the select's trigger
     if (!choose) {
@@ -193,7 +190,7 @@ void statsBanner(App& a) {
 }
 
 void statsCardsRow(App& a, bool wide) {
-  const std::vector<FigureTile>& cards = a.stats->cards;
+  const std::vector<FigureTile>& cards = a.statsPage.snapshot->cards;
   const int perRow = wide ? 4 : 2;
   const float avail = ImGui::GetContentRegionAvail().x;
   const float w = std::max(kCardMinWidth, (avail - kCardGap * static_cast<float>(perRow - 1)) /

@@ -70,7 +70,7 @@ void statistics(App& a) {
 }  // namespace
 
 void statsPage(App& a) {
-  if (a.stats) {
+  if (a.statsPage.snapshot) {
     statistics(a);
     return;
   }

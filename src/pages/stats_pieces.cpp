@@ -13,6 +13,7 @@
 #include "locales/catalog.h"
 #include "locales/catalog_gen.h"
 #include "pages/card_detail.h"
+#include "pages/stats_colors.h"
 #include "stats/stats_view.h"
 #include "ui/flow.h"
 #include "ui/item_registry.h"
@@ -47,7 +48,7 @@ void diagonalGradient(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, ui::
 
 // Board minions by card id, plain and golden, rebuilt when the package changes.
 const Minion* boardMinion(App& a, std::string_view id, bool* golden) {
-  StatsDerived& d = a.statsView.derived;
+  StatsDerived& d = a.statsPage.derived;
   if (d.cardsVersion != a.cardsVersion) {
     d.minions.clear();
     for (const Minion& m : a.cards.pool) {
@@ -106,8 +107,6 @@ void boardThumb(App& a, const std::string& id, ImVec2 min) {
 
 }  // namespace
 
-ui::Color snapshotColor(const std::string& hex) { return ui::rgb(hexRgb(hex)); }
-
 std::string initialOf(const std::string& name) {
   return name.empty() ? "?" : name.substr(0, utf8SequenceLength(name, 0));
 }
@@ -162,7 +161,8 @@ void statHeroFace(App& a, float size, const HeroStat& hero) {
       return;
     }
   }
-  diagonalGradient(dl, min, max, radius, snapshotColor(hero.grad[0]), snapshotColor(hero.grad[1]));
+  const palette::TileGradient& grad = heroTileGradient(hero.grad);
+  diagonalGradient(dl, min, max, radius, grad.from, grad.to);
   const std::string letter = initialOf(hero.name);
   ImFont* font = ui::font(ui::FontRole::Title);
   const float px = 0.42f * size;
@@ -214,6 +214,18 @@ float tribeChipsHeight(const std::vector<std::string>& tribes, float width) {
   widths.reserve(tribes.size());
   for (const std::string& key : tribes) widths.push_back(chipWidth(raceByKey(key).label(language)));
   return ui::flowHeight(widths, chipHeight(), width, 6, 6);
+}
+
+std::string matchModeLabel(MatchMode mode) {
+  switch (mode) {
+    case MatchMode::Friendly:
+      return msg::ModeFriendly();
+    case MatchMode::Duos:
+      return msg::ModeDuosQueue();
+    case MatchMode::Solo:
+      break;
+  }
+  return msg::ModeSoloQueue();
 }
 
 float matchModeColWidth() {
@@ -291,7 +303,7 @@ float finalBoardHeight(const RecentMatch& match, float width) {
 }
 
 void toggleFinalBoard(App& a, const RecentMatch& match, bool clicked, bool focused, bool keyboard) {
-  absl::Time& open = a.statsView.expandedMatch;
+  absl::Time& open = a.statsPage.expandedMatch;
   const bool isOpen = open == match.start;
   const bool key = keyboard && focused &&
                    (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||

@@ -17,9 +17,6 @@
 
 namespace mirkle {
 
-// A colour of the snapshot ("#rrggbb") as the kit draws it.
-ui::Color snapshotColor(const std::string& hex);
-
 // The first character of a name (one UTF-8 sequence), or "?" for an empty one.
 std::string initialOf(const std::string& name);
 
@@ -39,6 +36,9 @@ void placeBadge(int place, float size, ui::FontRole font, float radius);
 // region `width` wide.
 void tribeChips(const std::vector<std::string>& tribes, ui::Color background);
 float tribeChipsHeight(const std::vector<std::string>& tribes, float width);
+
+// The mode's label in the interface language.
+std::string matchModeLabel(MatchMode mode);
 
 // The fixed width of the mode column: the widest mode label at size 11, plus 2.
 float matchModeColWidth();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,16 +34,21 @@ struct StatPlayer {
   friend bool operator==(const StatPlayer&, const StatPlayer&) = default;
 };
 
+// The four figure cards, in their order on the page.
+enum class StatFigure { Games, AvgPlace, Wins, Top4 };
+
+// How the window's average place compares with the previous window's.
+enum class FootTrend { Neutral, Better, Worse };
+
 // One of the four figure cards.
 struct FigureTile {
+  StatFigure figure = StatFigure::Games;
   std::string label{};
   std::string value{};
-  std::string unit{};          // shown after the value; may be empty
-  std::string foot{};          // the line under the value
-  int footTone = 0;            // 0 neutral, 1 the average place improved, 2 it worsened
+  std::string unit{};  // shown after the value; may be empty
+  std::string foot{};  // the line under the value
+  FootTrend footTrend = FootTrend::Neutral;
   std::vector<float> spark{};  // values in 0..1, oldest day first; empty: no sparkline
-  std::string sparkHexDark{};
-  std::string sparkHexLite{};
 
   friend bool operator==(const FigureTile&, const FigureTile&) = default;
 };
@@ -56,6 +62,9 @@ struct PlacePoint {
   friend bool operator==(const PlacePoint&, const PlacePoint&) = default;
 };
 
+// How many gradients a hero's tile is drawn with; the page holds their colours.
+inline constexpr int kHeroGradCount = 12;
+
 struct HeroStat {
   std::string id{};
   std::string name{};
@@ -63,17 +72,19 @@ struct HeroStat {
   double avg = 0;  // over placed matches
   int wins = 0;
   int top4 = 0;
-  std::array<std::string, 2> grad{};  // light end first
+  int grad = 0;  // the tile's gradient, 0 to kHeroGradCount - 1: heroGradIndex(id)
 
   friend bool operator==(const HeroStat&, const HeroStat&) = default;
 };
+
+enum class MatchMode { Solo, Duos, Friendly };
 
 // A row of the recent matches.
 struct RecentMatch {
   int place = 0;  // 0: none
   std::string heroID{};
   std::vector<std::string> tribes{};
-  std::string mode{};                   // the localised mode label
+  MatchMode mode = MatchMode::Solo;
   std::string time{};                   // "MM-DD hh:mm", 24-hour clock
   std::vector<std::string> boardIDs{};  // the final board in board order; golden ones end in "_G"
   absl::Time start{};                   // identifies the match across rebuilds
@@ -84,7 +95,7 @@ struct RecentMatch {
 struct StatsSnapshot {
   int windowDays = kDefaultStatsRange;
   StatPlayer player;
-  std::vector<FigureTile> cards;  // games, average place, wins, top 4
+  std::vector<FigureTile> cards;  // one per StatFigure, in its order
   std::vector<PlacePoint> placeTrend;
   std::array<int, 8> places{};  // [p - 1]: window matches finished in place p
   int placedCount = 0;
@@ -93,41 +104,40 @@ struct StatsSnapshot {
   absl::Time updated;
 };
 
-// The snapshot of `matches` for a window of `days` calendar days ending with the day of `now`
-// (30 when `days` is below 1, at most kMaxStatsWindow). `zone` is the zone of `now` and of the
-// match starts: the archive writes every start with the offset `zone` has at that instant, so a
-// start's calendar day is its day in `zone`, across daylight-saving changes too. `pool` gives the
-// tribes of a board; `heroes` the names and database ids of heroes; `skinDbfs` maps a skin's
-// database id (decimal text) to its base hero's card id, so a skin counts under its hero. Texts are
-// in `language`.
-StatsSnapshot buildStatsSnapshot(const std::vector<Match>& matches, const std::vector<Minion>& pool,
-                                 absl::Time now, absl::TimeZone zone,
-                                 const std::vector<Hero>& heroes,
-                                 const std::map<std::string, std::string>& skinDbfs, int days,
-                                 std::string_view language);
+// What a snapshot is built from. Unlike `StatsSources` these are already chosen: one account's
+// matches, one hero list and its skins.
+struct SnapshotInputs {
+  std::span<const Match> matches{};
+  std::span<const Minion> pool{};  // gives the tribes of a board
+  std::span<const Hero> heroes{};  // the names and database ids of heroes
+  // A skin's database id (decimal text) to its base hero's card id, so that a skin counts under
+  // its hero; none: no skins.
+  const std::map<std::string, std::string>* skinDbfs = nullptr;
+  // The zone of `now` and of the match starts: the archive writes every start with the offset
+  // `zone` has at that instant, so a start's calendar day is its day in `zone`, across
+  // daylight-saving changes too.
+  absl::Time now{};
+  absl::TimeZone zone{};
+  // The window: this many calendar days ending with the day of `now` (30 when below 1, at most
+  // kMaxStatsWindow).
+  int days = kDefaultStatsRange;
+  std::string_view language{};  // of the texts
+};
 
-// The order of a stable sort of `heroes` (indexes into it) by "name" (bytes of the name), "avg",
-// "top4", "win"; any other key sorts by games. Ties keep the given order.
-std::vector<int> sortedHeroOrder(const std::vector<HeroStat>& heroes, std::string_view column,
-                                 bool descending);
-
-// A stable sort of a copy by "name" (bytes of the name), "avg", "top4", "win"; any other key
-// sorts by games. Ties keep the given order.
-std::vector<HeroStat> sortedStatsHeroes(const std::vector<HeroStat>& heroes,
-                                        std::string_view column, bool descending);
+// The snapshot of `in.matches`.
+StatsSnapshot buildStatsSnapshot(const SnapshotInputs& in);
 
 // The snapshot's hero with this card id; without one (or without a snapshot) a hero of that id
 // named "Unknown Hero" with zero counts and the id's gradient.
 HeroStat statHeroByID(const StatsSnapshot* snapshot, std::string_view id,
                       std::string_view language);
 
-// The snapshot's recent matches of this hero that are not friendly, newest first. `language`
-// must be the one the snapshot was built in: friendly matches are known by their mode label.
-std::vector<RecentMatch> heroHistoryMatches(const StatsSnapshot* snapshot, std::string_view id,
-                                            std::string_view language);
+// The snapshot's recent matches of this hero that are not friendly, newest first.
+std::vector<RecentMatch> heroHistoryMatches(const StatsSnapshot* snapshot, std::string_view id);
 
-// The gradient of a hero's tile (light, dark): a fixed pair chosen by the id's FNV-1a hash.
-std::array<std::string, 2> heroGrad(std::string_view id);
+// Which gradient a hero's tile has: the id's FNV-1a hash modulo kHeroGradCount, so that a hero
+// keeps its tile wherever it is drawn.
+int heroGradIndex(std::string_view id);
 
 // Decimal digits grouped by "," in threes: 1000 → "1,000", -1000 → "-1,000".
 std::string formatInt(int64_t n);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <numeric>
 
 namespace mirkle {
 
@@ -20,24 +21,38 @@ ListPage pageOf(int rows, int requested, int perPage) {
   return p;
 }
 
-std::string_view heroColumnKey(HeroColumn column) {
-  switch (column) {
-    case HeroColumn::Name:
-      return "name";
-    case HeroColumn::Avg:
-      return "avg";
-    case HeroColumn::Wins:
-      return "win";
-    case HeroColumn::Top4:
-      return "top4";
-    case HeroColumn::Games:
-      break;
-  }
-  return "games";
-}
-
 bool naturalDescending(HeroColumn column) {
   return column != HeroColumn::Name && column != HeroColumn::Avg;
+}
+
+std::vector<int> sortedHeroOrder(const std::vector<HeroStat>& heroes, HeroSortOrder order) {
+  std::vector<int> rows(heroes.size());
+  std::iota(rows.begin(), rows.end(), 0);
+  auto sortBy = [&](auto field) {
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+      const HeroStat& ha = heroes[static_cast<size_t>(a)];
+      const HeroStat& hb = heroes[static_cast<size_t>(b)];
+      return order.descending ? field(hb) < field(ha) : field(ha) < field(hb);
+    });
+  };
+  switch (order.column) {
+    case HeroColumn::Name:
+      sortBy([](const HeroStat& h) -> const std::string& { return h.name; });
+      break;
+    case HeroColumn::Avg:
+      sortBy([](const HeroStat& h) { return h.avg; });
+      break;
+    case HeroColumn::Games:
+      sortBy([](const HeroStat& h) { return h.games; });
+      break;
+    case HeroColumn::Wins:
+      sortBy([](const HeroStat& h) { return h.wins; });
+      break;
+    case HeroColumn::Top4:
+      sortBy([](const HeroStat& h) { return h.top4; });
+      break;
+  }
+  return rows;
 }
 
 HeroSortOrder settleHeroSort(HeroSortOrder requested, const HeroSortOrder& applied, int* page) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "stats/stats.h"
+
 namespace mirkle {
 
 // Lists of the stats page show this many rows per page.
@@ -33,8 +35,6 @@ enum class HeroColumn { Name, Avg, Games, Wins, Top4 };
 inline constexpr std::array<HeroColumn, 5> kHeroColumns = {
     HeroColumn::Name, HeroColumn::Avg, HeroColumn::Games, HeroColumn::Wins, HeroColumn::Top4};
 
-// The key `sortedStatsHeroes` sorts by.
-std::string_view heroColumnKey(HeroColumn column);
 // Counts sort most first; the name and the average place (lower is better) least first.
 bool naturalDescending(HeroColumn column);
 
@@ -43,6 +43,10 @@ struct HeroSortOrder {
   bool descending = true;
   friend bool operator==(const HeroSortOrder&, const HeroSortOrder&) = default;
 };
+
+// The hero table's rows in `order` (indexes into `heroes`), by a stable sort: the name by its
+// bytes, the others by their figure. Ties keep the given order.
+std::vector<int> sortedHeroOrder(const std::vector<HeroStat>& heroes, HeroSortOrder order);
 
 // Settles an edit of the table's sort: a new column starts in its natural direction, a second
 // click on the same column keeps the flipped direction. Returns the order to apply; `*page`

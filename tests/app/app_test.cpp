@@ -39,7 +39,7 @@ TEST(NewAppTest, StartPageFiltersAndStatsRangeComeFromTheSettings) {
     App a = newApp(s);
     EXPECT_EQ(a.router.current(), c.wantPath);
     EXPECT_EQ(a.router.history().size(), 1u) << "the start page is the first history entry";
-    EXPECT_EQ(a.statsRangeDays, c.wantRange);
+    EXPECT_EQ(a.statsPage.rangeDays, c.wantRange);
     EXPECT_EQ(a.settings.StatsRangeDays, c.storedRange) << "the stored value is kept as it was";
     EXPECT_EQ(a.compendium.filter.view, "heroes");
     EXPECT_EQ(a.compendium.filter.tier, 0);

@@ -79,7 +79,7 @@ TEST_F(LogOps, ConsentImportsTheOldLogsOnceAndAgainAddsNothing) {
   const std::vector<Match> saved = loadImportedMatches(a_.importedPath).matches;
   ASSERT_EQ(saved.size(), 3u);
   EXPECT_EQ(absl::ToCivilDay(saved[2].start, absl::UTCTimeZone()), absl::CivilDay(2026, 3, 2));
-  EXPECT_TRUE(a_.stats.has_value());
+  EXPECT_TRUE(a_.statsPage.snapshot.has_value());
 
   importFromGameLogs(a_);
   EXPECT_EQ(a_.dataPage.recordsStatus, "3 games found in 3 log folders, 0 new");

@@ -26,31 +26,31 @@ TEST(StatsOps, RangeChangeIsSavedResetsThePageAndRebuilds) {
   recent.heroID = "TB_BaconShop_HERO_01";
   recent.place = 2;
   a.importedMatches = {recent};
-  a.statsView.pos.statSel = 3;
-  a.statsView.pos.statsMatchPage = 2;
+  a.statsPage.pos.statSel = 3;
+  a.statsPage.pos.statsMatchPage = 2;
 
   refreshStats(a);
-  ASSERT_TRUE(a.stats.has_value());
-  EXPECT_EQ(a.stats->cards[0].value, "1");  // ten days ago is inside 30 days
+  ASSERT_TRUE(a.statsPage.snapshot.has_value());
+  EXPECT_EQ(a.statsPage.snapshot->cards[0].value, "1");  // ten days ago is inside 30 days
 
   setStatsRange(a, 0);
-  EXPECT_EQ(a.statsRangeDays, 7);
+  EXPECT_EQ(a.statsPage.rangeDays, 7);
   EXPECT_EQ(loadSettings(a.settingsPath).StatsRangeDays, 7);
-  EXPECT_EQ(a.statsView.pos.statSel, -1);
-  EXPECT_EQ(a.statsView.pos.statsMatchPage, 0);
-  EXPECT_EQ(a.stats->windowDays, 7);
-  EXPECT_EQ(a.stats->cards[0].value, "0");
+  EXPECT_EQ(a.statsPage.pos.statSel, -1);
+  EXPECT_EQ(a.statsPage.pos.statsMatchPage, 0);
+  EXPECT_EQ(a.statsPage.snapshot->windowDays, 7);
+  EXPECT_EQ(a.statsPage.snapshot->cards[0].value, "0");
 
   a.importedMatches.clear();
   refreshStats(a);
-  EXPECT_FALSE(a.stats.has_value());
+  EXPECT_FALSE(a.statsPage.snapshot.has_value());
   fs::remove_all(dir);
 }
 
 TEST(StatsOps, TheWindowMovesOnAtMidnight) {
   locales::setCurrentLanguage("en");
   App a = newApp(Settings{});
-  a.statsRangeDays = 7;
+  a.statsPage.rangeDays = 7;
   std::vector<absl::Duration> redraws;
   test_support::CallbackHost host;
   host.onRedrawAfter = [&](absl::Duration d) { redraws.push_back(d); };
@@ -62,19 +62,19 @@ TEST(StatsOps, TheWindowMovesOnAtMidnight) {
   a.importedMatches = {m};
 
   refreshStats(a);
-  EXPECT_EQ(a.stats->cards[0].value, "1");
+  EXPECT_EQ(a.statsPage.snapshot->cards[0].value, "1");
   // A frame is asked for just after the coming midnight.
   ASSERT_EQ(redraws.size(), 1u);
   EXPECT_GT(redraws[0], absl::ZeroDuration());
   EXPECT_LE(redraws[0], absl::Hours(25) + absl::Seconds(1));
 
-  const uint64_t version = a.statsVersion;
+  const uint64_t version = a.statsPage.version;
   EXPECT_FALSE(rollStatsAtMidnight(a, absl::Now()));
-  EXPECT_EQ(a.statsVersion, version);
+  EXPECT_EQ(a.statsPage.version, version);
   // Three days on, the match has left the seven days.
   EXPECT_TRUE(rollStatsAtMidnight(a, absl::Now() + absl::Hours(72)));
-  EXPECT_EQ(a.stats->cards[0].value, "0");
-  EXPECT_GT(a.statsVersion, version);
+  EXPECT_EQ(a.statsPage.snapshot->cards[0].value, "0");
+  EXPECT_GT(a.statsPage.version, version);
 }
 
 }  // namespace

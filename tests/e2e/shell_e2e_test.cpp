@@ -216,8 +216,8 @@ TEST_F(ShellE2ETest, ConsentedScanOfTheChosenFolderArchivesItsGame) {
   EXPECT_EQ(state().logScan->snapshot().dir, install.string());
   // The statistics were rebuilt with it (the fixture's game is years old: outside the window,
   // but counted among all games).
-  ASSERT_TRUE(state().stats.has_value());
-  EXPECT_EQ(state().stats->cards[0].foot, "1 game all-time");
+  ASSERT_TRUE(state().statsPage.snapshot.has_value());
+  EXPECT_EQ(state().statsPage.snapshot->cards[0].foot, "1 game all-time");
   // The game's logging was switched on in the chosen folder.
   EXPECT_TRUE(fs::exists(install / "client.config"));
 

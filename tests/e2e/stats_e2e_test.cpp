@@ -106,7 +106,7 @@ TEST_F(StatsE2ETest, ConsentThenAChosenFolderBringsTheFirstMatch) {
   fs::copy_file(game / "LoadingScreen.log", install / "Logs/LoadingScreen.log");
   dialogs->pushPath(install);
   click("button:" + msg::LogScanPick(), /*settleAfter=*/false);
-  ASSERT_TRUE(turnUntil([&] { return state().stats.has_value(); }));
+  ASSERT_TRUE(turnUntil([&] { return state().statsPage.snapshot.has_value(); }));
   EXPECT_EQ(state().importedMatches.size(), 1u);
   EXPECT_EQ(savedSettings()["logScanDir"], install.string());
   ASSERT_EQ(dialogs->folders().size(), 1u);
@@ -131,30 +131,30 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
                    [](const Match& x, const Match& y) { return x.start < y.start; });
   a.importedMatches = matches;
   refreshStats(a);
-  ASSERT_TRUE(a.stats.has_value());
+  ASSERT_TRUE(a.statsPage.snapshot.has_value());
   click("nav:/stats");
   setWidth(1280);
 
   // Every player is offered; a real game's player shows that game.
-  ASSERT_GE(a.statsAccounts.size(), 3u);
+  ASSERT_GE(a.statsPage.accounts.size(), 3u);
   auto choose = [&](const std::string& account) {
-    const auto it = std::find(a.statsAccounts.begin(), a.statsAccounts.end(), account);
-    ASSERT_NE(it, a.statsAccounts.end()) << account;
+    const auto it = std::find(a.statsPage.accounts.begin(), a.statsPage.accounts.end(), account);
+    ASSERT_NE(it, a.statsPage.accounts.end()) << account;
     reveal("select:##statsAccount");
     click("select:##statsAccount");
-    click("option:##statsAccount:" + std::to_string(it - a.statsAccounts.begin()));
-    EXPECT_EQ(a.statsAccount, account);
-    EXPECT_EQ(a.stats->player.battletag, account);
+    click("option:##statsAccount:" + std::to_string(it - a.statsPage.accounts.begin()));
+    EXPECT_EQ(a.statsPage.account, account);
+    EXPECT_EQ(a.statsPage.snapshot->player.battletag, account);
   };
   std::string realAccount;
   for (const Match& m : realGames()) realAccount = m.account;
   choose(realAccount);
-  ASSERT_FALSE(a.stats->matches.empty());
+  ASSERT_FALSE(a.statsPage.snapshot->matches.empty());
   screenshot("stats_real_game");
   choose("Aurora#1234");
-  ASSERT_GT(a.stats->heroes.size(), 10u);
-  ASSERT_GT(a.stats->matches.size(), 20u);
-  ASSERT_GE(a.stats->placeTrend.size(), 2u);
+  ASSERT_GT(a.statsPage.snapshot->heroes.size(), 10u);
+  ASSERT_GT(a.statsPage.snapshot->matches.size(), 20u);
+  ASSERT_GE(a.statsPage.snapshot->placeTrend.size(), 2u);
 
   for (int width : {1280, 970}) {
     setWidth(width);
@@ -172,18 +172,18 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
   reveal("chart:placeTrend");
   const ui::ItemRect chart = *ui::findItem("chart:placeTrend");
   moveTo({chart.max.x - 4, chart.center().y});
-  const int last = static_cast<int>(a.stats->placeTrend.size()) - 1;
-  EXPECT_EQ(a.statsView.pos.statSel, last);
+  const int last = static_cast<int>(a.statsPage.snapshot->placeTrend.size()) - 1;
+  EXPECT_EQ(a.statsPage.pos.statSel, last);
   pressKey(SDL_SCANCODE_LEFT);
-  EXPECT_EQ(a.statsView.pos.statSel, last - 1);
+  EXPECT_EQ(a.statsPage.pos.statSel, last - 1);
   pressKey(SDL_SCANCODE_LEFT);
   pressKey(SDL_SCANCODE_RIGHT);
-  EXPECT_EQ(a.statsView.pos.statSel, last - 1);
+  EXPECT_EQ(a.statsPage.pos.statSel, last - 1);
   pressKey(SDL_SCANCODE_RIGHT);
   pressKey(SDL_SCANCODE_RIGHT);  // stays on the last day
-  EXPECT_EQ(a.statsView.pos.statSel, last);
+  EXPECT_EQ(a.statsPage.pos.statSel, last);
   moveTo({chart.min.x + 60, chart.center().y});
-  EXPECT_LT(a.statsView.pos.statSel, last / 2);
+  EXPECT_LT(a.statsPage.pos.statSel, last / 2);
   screenshot("stats_trend_selected");
 
   // Each header sorts in its natural direction first; a second click flips it; any change
@@ -194,61 +194,61 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
     SCOPED_TRACE(index);
     reveal(nextHeroes);
     click(nextHeroes);
-    EXPECT_EQ(a.statsView.pos.statsHeroPage, 1);
+    EXPECT_EQ(a.statsPage.pos.statsHeroPage, 1);
     const bool natural = naturalDescending(column);
     click("header:heroTable:" + std::to_string(index));
-    EXPECT_EQ(a.statsView.statsSort, (HeroSortOrder{column, natural}));
-    EXPECT_EQ(a.statsView.pos.statsHeroPage, 0);
+    EXPECT_EQ(a.statsPage.heroSort, (HeroSortOrder{column, natural}));
+    EXPECT_EQ(a.statsPage.pos.statsHeroPage, 0);
     click(nextHeroes);
     click("header:heroTable:" + std::to_string(index));
-    EXPECT_EQ(a.statsView.statsSort, (HeroSortOrder{column, !natural}));
-    EXPECT_EQ(a.statsView.pos.statsHeroPage, 0);
+    EXPECT_EQ(a.statsPage.heroSort, (HeroSortOrder{column, !natural}));
+    EXPECT_EQ(a.statsPage.pos.statsHeroPage, 0);
     const std::vector<int> expected =
-        sortedHeroOrder(a.stats->heroes, heroColumnKey(column), !natural);
-    const HeroStat& top = a.stats->heroes[static_cast<size_t>(expected[0])];
+        sortedHeroOrder(a.statsPage.snapshot->heroes, {column, !natural});
+    const HeroStat& top = a.statsPage.snapshot->heroes[static_cast<size_t>(expected[0])];
     EXPECT_TRUE(ui::findItem("hero-history-" + top.id).has_value()) << top.id;
-    const HeroStat& eleventh = a.stats->heroes[static_cast<size_t>(expected[10])];
+    const HeroStat& eleventh = a.statsPage.snapshot->heroes[static_cast<size_t>(expected[10])];
     EXPECT_FALSE(ui::findItem("hero-history-" + eleventh.id).has_value()) << eleventh.id;
   }
   screenshot("stats_heroes_sorted");
 
   // A hero's history above the page; Escape closes it.
   click("header:heroTable:2");  // games, most first
-  const HeroStat favourite =
-      a.stats->heroes[static_cast<size_t>(sortedHeroOrder(a.stats->heroes, "games", true)[0])];
+  const HeroStat favourite = a.statsPage.snapshot->heroes[static_cast<size_t>(
+      sortedHeroOrder(a.statsPage.snapshot->heroes, {HeroColumn::Games, true})[0])];
   reveal("hero-history-" + favourite.id);
   click("hero-history-" + favourite.id);
-  ASSERT_TRUE(a.statsView.heroHistoryOpen);
-  EXPECT_EQ(a.statsView.heroHistoryID, favourite.id);
+  ASSERT_TRUE(a.statsPage.heroHistoryOpen);
+  EXPECT_EQ(a.statsPage.heroHistoryID, favourite.id);
   screenshotsInEveryLook("stats_history");
-  const std::vector<RecentMatch> history = heroHistoryMatches(&*a.stats, favourite.id, "en");
+  const std::vector<RecentMatch> history = heroHistoryMatches(&*a.statsPage.snapshot, favourite.id);
   ASSERT_FALSE(history.empty());
   const std::string firstRow = "match:" + history[0].time + ":" + history[0].heroID;
   // A match of the history opens its board in the dialog.
   click(firstRow);
-  EXPECT_EQ(a.statsView.expandedMatch, history[0].start);
+  EXPECT_EQ(a.statsPage.expandedMatch, history[0].start);
   screenshot("stats_history_board");
   pressKey(SDL_SCANCODE_ESCAPE);  // the board first
-  EXPECT_EQ(a.statsView.expandedMatch, absl::InfinitePast());
-  EXPECT_TRUE(a.statsView.heroHistoryOpen);
+  EXPECT_EQ(a.statsPage.expandedMatch, absl::InfinitePast());
+  EXPECT_TRUE(a.statsPage.heroHistoryOpen);
   pressKey(SDL_SCANCODE_ESCAPE);  // then the dialog
-  EXPECT_FALSE(a.statsView.heroHistoryOpen);
+  EXPECT_FALSE(a.statsPage.heroHistoryOpen);
 
   // The recent matches page on; a match's final board with art, golden marks and the detail.
   reveal("button:" + msg::NextPage() + "##matches");
   click("button:" + msg::NextPage() + "##matches");
-  EXPECT_EQ(a.statsView.pos.statsMatchPage, 1);
-  const RecentMatch& row = a.stats->matches[10];
+  EXPECT_EQ(a.statsPage.pos.statsMatchPage, 1);
+  const RecentMatch& row = a.statsPage.snapshot->matches[10];
   reveal("match:" + row.time + ":" + row.heroID);
   click("match:" + row.time + ":" + row.heroID);
-  EXPECT_EQ(a.statsView.expandedMatch, row.start);
+  EXPECT_EQ(a.statsPage.expandedMatch, row.start);
   ASSERT_FALSE(row.boardIDs.empty());
   reveal("board:" + row.boardIDs[0]);
   moveTo(ui::findItem("board:" + row.boardIDs[0])->center());
   screenshotsInEveryLook("stats_board");
   // Enter on the focused row closes it again.
   pressKey(SDL_SCANCODE_RETURN);
-  EXPECT_EQ(a.statsView.expandedMatch, absl::InfinitePast());
+  EXPECT_EQ(a.statsPage.expandedMatch, absl::InfinitePast());
 }
 
 // Matches on `days` days up to today, one a day at noon, placed 2 to 7.
@@ -279,7 +279,7 @@ TEST_F(StatsE2ETest, TrendDatesSitUnderTheirPoints) {
     refreshStats(a);
     a.host->redrawAfter(absl::ZeroDuration());
     reveal("chart:placeTrend");
-    const std::vector<PlacePoint>& trend = a.stats->placeTrend;
+    const std::vector<PlacePoint>& trend = a.statsPage.snapshot->placeTrend;
     ASSERT_EQ(trend.size(), static_cast<size_t>(days));
     std::vector<std::string> shown;
     for (const TrendTick& t : trendAxisTicks(trend.size())) {
@@ -318,7 +318,7 @@ TEST_F(StatsE2ETest, UpdateOfferWaitsForTheOpenHistory) {
   setWidth(1280);
   reveal("hero-history-TB_BaconShop_HERO_01");
   click("hero-history-TB_BaconShop_HERO_01");
-  ASSERT_TRUE(a.statsView.heroHistoryOpen);
+  ASSERT_TRUE(a.statsPage.heroHistoryOpen);
   a.update.phase = UpdatePhase::UpToDate;
   a.update.dialogOpen = true;
   a.host->redrawAfter(absl::ZeroDuration());
@@ -326,12 +326,12 @@ TEST_F(StatsE2ETest, UpdateOfferWaitsForTheOpenHistory) {
   settle();
   // Settled: no two dialogs closing each other on every frame.
   EXPECT_LT(desktop().framesDrawn() - before, 20);
-  EXPECT_TRUE(a.statsView.heroHistoryOpen);
+  EXPECT_TRUE(a.statsPage.heroHistoryOpen);
   EXPECT_TRUE(ui::findItem("heroHistoryClose").has_value());
   EXPECT_FALSE(ui::findItem("button:" + msg::UpdateClose()).has_value());
   screenshot("stats_update_waits");
   pressKey(SDL_SCANCODE_ESCAPE);
-  EXPECT_FALSE(a.statsView.heroHistoryOpen);
+  EXPECT_FALSE(a.statsPage.heroHistoryOpen);
   EXPECT_TRUE(a.update.dialogOpen);
   ASSERT_TRUE(ui::findItem("button:" + msg::UpdateClose()).has_value());
   screenshot("stats_update_after_history");
@@ -354,15 +354,15 @@ TEST_F(StatsE2ETest, EveryPlayersNameIsDrawn) {
   ASSERT_TRUE(saveImportedMatches(root_ / "config/mirkle/importedMatches.json", matches).ok());
   start();
   App& a = state();
-  ASSERT_EQ(a.statsAccounts.size(), 3u);
+  ASSERT_EQ(a.statsPage.accounts.size(), 3u);
   click("nav:/stats");
   setWidth(1280);
   for (size_t i = 0; i < accounts.size(); ++i) {
     const std::string& account = accounts[i];
-    ASSERT_NE(std::find(a.statsAccounts.begin(), a.statsAccounts.end(), account),
-              a.statsAccounts.end())
+    ASSERT_NE(std::find(a.statsPage.accounts.begin(), a.statsPage.accounts.end(), account),
+              a.statsPage.accounts.end())
         << account;
-    a.statsAccount = account;
+    a.statsPage.account = account;
     refreshStats(a);
     for (const char* language : {"en", "zh-Hans", "ja"}) {
       setLanguage(a, language);
@@ -425,7 +425,8 @@ TEST_F(StatsE2ETest, TheWaitingCardFollowsTheGameWithoutInput) {
   }
   fs::copy_file(game / "LoadingScreen.log", logs / "LoadingScreen.log");
   ASSERT_TRUE(idleUntil([&] {
-    return a.stats.has_value() && !ui::findItem("button:" + msg::LogScanChange()).has_value();
+    return a.statsPage.snapshot.has_value() &&
+           !ui::findItem("button:" + msg::LogScanChange()).has_value();
   })) << "the statistics never replaced the card; matches: "
       << a.importedMatches.size() << ", scan: " << a.logScan->snapshot().state;
   EXPECT_EQ(a.importedMatches.size(), 1u);
@@ -451,13 +452,13 @@ TEST_F(StatsE2ETest, AnIdleWindowRollsOverAtMidnight) {
   settle();
   App& a = state();
   click("nav:/stats");
-  ASSERT_TRUE(a.stats.has_value());
-  const absl::CivilDay today = a.statsDay;
+  ASSERT_TRUE(a.statsPage.snapshot.has_value());
+  const absl::CivilDay today = a.statsPage.day;
   a.host->redrawAfter(absl::Seconds(1));
 
   const absl::Time until = absl::Now() + absl::Seconds(10);
-  while (a.statsDay == today && absl::Now() < until) desktop().turn(absl::Milliseconds(50));
-  EXPECT_EQ(a.statsDay, today + 1) << "midnight passed unseen";
+  while (a.statsPage.day == today && absl::Now() < until) desktop().turn(absl::Milliseconds(50));
+  EXPECT_EQ(a.statsPage.day, today + 1) << "midnight passed unseen";
 }
 
 }  // namespace

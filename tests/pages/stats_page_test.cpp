@@ -11,6 +11,7 @@
 #include "locales/catalog_gen.h"
 #include "pages/hero_history.h"
 #include "pages/stats_page.h"
+#include "pages/stats_pieces.h"
 #include "pages/update_dialog.h"
 #include "ui/imgui_harness.h"
 #include "ui/item_registry.h"
@@ -102,24 +103,26 @@ TEST_F(StatsPageTest, RecentMatchesPageByTen) {
   show(a);
   ASSERT_TRUE(shown(next));
   // A stored page past the end shows the last one and is left as it was.
-  a.statsView.pos.statsMatchPage = 9;
+  a.statsPage.pos.statsMatchPage = 9;
   show(a);
-  EXPECT_EQ(a.statsView.pos.statsMatchPage, 9);
-  EXPECT_TRUE(shown("match:" + a.stats->matches[24].time + ":" + a.stats->matches[24].heroID));
-  EXPECT_FALSE(shown("match:" + a.stats->matches[0].time + ":" + a.stats->matches[0].heroID));
+  EXPECT_EQ(a.statsPage.pos.statsMatchPage, 9);
+  EXPECT_TRUE(shown("match:" + a.statsPage.snapshot->matches[24].time + ":" +
+                    a.statsPage.snapshot->matches[24].heroID));
+  EXPECT_FALSE(shown("match:" + a.statsPage.snapshot->matches[0].time + ":" +
+                     a.statsPage.snapshot->matches[0].heroID));
 }
 
 TEST_F(StatsPageTest, TheHistoryClosesWithTheSnapshot) {
   App a = newApp(Settings{});
   a.importedMatches = days(3, 2);
-  a.statsView.heroHistoryOpen = true;
-  a.statsView.heroHistoryID = "GONE";  // not among the snapshot's heroes
+  a.statsPage.heroHistoryOpen = true;
+  a.statsPage.heroHistoryID = "GONE";  // not among the snapshot's heroes
   show(a);
   EXPECT_TRUE(dialogOpen());
   EXPECT_TRUE(shown("heroHistoryClose"));
   a.importedMatches.clear();
   show(a);
-  EXPECT_FALSE(a.statsView.heroHistoryOpen);
+  EXPECT_FALSE(a.statsPage.heroHistoryOpen);
   EXPECT_FALSE(dialogOpen());
 }
 
@@ -129,8 +132,8 @@ TEST_F(StatsPageTest, TheHistoryClosesWithTheSnapshot) {
 TEST_F(StatsPageTest, OneDialogAtATime) {
   App a = newApp(Settings{});
   a.importedMatches = days(3, 2);
-  a.statsView.heroHistoryOpen = true;
-  a.statsView.heroHistoryID = "HERO_0";
+  a.statsPage.heroHistoryOpen = true;
+  a.statsPage.heroHistoryID = "HERO_0";
   a.update.phase = UpdatePhase::UpToDate;
   a.update.dialogOpen = true;
   refreshStats(a);
@@ -150,12 +153,23 @@ TEST_F(StatsPageTest, OneDialogAtATime) {
     EXPECT_EQ(popups(), std::vector<std::string>{"##heroHistory"}) << "frame " << i;
   }
   EXPECT_TRUE(a.update.dialogOpen);
-  a.statsView.heroHistoryOpen = false;
+  a.statsPage.heroHistoryOpen = false;
   popups();
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(popups(), std::vector<std::string>{"##update"}) << "frame " << i;
   }
   EXPECT_TRUE(shown("button:" + msg::UpdateClose()));
+}
+
+// The snapshot keeps the mode as a kind; its label follows the interface language.
+TEST(MatchModeLabel, InTheInterfaceLanguage) {
+  locales::setCurrentLanguage("en");
+  EXPECT_EQ(matchModeLabel(MatchMode::Solo), "Solo");
+  EXPECT_EQ(matchModeLabel(MatchMode::Duos), "Duos");
+  EXPECT_EQ(matchModeLabel(MatchMode::Friendly), "Friendly");
+  locales::setCurrentLanguage("ja");
+  EXPECT_EQ(matchModeLabel(MatchMode::Friendly), locales::formatMessage("ja", "modeFriendly"));
+  locales::setCurrentLanguage("en");
 }
 
 }  // namespace

@@ -92,8 +92,14 @@ class RealGames : public ::testing::Test {
   }
 
   static StatsSnapshot snapshot(int days) {
-    return buildStatsSnapshot(*matches_, cards_->package.pool, now(), berlin_,
-                              cards_->archive.Heroes, cards_->archive.SkinDbfs, days, "en");
+    return buildStatsSnapshot({.matches = *matches_,
+                               .pool = cards_->package.pool,
+                               .heroes = cards_->archive.Heroes,
+                               .skinDbfs = &cards_->archive.SkinDbfs,
+                               .now = now(),
+                               .zone = berlin_,
+                               .days = days,
+                               .language = "en"});
   }
   static absl::Time now() {
     return absl::FromCivil(absl::CivilSecond(2020, 6, 18, 20, 0, 0), berlin_);
@@ -121,7 +127,7 @@ TEST_F(RealGames, WindowWithThePreviousGameBeforeIt) {
   EXPECT_EQ(values, (std::vector<std::string>{"2", "7.5", "0", "0"}));
   EXPECT_EQ(feet, (std::vector<std::string>{"3 games all-time", "▲ 1.5 vs previous period",
                                             "0 times all-time", "0 times all-time"}));
-  EXPECT_EQ(s.cards[1].footTone, 2);
+  EXPECT_EQ(s.cards[1].footTrend, FootTrend::Worse);
   EXPECT_EQ(s.places, (std::array<int, 8>{0, 0, 0, 0, 0, 0, 1, 1}));
   EXPECT_EQ(s.placedCount, 2);
   EXPECT_EQ(s.player.activeDays, 2);
@@ -148,7 +154,7 @@ TEST_F(RealGames, WindowWithThePreviousGameBeforeIt) {
   EXPECT_EQ(s.matches[0].heroID, "TB_BaconShop_HERO_59t");
   EXPECT_EQ(s.matches[0].place, 7);
   EXPECT_EQ(s.matches[0].time, "06-18 13:17");
-  EXPECT_EQ(s.matches[0].mode, "Solo");
+  EXPECT_EQ(s.matches[0].mode, MatchMode::Solo);
   EXPECT_EQ(s.matches[0].tribes, matches_->back().tribes);
   EXPECT_EQ(s.matches[1].heroID, "TB_BaconShop_HERO_36");
   EXPECT_EQ(s.matches[1].time, "12-10 17:41");
@@ -202,8 +208,14 @@ TEST_F(RealGames, RealSkinCountsUnderItsBaseHero) {
   skin.heroID = base + "_SKIN_X";
   skin.heroDbf = std::stoll(skinDbf);
   skin.place = 2;
-  const StatsSnapshot s = buildStatsSnapshot({skin}, {}, now(), berlin_, cards_->archive.Heroes,
-                                             cards_->archive.SkinDbfs, 7, "en");
+  const std::vector<Match> list = {skin};
+  const StatsSnapshot s = buildStatsSnapshot({.matches = list,
+                                              .heroes = cards_->archive.Heroes,
+                                              .skinDbfs = &cards_->archive.SkinDbfs,
+                                              .now = now(),
+                                              .zone = berlin_,
+                                              .days = 7,
+                                              .language = "en"});
   ASSERT_EQ(s.heroes.size(), 1u);
   EXPECT_EQ(s.heroes[0].id, base);
   EXPECT_NE(s.heroes[0].name, "Unknown Hero");

@@ -42,7 +42,14 @@ StatsSnapshot build(const std::vector<Match>& matches, absl::Time now, int days 
                     absl::TimeZone tz = kUTC, const std::vector<Hero>& heroes = {},
                     const std::map<std::string, std::string>& skins = {},
                     const std::vector<Minion>& pool = {}) {
-  return buildStatsSnapshot(matches, pool, now, tz, heroes, skins, days, "en");
+  return buildStatsSnapshot({.matches = matches,
+                             .pool = pool,
+                             .heroes = heroes,
+                             .skinDbfs = &skins,
+                             .now = now,
+                             .zone = tz,
+                             .days = days,
+                             .language = "en"});
 }
 
 std::vector<std::string> values(const StatsSnapshot& s) {
@@ -93,13 +100,13 @@ TEST(FormatInt, GroupsThousandsWithCommas) {
   for (const auto& c : cases) EXPECT_EQ(formatInt(c.n), c.want) << c.n;
 }
 
-// Expected pairs from the FNV-1a reference values: "" hashes to 2166136261 (index 1), "a" to
+// Expected indexes from the FNV-1a reference values: "" hashes to 2166136261 (index 1), "a" to
 // 0xe40c292c (index 4), "b" to 0xe70c31e5 (index 1).
-TEST(HeroGrad, PicksThePairByFnv1aModuloTwelve) {
-  EXPECT_EQ(heroGrad(""), (std::array<std::string, 2>{"#1e6f8c", "#12304a"}));
-  EXPECT_EQ(heroGrad("a"), (std::array<std::string, 2>{"#b8860b", "#5c4304"}));
-  EXPECT_EQ(heroGrad("b"), (std::array<std::string, 2>{"#1e6f8c", "#12304a"}));
-  EXPECT_EQ(heroGrad("BG20_HERO_101"), (std::array<std::string, 2>{"#3b6fd4", "#152c66"}));
+TEST(HeroGradIndex, IsTheFnv1aHashModuloTwelve) {
+  EXPECT_EQ(heroGradIndex(""), 1);
+  EXPECT_EQ(heroGradIndex("a"), 4);
+  EXPECT_EQ(heroGradIndex("b"), 1);
+  EXPECT_EQ(heroGradIndex("BG20_HERO_101"), 6);
 }
 
 TEST(StatsRange, TableIndexAndStoredSizes) {
@@ -140,8 +147,10 @@ TEST(BuildStatsSnapshot, CardsPlacesHeroesAndRecentMatches) {
   EXPECT_EQ(s.cards[1].unit, "/ 8");
   EXPECT_EQ(s.cards[0].label, "Games");
   EXPECT_EQ(s.cards[3].label, "Top 4");
-  EXPECT_EQ(s.cards[2].sparkHexDark, "#ffd700");
-  EXPECT_EQ(s.cards[2].sparkHexLite, "#ca8a04");
+  std::vector<StatFigure> figures;
+  for (const FigureTile& c : s.cards) figures.push_back(c.figure);
+  EXPECT_EQ(figures, (std::vector<StatFigure>{StatFigure::Games, StatFigure::AvgPlace,
+                                              StatFigure::Wins, StatFigure::Top4}));
   EXPECT_EQ(s.places, (std::array<int, 8>{1, 0, 1, 0, 0, 1, 0, 1}));
   EXPECT_EQ(s.placedCount, 4);
   EXPECT_EQ(s.player.activeDays, 3);
@@ -161,13 +170,13 @@ TEST(BuildStatsSnapshot, CardsPlacesHeroesAndRecentMatches) {
   EXPECT_EQ(a.wins, 0);
   EXPECT_EQ(a.top4, 1);  // the Duos third place
   EXPECT_EQ(a.name, "Unknown Hero");
-  EXPECT_EQ(a.grad, heroGrad("A"));
+  EXPECT_EQ(a.grad, heroGradIndex("A"));
   EXPECT_EQ(statHeroByID(&s, "B", "en").wins, 1);
 
   EXPECT_EQ(recentTimes(s),
             (std::vector<std::string>{"12-10 09:05", "12-09 20:05", "12-01 15:00", "12-01 12:00"}));
-  EXPECT_EQ(s.matches[1].mode, "Duos");
-  EXPECT_EQ(s.matches[0].mode, "Solo");
+  EXPECT_EQ(s.matches[1].mode, MatchMode::Duos);
+  EXPECT_EQ(s.matches[0].mode, MatchMode::Solo);
   EXPECT_EQ(s.matches[0].place, 8);
 }
 
@@ -188,17 +197,19 @@ TEST(BuildStatsSnapshot, AveragePlaceFootComparesWithThePreviousWindow) {
     int days;
     std::vector<int> previous;
     const char* foot;
-    int tone;
+    FootTrend trend;
   } cases[] = {
-      {30, p414, "Flat vs last month", 0}, {30, {4, 4, 4, 5, 4}, "▼ 0.1 vs last month", 1},  // 4.20
-      {7, {4}, "▲ 0.1 vs last week", 2},   {90, {6, 6}, "▼ 1.9 vs previous period", 1},
-      {30, {}, "Avg 4.1 all-time", 0},
+      {30, p414, "Flat vs last month", FootTrend::Neutral},
+      {30, {4, 4, 4, 5, 4}, "▼ 0.1 vs last month", FootTrend::Better},  // 4.20
+      {7, {4}, "▲ 0.1 vs last week", FootTrend::Worse},
+      {90, {6, 6}, "▼ 1.9 vs previous period", FootTrend::Better},
+      {30, {}, "Avg 4.1 all-time", FootTrend::Neutral},
   };
   for (const auto& c : cases) {
     const StatsSnapshot s = withPrevious(c.days, c.previous);
     EXPECT_EQ(s.cards[1].value, "4.1");
     EXPECT_EQ(s.cards[1].foot, c.foot) << c.days << " days";
-    EXPECT_EQ(s.cards[1].footTone, c.tone) << c.foot;
+    EXPECT_EQ(s.cards[1].footTrend, c.trend) << c.foot;
   }
 }
 
@@ -215,10 +226,10 @@ TEST(BuildStatsSnapshot, FriendlyMatchCountsOnlyAsGameAndRecentMatch) {
   EXPECT_EQ(trendLabels(s), (std::vector<std::string>{"12/8"}));
   EXPECT_EQ(s.player.activeDays, 2);
   ASSERT_EQ(s.matches.size(), 2u);
-  EXPECT_EQ(s.matches[0].mode, "Friendly");
+  EXPECT_EQ(s.matches[0].mode, MatchMode::Friendly);
   EXPECT_EQ(s.matches[0].heroID, "F");
   // The friendly win is not in the hero's history, and its hero has no entry.
-  EXPECT_THAT(heroHistoryMatches(&s, "F", "en"), IsEmpty());
+  EXPECT_THAT(heroHistoryMatches(&s, "F"), IsEmpty());
   EXPECT_EQ(statHeroByID(&s, "F", "en").games, 0);
 }
 
@@ -234,7 +245,7 @@ TEST(BuildStatsSnapshot, PlacelessMatchesAddGamesOnlyToKnownHeroes) {
   EXPECT_EQ(s.placedCount, 1);
   EXPECT_EQ(s.cards[0].value, "3");
   // The history lists the placeless match too.
-  const std::vector<RecentMatch> history = heroHistoryMatches(&s, "A", "en");
+  const std::vector<RecentMatch> history = heroHistoryMatches(&s, "A");
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(history[0].place, 0);
   EXPECT_EQ(history[1].place, 2);
@@ -446,40 +457,14 @@ TEST(BuildStatsSnapshot, TextsFollowTheLanguage) {
   Match friendly = match(now, "A", 1);
   friendly.friendly = true;
   const StatsSnapshot en = build({friendly}, now);
-  const StatsSnapshot ja = buildStatsSnapshot({friendly}, {}, now, kUTC, {}, {}, 30, "ja");
+  const std::vector<Match> list = {friendly};
+  const StatsSnapshot ja =
+      buildStatsSnapshot({.matches = list, .now = now, .zone = kUTC, .language = "ja"});
   EXPECT_NE(ja.cards[0].label, en.cards[0].label);
   EXPECT_EQ(ja.cards[0].label, locales::formatMessage("ja", "statGames"));
-  EXPECT_EQ(ja.matches.at(0).mode, locales::formatMessage("ja", "modeFriendly"));
-  EXPECT_THAT(heroHistoryMatches(&ja, "A", "ja"), IsEmpty());
-}
-
-TEST(SortedStatsHeroes, SortsACopyStablyByColumn) {
-  auto hero = [](const char* id, const char* name, int games, double avg, int wins, int top4) {
-    return HeroStat{.id = id, .name = name, .games = games, .avg = avg, .wins = wins, .top4 = top4};
-  };
-  const std::vector<HeroStat> heroes = {
-      hero("h1", "Beta", 3, 4.0, 1, 2), hero("h2", "Alpha", 5, 2.5, 1, 4),
-      hero("h3", "alpha", 3, 6.0, 0, 1), hero("h4", "Gamma", 1, 1.0, 1, 1)};
-  const struct {
-    const char* column;
-    bool descending;
-    std::vector<std::string> want;
-  } cases[] = {
-      {"games", true, {"h2", "h1", "h3", "h4"}},
-      {"games", false, {"h4", "h1", "h3", "h2"}},
-      {"other", true, {"h2", "h1", "h3", "h4"}},
-      {"name", false, {"h2", "h1", "h4", "h3"}},  // bytes: upper case first
-      {"avg", false, {"h4", "h2", "h1", "h3"}},
-      {"avg", true, {"h3", "h1", "h2", "h4"}},
-      {"win", true, {"h1", "h2", "h4", "h3"}},
-      {"top4", true, {"h2", "h1", "h3", "h4"}},
-      {"top4", false, {"h3", "h4", "h1", "h2"}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(heroIDs(sortedStatsHeroes(heroes, c.column, c.descending)), c.want)
-        << c.column << (c.descending ? " desc" : " asc");
-  }
-  EXPECT_EQ(heroIDs(heroes), (std::vector<std::string>{"h1", "h2", "h3", "h4"}));
+  // The mode is no text: a friendly match stays out of the history in any language.
+  EXPECT_EQ(ja.matches.at(0).mode, MatchMode::Friendly);
+  EXPECT_THAT(heroHistoryMatches(&ja, "A"), IsEmpty());
 }
 
 TEST(StatHeroByID, WithoutASnapshotOrAnEntryItIsUnknown) {
@@ -488,8 +473,8 @@ TEST(StatHeroByID, WithoutASnapshotOrAnEntryItIsUnknown) {
   EXPECT_EQ(h.name, "Unknown Hero");
   EXPECT_EQ(h.games, 0);
   EXPECT_EQ(h.avg, 0);
-  EXPECT_EQ(h.grad, heroGrad("X_HERO"));
-  EXPECT_THAT(heroHistoryMatches(nullptr, "X_HERO", "en"), IsEmpty());
+  EXPECT_EQ(h.grad, heroGradIndex("X_HERO"));
+  EXPECT_THAT(heroHistoryMatches(nullptr, "X_HERO"), IsEmpty());
 }
 
 Match played(absl::Time start, const std::string& account, const std::string& hero, int place) {

@@ -1,5 +1,6 @@
 #include "stats/stats_view.h"
 
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,34 @@ TEST(SettleHeroSort, NewColumnsStartNaturallyAndFlipsStay) {
   page = 2;
   EXPECT_EQ(settleHeroSort(applied, applied, &page), applied);
   EXPECT_EQ(page, 2);
+}
+
+TEST(SortedHeroOrder, SortsStablyByColumn) {
+  auto hero = [](const char* id, const char* name, int games, double avg, int wins, int top4) {
+    return HeroStat{.id = id, .name = name, .games = games, .avg = avg, .wins = wins, .top4 = top4};
+  };
+  const std::vector<HeroStat> heroes = {
+      hero("h1", "Beta", 3, 4.0, 1, 2), hero("h2", "Alpha", 5, 2.5, 1, 4),
+      hero("h3", "alpha", 3, 6.0, 0, 1), hero("h4", "Gamma", 1, 1.0, 1, 1)};
+  const struct {
+    HeroSortOrder order;
+    std::vector<std::string> want;
+  } cases[] = {
+      {{HeroColumn::Games, true}, {"h2", "h1", "h3", "h4"}},
+      {{HeroColumn::Games, false}, {"h4", "h1", "h3", "h2"}},
+      {{HeroColumn::Name, false}, {"h2", "h1", "h4", "h3"}},  // bytes: upper case first
+      {{HeroColumn::Avg, false}, {"h4", "h2", "h1", "h3"}},
+      {{HeroColumn::Avg, true}, {"h3", "h1", "h2", "h4"}},
+      {{HeroColumn::Wins, true}, {"h1", "h2", "h4", "h3"}},
+      {{HeroColumn::Top4, true}, {"h2", "h1", "h3", "h4"}},
+      {{HeroColumn::Top4, false}, {"h3", "h4", "h1", "h2"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> ids;
+    for (int i : sortedHeroOrder(heroes, c.order)) ids.push_back(heroes[static_cast<size_t>(i)].id);
+    EXPECT_EQ(ids, c.want) << static_cast<int>(c.order.column)
+                           << (c.order.descending ? " desc" : " asc");
+  }
 }
 
 TEST(PlaceColours, ByPlaceAndTheme) {

@@ -1,16 +1,20 @@
 #pragma once
 
-// The stats page's view state, owned by `App`: positions in its lists, the hero table's sort,
-// the history dialog, the expanded match, and what the page derives from the snapshot, kept
-// with the version it was made from so that a frame rebuilds it only after a change.
+// Everything the stats page keeps, owned by `App`: the snapshot with the accounts and the window
+// it was built for, where the user is in the page, the hero table's sort, the history dialog,
+// the expanded match, and what the page derives from the snapshot, kept with the version it was
+// made from so that a frame rebuilds it only after a change.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "absl/time/civil_time.h"
 #include "absl/time/time.h"
 #include "data/records.h"
+#include "stats/stats.h"
 #include "stats/stats_view.h"
 
 namespace mirkle {
@@ -40,10 +44,18 @@ struct StatsDuoFit {
   float height = 0;
 };
 
-struct StatsViewState {
+struct StatsPageState {
+  // The statistics of the chosen account (none without matches) and the accounts to choose.
+  std::optional<StatsSnapshot> snapshot;
+  std::vector<std::string> accounts;
+  std::string account;
+  uint64_t version = 0;  // counts the refreshes of `snapshot`
+  // The local day the snapshot was built on: at midnight its window moves on.
+  absl::CivilDay day;
+  int rangeDays = kDefaultStatsRange;  // the window: 7, 30 or 90 days
+
   StatsListPos pos;
-  HeroSortOrder statsSort;      // what the table's headers ask for
-  HeroSortOrder statsHeroSort;  // the order last applied
+  HeroSortOrder heroSort;  // the hero table's order, as its headers show it
   bool heroHistoryOpen = false;
   std::string heroHistoryID;
   float historyListHeight = 0;  // the history's matches as last laid out

@@ -1,0 +1,20 @@
+#pragma once
+
+// The palette's colours for what the snapshot tells by kind: a figure card, the trend of its
+// foot and a hero's tile.
+
+#include "app/tavern_theme.h"
+#include "stats/stats.h"
+
+namespace mirkle {
+
+// A figure card's sparkline.
+ui::ColorPair figureColor(StatFigure figure);
+
+// A figure card's foot in the current theme: the trend's colour, muted text when neutral.
+ui::Color footColor(FootTrend trend);
+
+// A hero tile's gradient by the snapshot's choice of it (heroStat::grad).
+const palette::TileGradient& heroTileGradient(int grad);
+
+}  // namespace mirkle
