@@ -174,9 +174,9 @@ std::unique_ptr<Mirkle> compendiumWithArt(benchmark::State& state) {
   for (int i = 0; i < 2000; ++i) {
     d.requestFrame();
     d.turn(absl::Milliseconds(5));
-    bool all = !a.compendium.lists.value().cards.empty();
-    for (size_t c = 0; c < std::min<size_t>(10, a.compendium.lists.value().cards.size()); ++c) {
-      all = all && a.bitmaps->get(a.compendium.lists.value().cards[c].id).has_value();
+    bool all = !a.compendiumPage.lists.value().cards.empty();
+    for (size_t c = 0; c < std::min<size_t>(10, a.compendiumPage.lists.value().cards.size()); ++c) {
+      all = all && a.bitmaps->get(a.compendiumPage.lists.value().cards[c].id).has_value();
     }
     if (all) break;
   }
@@ -191,11 +191,11 @@ void compendiumLoop(benchmark::State& state, bool changeFilter) {
   SDL_WarpMouseInWindow(d.window().sdl(), 300, 220);
   int i = 0;
   for (auto _ : state) {
-    if (changeFilter) a.compendium.filter.tier = (++i % 2) * 3;
+    if (changeFilter) a.compendiumPage.filter.tier = (++i % 2) * 3;
     d.requestFrame();
     d.turn(absl::ZeroDuration());
   }
-  state.counters["cards"] = static_cast<double>(a.compendium.lists.value().cards.size());
+  state.counters["cards"] = static_cast<double>(a.compendiumPage.lists.value().cards.size());
 }
 
 void BM_CompendiumFrame(benchmark::State& state) { compendiumLoop(state, false); }
@@ -305,8 +305,8 @@ std::unique_ptr<Mirkle> compsWithArt(benchmark::State& state) {
   for (int i = 0; i < 2000; ++i) {
     d.requestFrame();
     d.turn(absl::Milliseconds(5));
-    bool all = !a.comps.lists.value().entries.empty();
-    for (const CompEntry& e : a.comps.lists.value().entries) {
+    bool all = !a.compsPage.lists.value().entries.empty();
+    for (const CompEntry& e : a.compsPage.lists.value().entries) {
       for (const Minion* mn : e.minions) all = all && a.bitmaps->get(mn->ID).has_value();
     }
     if (all) break;
@@ -323,7 +323,7 @@ void BM_CompsPageFrame(benchmark::State& state) {
     d.requestFrame();
     d.turn(absl::ZeroDuration());
   }
-  state.counters["comps"] = static_cast<double>(m->state().comps.lists.value().entries.size());
+  state.counters["comps"] = static_cast<double>(m->state().compsPage.lists.value().entries.size());
 }
 BENCHMARK(BM_CompsPageFrame)->Unit(benchmark::kMicrosecond);
 
@@ -382,7 +382,7 @@ void BM_CompendiumScrollMemory(benchmark::State& state) {
   d.requestFrame();
   d.turn(absl::Milliseconds(5));
   const double before = residentMB();
-  const std::string last = "card:" + std::string(a.compendium.lists.value().cards.back().id);
+  const std::string last = "card:" + std::string(a.compendiumPage.lists.value().cards.back().id);
   int steps = 0;
   for (auto _ : state) {
     while (!ui::findItem(last) && steps < 5000) {
@@ -396,7 +396,7 @@ void BM_CompendiumScrollMemory(benchmark::State& state) {
       // The art of the cells on screen, before the next step.
       for (int wait = 0; wait < 400; ++wait) {
         bool all = true;
-        for (const CardRef& c : a.compendium.lists.value().cards) {
+        for (const CardRef& c : a.compendiumPage.lists.value().cards) {
           if (ui::findItem("card:" + std::string(c.id)) && !a.bitmaps->get(c.id)) all = false;
         }
         if (all) break;
@@ -408,7 +408,7 @@ void BM_CompendiumScrollMemory(benchmark::State& state) {
   ui::setItemRegistryEnabled(false);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  state.counters["cards"] = static_cast<double>(a.compendium.lists.value().cards.size());
+  state.counters["cards"] = static_cast<double>(a.compendiumPage.lists.value().cards.size());
   state.counters["wheelSteps"] = steps;
   state.counters["rssBeforeMB"] = before;
   state.counters["rssAfterMB"] = residentMB();

@@ -9,7 +9,7 @@ App newApp(const Settings& settings) {
   // The stored start page keeps its old name for the compendium.
   a.router.replaceCurrent(settings.StartPage == "settings" ? "/settings" : "/compendium");
   a.settings = settings;
-  a.compendium.filter = filtersFromSettings(settings.Filters);
+  a.compendiumPage.filter = filtersFromSettings(settings.Filters);
   int days = settings.StatsRangeDays;
   a.statsPage.rangeDays = (days == 7 || days == 30 || days == 90) ? days : 30;
   return a;

@@ -9,8 +9,8 @@
 
 #include "absl/time/civil_time.h"
 #include "absl/time/time.h"
-#include "app/compendium_state.h"
-#include "app/comps_state.h"
+#include "app/compendium_page_state.h"
+#include "app/comps_page_state.h"
 #include "app/data_page_state.h"
 #include "app/host.h"
 #include "app/router.h"
@@ -81,8 +81,8 @@ struct App {
   uint64_t cardsVersion = 0;  // counts the refreshes of `cards`
 
   // The pages' own state.
-  CompendiumState compendium;
-  CompsState comps;
+  CompendiumPageState compendiumPage;
+  CompsPageState compsPage;
   // The statistics with the account and window they are for, and the stats page's view of them.
   StatsPageState statsPage;
   DataPageState dataPage;

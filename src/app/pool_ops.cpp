@@ -8,8 +8,8 @@ namespace mirkle {
 namespace {
 
 void storeFilters(App& a, FilterState next) {
-  a.compendium.filter = std::move(next);
-  a.settings.Filters = a.compendium.filter.persisted();
+  a.compendiumPage.filter = std::move(next);
+  a.settings.Filters = a.compendiumPage.filter.persisted();
   save(a);
 }
 
@@ -21,7 +21,7 @@ void refreshPool(App& a) {
   if (a.data == nullptr) return;
   a.cards = makeCardLists(a.data->readPool(), a.data->readSpells(), a.data->readHeroes(),
                           a.data->readHeroArchive());
-  FilterState filter = a.compendium.filter;
+  FilterState filter = a.compendiumPage.filter;
   if (sanitizeFilters(filter, a.cards.pool)) storeFilters(a, std::move(filter));
   a.host->addGlyphs(cardDataCodePoints(a.cards));
 }
@@ -33,13 +33,13 @@ void setFilters(App& a, const std::string& view, const std::string& mode, int ti
 }
 
 void resetFilters(App& a) {
-  FilterState reset = resetFilterState(a.compendium.filter);
+  FilterState reset = resetFilterState(a.compendiumPage.filter);
   setFilters(a, reset.view, reset.mode, reset.tier, reset.race, reset.mechanic);
-  a.compendium.search.clear();
+  a.compendiumPage.search.clear();
 }
 
 const CompendiumLists& compendiumLists(App& a, int cols) {
-  CompendiumState& c = a.compendium;
+  CompendiumPageState& c = a.compendiumPage;
   return c.lists.get({a.cardsVersion, c.filter, c.search, cols}, [&] {
     CompendiumLists lists;
     filteredCards(a.cards, c.filter, c.search, lists.cards);

@@ -16,6 +16,7 @@
 #include "data/records.h"
 #include "stats/stats.h"
 #include "stats/stats_view.h"
+#include "ui/derived.h"
 
 namespace mirkle {
 
@@ -26,14 +27,12 @@ struct StatsListPos {
   int statsMatchPage = 0;
 };
 
-// Derived from one snapshot (by `statsVersion`) and one card package (by `cardsVersion`).
-struct StatsDerived {
-  uint64_t statsVersion = UINT64_MAX;
-  uint64_t cardsVersion = UINT64_MAX;
+// The hero table's rows (indexes into the snapshot's heroes) for one snapshot, by its version,
+// and one order.
+struct HeroOrderKey {
+  uint64_t statsVersion = 0;
   HeroSortOrder sort;
-  std::vector<int> heroOrder;  // the hero table's rows: indexes into the snapshot's heroes
-  // Board minions by card id, for the final boards.
-  std::unordered_map<std::string, const Minion*> minions;
+  friend bool operator==(const HeroOrderKey&, const HeroOrderKey&) = default;
 };
 
 // The common height of the trend and distribution panels side by side, for one snapshot and
@@ -61,7 +60,10 @@ struct StatsPageState {
   float historyListHeight = 0;  // the history's matches as last laid out
   // The match whose final board is shown, by its start; InfinitePast: none.
   absl::Time expandedMatch = absl::InfinitePast();
-  StatsDerived derived;
+  ui::Derived<HeroOrderKey, std::vector<int>> heroOrder;
+  // Board minions by card id, plain and golden, for the final boards; by the app's count of
+  // pool refreshes.
+  ui::Derived<uint64_t, std::unordered_map<std::string, const Minion*>> boardMinions;
   StatsDuoFit duoFit;
 };
 

@@ -29,6 +29,21 @@ inline constexpr ui::ColorPair kFigureTop4{ui::rgb(0xa9812f), ui::rgb(0xc2a55a)}
 inline constexpr ui::ColorPair kTrendBetter{ui::rgb(0x059669), ui::rgb(0x34d399)};
 inline constexpr ui::ColorPair kTrendWorse{ui::rgb(0xdc2626), ui::rgb(0xf87171)};
 
+// A place's badge (background, number) and its bar in the distribution: gold for a win, a
+// darker gold for the top 4, grey below; no place looks like places 2 to 4.
+struct PlaceBadge {
+  ui::ColorPair background, number;
+};
+inline constexpr PlaceBadge kPlaceFirst{{ui::rgb(0xe3c25b), ui::rgb(0xd4af37)},
+                                        {ui::rgb(0x3a2b05), ui::rgb(0x3a2b05)}};
+inline constexpr PlaceBadge kPlaceTop4{{ui::rgb(0xd9bd7e), ui::rgb(0xb8912f)},
+                                       {ui::rgb(0x33290d), ui::rgb(0x241a04)}};
+inline constexpr PlaceBadge kPlaceRest{{ui::rgb(0xc3c8d0), ui::rgb(0x3a3f49)},
+                                       {ui::rgb(0x33373f), ui::rgb(0xcfd3da)}};
+inline constexpr ui::ColorPair kPlaceBarFirst{ui::rgb(0xca9a1e), ui::rgb(0xd4af37)};
+inline constexpr ui::ColorPair kPlaceBarTop4{ui::rgb(0xa9812f), ui::rgb(0xc2a55a)};
+inline constexpr ui::ColorPair kPlaceBarRest{ui::rgb(0x9aa1ab), ui::rgb(0x8a8f98)};
+
 // The diagonal gradient of a hero's tile without its portrait, from the top-left corner.
 struct TileGradient {
   ui::Color from, to;

@@ -48,7 +48,7 @@ constexpr float kSearchMinWidth = 120;
 constexpr ui::SpringMotion kGlideSpring{.duration = 0.38f, .bounce = 0.1f, .precision = 0.25f};
 
 void emptyResultPanel(App& a) {
-  const std::string& view = a.compendium.filter.view;
+  const std::string& view = a.compendiumPage.filter.view;
   const std::string kind = view == "heroes"   ? msg::KindHeroes()
                            : view == "spells" ? msg::KindSpells()
                                               : msg::KindMinions();
@@ -57,7 +57,7 @@ void emptyResultPanel(App& a) {
               : view == "spells" ? msg::EmptyHintTier()
                                  : msg::EmptyHintTierTribe(),
               ui::currentTheme().TextMuted);
-    if (hasActiveFilter(a.compendium.filter, a.compendium.search) &&
+    if (hasActiveFilter(a.compendiumPage.filter, a.compendiumPage.search) &&
         ui::linkButton(msg::ResetFilters().c_str())) {
       resetFilters(a);
     }
@@ -98,19 +98,19 @@ CompendiumToolbar makeToolbar(const CardLists& cards, const std::string& languag
 
 const CompendiumToolbar& toolbarTexts(App& a) {
   const std::string language = locales::currentLanguage();
-  return a.compendium.toolbar.get({a.cardsVersion, language},
-                                  [&] { return makeToolbar(a.cards, language); });
+  return a.compendiumPage.toolbar.get({a.cardsVersion, language},
+                                      [&] { return makeToolbar(a.cards, language); });
 }
 
 void setView(App& a, const std::string& view) {
-  const FilterState& f = a.compendium.filter;
+  const FilterState& f = a.compendiumPage.filter;
   setFilters(a, view, f.mode, f.tier, f.race, f.mechanic);
 }
 
 // The selects of one row, each shown as `fit` says.
 void toolbarSelects(App& a, ui::Row& row, const CompendiumToolbar& t,
                     const CompendiumToolbarFit& fit) {
-  const FilterState f = a.compendium.filter;
+  const FilterState f = a.compendiumPage.filter;
   const float height = ImGui::GetFrameHeight();
   int sel = ui::indexOf(kViewValues, f.view);
   row.next(height);
@@ -155,7 +155,7 @@ void toolbarSelects(App& a, ui::Row& row, const CompendiumToolbar& t,
 }
 
 void compendiumToolbar(App& a) {
-  CompendiumState& c = a.compendium;
+  CompendiumPageState& c = a.compendiumPage;
   const CompendiumToolbar& t = toolbarTexts(a);
   ui::Column bar({.padding = ui::Insets::symmetric(28, 10), .gap = 6});
   const CompendiumToolbarFit fit =
@@ -288,7 +288,7 @@ void cardsGrid(App& a, const CompendiumLists& lists, int cols, bool reflow) {
         const float width = ImGui::GetWindowContentRegionMax().x -
                             ImGui::GetWindowContentRegionMin().x - kGridLeft - kGridRight;
         if (rows[i].header) {
-          sectionHeader(a.compendium.filter.view, rows[i], {origin.x + kGridLeft, origin.y + y},
+          sectionHeader(a.compendiumPage.filter.view, rows[i], {origin.x + kGridLeft, origin.y + y},
                         width, i == 0);
           return;
         }
@@ -314,12 +314,12 @@ void compendium(App& a, const DataStatus& status) {
   if (!lists.poolErr.ok()) return poolErrorPanel(a, lists.poolErr);
   compendiumToolbar(a);
   ui::divider();
-  if (const absl::Status* err = viewError(lists, a.compendium.filter.view)) {
+  if (const absl::Status* err = viewError(lists, a.compendiumPage.filter.view)) {
     return poolErrorPanel(a, *err);
   }
   if (status.UpdateAvailable) updateBanner(a);
   const int cols = compendiumCols(ImGui::GetContentRegionAvail().x);
-  const bool reflow = canAnimateReflow(ImGui::GetIO().DisplaySize.x, a.compendium.gridWinW);
+  const bool reflow = canAnimateReflow(ImGui::GetIO().DisplaySize.x, a.compendiumPage.gridWinW);
   const CompendiumLists& shown = compendiumLists(a, cols);
   if (shown.cards.empty()) return emptyResultPanel(a);
   cardsGrid(a, shown, cols, reflow);

@@ -54,9 +54,9 @@ ui::Color themed(Rgba light, Rgba dark) { return colorOf(ui::currentTheme().dark
 // The entries and sections for the current pool, language and filter.
 const CompsLists& compsLists(App& a) {
   const std::string language = locales::currentLanguage();
-  return a.comps.lists.get({a.cardsVersion, language, a.comps.filter}, [&] {
+  return a.compsPage.lists.get({a.cardsVersion, language, a.compsPage.filter}, [&] {
     CompsLists lists;
-    lists.entries = compEntries(a.cards.pool, a.comps.filter, language);
+    lists.entries = compEntries(a.cards.pool, a.compsPage.filter, language);
     lists.sections = compSections(lists.entries);
     return lists;
   });
@@ -80,11 +80,11 @@ CompsToolbar makeToolbarTexts(const std::string& language) {
 
 const CompsToolbar& toolbarTexts(App& a) {
   const std::string language = locales::currentLanguage();
-  return a.comps.toolbar.get(language, [&] { return makeToolbarTexts(language); });
+  return a.compsPage.toolbar.get(language, [&] { return makeToolbarTexts(language); });
 }
 
 void compsToolbar(App& a) {
-  CompsFilter& f = a.comps.filter;
+  CompsFilter& f = a.compsPage.filter;
   const CompsToolbar& t = toolbarTexts(a);
   ui::Column bar({.padding = ui::Insets::symmetric(28, 10), .gap = 6});
   const float frameH = ImGui::GetFrameHeight();
@@ -139,9 +139,9 @@ void compsToolbar(App& a) {
 void compsEmptyPanel(App& a) {
   statePanel("##compsEmpty", msg::CompsEmptyTitle(), [&] {
     smallText(msg::CompsEmptyHint(), ui::currentTheme().TextMuted);
-    if (compsFilterActive(a.comps.filter) &&
+    if (compsFilterActive(a.compsPage.filter) &&
         ui::linkButton((msg::ResetFilters() + "##compsEmptyReset").c_str())) {
-      resetCompsFilter(a.comps.filter);
+      resetCompsFilter(a.compsPage.filter);
     }
   });
 }

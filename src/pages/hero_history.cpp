@@ -16,6 +16,7 @@
 #include "ui/fonts.h"
 #include "ui/item_registry.h"
 #include "ui/layout.h"
+#include "ui/measured.h"
 #include "ui/widgets.h"
 
 namespace mirkle {
@@ -131,10 +132,7 @@ void historyList(App& a, const std::vector<RecentMatch>& matches) {
   }
   const float content = ImGui::GetItemRectSize().y;
   ImGui::EndChild();
-  if (content != height) {
-    height = content;
-    a.host->redrawAfter(absl::ZeroDuration());
-  }
+  ui::keepMeasured(height, content);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "pages/stats_pieces.h"
 #include "stats/stats_view.h"
 #include "ui/fonts.h"
-#include "ui/item_registry.h"
+#include "ui/hit_area.h"
 #include "ui/layout.h"
 #include "ui/sort_table.h"
 #include "ui/widgets.h"
@@ -28,13 +28,9 @@ constexpr float kTile = 36;
 
 // The rows in table order, sorted again only for a new snapshot or a new order.
 const std::vector<int>& heroOrder(App& a, const HeroSortOrder& sort) {
-  StatsDerived& d = a.statsPage.derived;
-  if (d.statsVersion != a.statsPage.version || d.sort != sort) {
-    d.heroOrder = sortedHeroOrder(a.statsPage.snapshot->heroes, sort);
-    d.statsVersion = a.statsPage.version;
-    d.sort = sort;
-  }
-  return d.heroOrder;
+  StatsPageState& s = a.statsPage;
+  return s.heroOrder.get({s.version, sort},
+                         [&] { return sortedHeroOrder(s.snapshot->heroes, sort); });
 }
 
 std::array<ui::TableColumn, 5> heroColumns() {
@@ -64,16 +60,15 @@ void nameCell(App& a, const HeroStat& hero) {
   const ImVec2 max{cell.x + width + 6, min.y + kTile + 4};
   ImGui::SetCursorScreenPos(min);
   ImGui::PushID(hero.id.c_str());
-  const bool clicked = ImGui::InvisibleButton("##history", {max.x - min.x, max.y - min.y});
+  const ui::Hit hit =
+      ui::hitArea("##history", {max.x - min.x, max.y - min.y}, {"hero-history-", hero.id});
   ImGui::PopID();
-  const bool hovered = ImGui::IsItemHovered();
-  ui::noteItem(absl::StrCat("hero-history-", hero.id), min, max);
-  if (hovered) {
+  if (hit.hovered) {
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     ImGui::GetWindowDrawList()->AddRectFilled(min, max, th.SurfaceHover, 8);
   }
   ui::tooltipBelow(msg::ViewHeroHistory());
-  if (clicked) {
+  if (hit.clicked) {
     a.statsPage.heroHistoryID = hero.id;
     a.statsPage.heroHistoryOpen = true;
   }
@@ -83,7 +78,7 @@ void nameCell(App& a, const HeroStat& hero) {
   const float x = cell.x + kTile + 10;
   const float h = ImGui::GetTextLineHeight();
   ui::textEllipsis({x, cell.y + (kRowHeight - h) / 2}, cell.x + width, hero.name,
-                   hovered ? palette::kGold.now() : th.Text);
+                   hit.hovered ? palette::kGold.now() : th.Text);
   ImGui::SetCursorScreenPos(cell);
   ImGui::Dummy({width, kRowHeight});
 }

@@ -9,7 +9,7 @@
 #include "locales/catalog.h"
 #include "pages/stats_pieces.h"
 #include "ui/animation.h"
-#include "ui/item_registry.h"
+#include "ui/hit_area.h"
 #include "ui/layout.h"
 #include "ui/widgets.h"
 
@@ -47,18 +47,14 @@ void matchRow(App& a, const RecentMatch& match, bool withHero, bool compact) {
   const float boardH = open ? finalBoardHeight(match, boardW) + g.padY : 0;
 
   ImGui::PushID(absl::StrCat(absl::ToUnixMicros(match.start), match.heroID).c_str());
-  const bool clicked = ImGui::InvisibleButton("##row", {width, rowH});
-  const bool hovered = ImGui::IsItemHovered();
-  const bool focused = ImGui::IsItemFocused();
-  const ImGuiID id = ImGui::GetItemID();
+  const ui::Hit hit =
+      ui::hitArea("##row", {width, rowH}, {"match:", match.time, ":", match.heroID});
   ImGui::PopID();
-  ui::noteItem(absl::StrCat("match:", match.time, ":", match.heroID), start,
-               {start.x + width, start.y + rowH});
-  if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-  toggleFinalBoard(a, match, clicked, focused, compact || !a.statsPage.heroHistoryOpen);
+  if (hit.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  toggleFinalBoard(a, match, hit.clicked, hit.focused, compact || !a.statsPage.heroHistoryOpen);
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  const float shade = ui::animateTo(id, hovered || open ? 1.0f : 0.0f, kHoverSeconds);
+  const float shade = ui::animateTo(hit.id, hit.hovered || open ? 1.0f : 0.0f, kHoverSeconds);
   if (shade > 0) {
     dl->AddRectFilled(start, {start.x + width, start.y + rowH + boardH},
                       ui::scaleAlpha(th.SurfaceHover, shade), 8);

@@ -11,12 +11,14 @@
 #include "absl/strings/str_format.h"
 #include "locales/catalog_gen.h"
 #include "pages/state_panels.h"
+#include "pages/stats_colors.h"
 #include "pages/stats_panels.h"
 #include "pages/stats_pieces.h"
 #include "stats/stats_view.h"
 #include "ui/chart.h"
 #include "ui/fonts.h"
 #include "ui/layout.h"
+#include "ui/measured.h"
 #include "ui/widgets.h"
 
 namespace mirkle {
@@ -96,7 +98,7 @@ void placeDistPanel(App& a, float minHeight) {
           const float share = placeBarShare(count, s.places);
           if (share > 0) {
             dl->AddRectFilled(min, {min.x + trackW * share, min.y + kTrackHeight},
-                              ui::rgb(placeBarColor(p, th.dark)), kTrackRadius);
+                              placeBarColor(p).now(), kTrackRadius);
           }
           ui::FontScope font(ui::FontRole::MonoCaption);
           const std::string label = msg::GamesCount(count);
@@ -140,11 +142,8 @@ void statsDuo(App& a, bool wide) {
   }
   tallest = std::max(tallest, ImGui::GetItemRectSize().y);
   ImGui::EndGroup();
-  if (tallest != height) {
-    height = tallest;
-    // The other panel catches up on the next frame.
-    a.host->redrawAfter(absl::ZeroDuration());
-  }
+  // The other panel catches up on the next frame.
+  ui::keepMeasured(height, tallest);
 }
 
 }  // namespace mirkle

@@ -32,6 +32,18 @@ ui::Color footColor(FootTrend trend) {
   return ui::currentTheme().TextMuted;
 }
 
+const palette::PlaceBadge& placeBadgeColors(int place) {
+  if (place == 1) return palette::kPlaceFirst;
+  if (place >= 5) return palette::kPlaceRest;
+  return palette::kPlaceTop4;
+}
+
+ui::ColorPair placeBarColor(int place) {
+  if (place == 1) return palette::kPlaceBarFirst;
+  if (place <= 4) return palette::kPlaceBarTop4;
+  return palette::kPlaceBarRest;
+}
+
 const palette::TileGradient& heroTileGradient(int grad) {
   return palette::kHeroTileGradients[static_cast<size_t>(grad)];
 }

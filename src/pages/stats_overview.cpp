@@ -1,4 +1,4 @@
-// The top of the stats page: the range row, the player's banner and the four figure cards.
+// The top of the stats page: the range row, the player's banner and the four figure tiles.
 
 #include <algorithm>
 #include <string>
@@ -27,8 +27,8 @@ const ui::Color kAvatarTo = ui::rgb(0xb8860b);
 const ui::Color kAvatarText = ui::rgb(0x2a1c08);
 const ui::Color kBadgeWash = ui::rgb(0xd4af37, ui::alpha8(0.12));
 const ui::Color kBadgeBorder = ui::rgb(0xd4af37, ui::alpha8(0.35));
-constexpr float kCardGap = 12;
-constexpr float kCardMinWidth = 140;
+constexpr float kTileGap = 12;
+constexpr float kTileMinWidth = 140;
 
 // A line of text cut with an ellipsis at `width`.
 void textClipped(const std::string& s, ui::Color color, float width) {
@@ -73,7 +73,7 @@ void accountSelect(App& a, float width) {
   }
 }
 
-void statCardView(const FigureTile& c, float width) {
+void figureTile(const FigureTile& c, float width) {
   const ui::Theme& th = ui::currentTheme();
   ui::Column box({.maxWidth = width});
   ui::panelBox(c.label.c_str(), {.padding = ui::Insets::symmetric(16, 14), .gap = 5}, [&] {
@@ -189,17 +189,17 @@ void statsBanner(App& a) {
   });
 }
 
-void statsCardsRow(App& a, bool wide) {
-  const std::vector<FigureTile>& cards = a.statsPage.snapshot->cards;
+void figureTilesRow(App& a, bool wide) {
+  const std::vector<FigureTile>& tiles = a.statsPage.snapshot->tiles;
   const int perRow = wide ? 4 : 2;
   const float avail = ImGui::GetContentRegionAvail().x;
-  const float w = std::max(kCardMinWidth, (avail - kCardGap * static_cast<float>(perRow - 1)) /
+  const float w = std::max(kTileMinWidth, (avail - kTileGap * static_cast<float>(perRow - 1)) /
                                               static_cast<float>(perRow));
   ImGui::BeginGroup();
-  for (size_t i = 0; i < cards.size(); ++i) {
-    if (i % static_cast<size_t>(perRow) != 0) ImGui::SameLine(0, kCardGap);
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    if (i % static_cast<size_t>(perRow) != 0) ImGui::SameLine(0, kTileGap);
     ImGui::PushID(static_cast<int>(i));
-    statCardView(cards[i], w);
+    figureTile(tiles[i], w);
     ImGui::PopID();
   }
   ImGui::EndGroup();

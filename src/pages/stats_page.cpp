@@ -61,7 +61,7 @@ void statistics(App& a) {
       {.maxWidth = 1100, .align = ui::Align::Center, .padding = {20, 28, 36, 28}, .gap = 14});
   statsRangeRow(a);
   statsBanner(a);
-  statsCardsRow(a, wide);
+  figureTilesRow(a, wide);
   statsDuo(a, wide);
   heroStatsPanel(a);
   recentMatchesPanel(a);

@@ -8,7 +8,7 @@ namespace mirkle {
 
 void statsRangeRow(App& a);
 void statsBanner(App& a);
-void statsCardsRow(App& a, bool wide);
+void figureTilesRow(App& a, bool wide);
 // The trend and the distribution: side by side when wide, else one above the other.
 void statsDuo(App& a, bool wide);
 void heroStatsPanel(App& a);

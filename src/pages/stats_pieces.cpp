@@ -16,7 +16,7 @@
 #include "pages/stats_colors.h"
 #include "stats/stats_view.h"
 #include "ui/flow.h"
-#include "ui/item_registry.h"
+#include "ui/hit_area.h"
 #include "ui/layout.h"
 #include "ui/widgets.h"
 
@@ -48,22 +48,21 @@ void diagonalGradient(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, ui::
 
 // Board minions by card id, plain and golden, rebuilt when the package changes.
 const Minion* boardMinion(App& a, std::string_view id, bool* golden) {
-  StatsDerived& d = a.statsPage.derived;
-  if (d.cardsVersion != a.cardsVersion) {
-    d.minions.clear();
+  const auto& minions = a.statsPage.boardMinions.get(a.cardsVersion, [&] {
+    std::unordered_map<std::string, const Minion*> byID;
     for (const Minion& m : a.cards.pool) {
-      d.minions.emplace(m.ID, &m);
-      if (m.Golden && !m.Golden->ID.empty()) d.minions.emplace(m.Golden->ID, &m);
+      byID.emplace(m.ID, &m);
+      if (m.Golden && !m.Golden->ID.empty()) byID.emplace(m.Golden->ID, &m);
     }
-    d.cardsVersion = a.cardsVersion;
-  }
+    return byID;
+  });
   *golden = false;
   if (id.size() > 2 && id.ends_with("_G")) {
     id.remove_suffix(2);
     *golden = true;
   }
-  auto it = d.minions.find(std::string(id));
-  if (it == d.minions.end()) return nullptr;
+  auto it = minions.find(std::string(id));
+  if (it == minions.end()) return nullptr;
   if (it->second->ID != id) *golden = true;
   return it->second;
 }
@@ -74,11 +73,8 @@ void boardThumb(App& a, const std::string& id, ImVec2 min) {
   const Minion* minion = boardMinion(a, id, &golden);
   ImGui::SetCursorScreenPos(min);
   ImGui::PushID(id.c_str());
-  ImGui::InvisibleButton("##thumb", {kBoardThumbW, kBoardThumbH});
-  const ImGuiID hoverID = ImGui::GetItemID();
+  const ui::Hit hit = ui::hitArea("##thumb", {kBoardThumbW, kBoardThumbH}, {"board:", id});
   ImGui::PopID();
-  const bool hovered = ImGui::IsItemHovered();
-  ui::noteItem(absl::StrCat("board:", id), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   ImDrawList* dl = ImGui::GetWindowDrawList();
   ImVec2 frameMin = min, frameMax{min.x + kBoardThumbW, min.y + kBoardThumbH};
   if (minion == nullptr) {
@@ -93,7 +89,7 @@ void boardThumb(App& a, const std::string& id, ImVec2 min) {
     return;
   }
   const CardRef card = minionRef(*minion);
-  const CardHover hover = cardFrameHover(hoverID, hovered);
+  const CardHover hover = cardFrameHover(hit.id, hit.hovered);
   liftFrame(hover, frameMin, frameMax);
   drawCardFrame(dl, card, a.bitmaps, frameMin, frameMax, hover);
   if (golden) {
@@ -102,7 +98,7 @@ void boardThumb(App& a, const std::string& id, ImVec2 min) {
                 kFrameRadius, 0, 2.5f);
     ui::drawIcon(dl, ui::Icon::Star, {frameMax.x - 15, frameMin.y + 3}, 12, kGolden);
   }
-  if (hovered) cardTooltip(card, min, {min.x + kBoardThumbW, min.y + kBoardThumbH});
+  if (hit.hovered) cardTooltip(card, min, {min.x + kBoardThumbW, min.y + kBoardThumbH});
 }
 
 }  // namespace
@@ -172,16 +168,15 @@ void statHeroFace(App& a, float size, const HeroStat& hero) {
 }
 
 void placeBadge(int place, float size, ui::FontRole font, float radius) {
-  const PlaceColors c = placeBadgeColors(place, ui::currentTheme().dark);
+  const palette::PlaceBadge& c = placeBadgeColors(place);
   const ImVec2 min = ImGui::GetCursorScreenPos();
   ImGui::Dummy({size, size});
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->AddRectFilled(min, {min.x + size, min.y + size}, ui::rgb(c.background), radius);
+  dl->AddRectFilled(min, {min.x + size, min.y + size}, c.background.now(), radius);
   ui::FontScope scope(font);
   const std::string text = std::to_string(place);
   const ImVec2 ts = ImGui::CalcTextSize(text.c_str());
-  dl->AddText({min.x + (size - ts.x) / 2, min.y + (size - ts.y) / 2}, ui::rgb(c.number),
-              text.c_str());
+  dl->AddText({min.x + (size - ts.x) / 2, min.y + (size - ts.y) / 2}, c.number.now(), text.c_str());
 }
 
 void tribeChips(const std::vector<std::string>& tribes, ui::Color background) {

@@ -99,7 +99,7 @@ void averagePlaceFoot(const StatsTally& t, std::string_view language, FigureTile
   }
 }
 
-std::vector<FigureTile> figureCards(const StatsTally& t, const SparkValues& sparks,
+std::vector<FigureTile> figureTiles(const StatsTally& t, const SparkValues& sparks,
                                     std::string_view language) {
   FigureTile games{.figure = StatFigure::Games,
                    .label = formatMessage(language, "statGames"),
@@ -120,10 +120,10 @@ std::vector<FigureTile> figureCards(const StatsTally& t, const SparkValues& spar
       .label = formatMessage(language, "statTop4"),
       .value = formatInt(t.window.top4),
       .foot = formatMessage(language, "footAllTimes", {{"count", int64_t{t.allTime.top4}}})};
-  std::vector<FigureTile> cards = {std::move(games), std::move(avg), std::move(wins),
+  std::vector<FigureTile> tiles = {std::move(games), std::move(avg), std::move(wins),
                                    std::move(top4)};
-  for (FigureTile& c : cards) c.spark = normalizeSpark(sparks[static_cast<size_t>(c.figure)]);
-  return cards;
+  for (FigureTile& c : tiles) c.spark = normalizeSpark(sparks[static_cast<size_t>(c.figure)]);
+  return tiles;
 }
 
 // Most games first; equal counts stay in order of first placed match.
@@ -162,7 +162,7 @@ StatsSnapshot buildStatsSnapshot(const SnapshotInputs& in) {
   SparkValues sparks;
   snap.placeTrend = trendAndSparks(t, sparks);
   placesDistribution(t, snap);
-  snap.cards = figureCards(t, sparks, in.language);
+  snap.tiles = figureTiles(t, sparks, in.language);
   snap.heroes = heroStats(t, in.heroes, in.language);
   snap.matches = recentMatches(t, in.pool);
   return snap;

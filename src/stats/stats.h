@@ -34,13 +34,13 @@ struct StatPlayer {
   friend bool operator==(const StatPlayer&, const StatPlayer&) = default;
 };
 
-// The four figure cards, in their order on the page.
+// The four figure tiles, in their order on the page.
 enum class StatFigure { Games, AvgPlace, Wins, Top4 };
 
 // How the window's average place compares with the previous window's.
 enum class FootTrend { Neutral, Better, Worse };
 
-// One of the four figure cards.
+// One of the four figure tiles.
 struct FigureTile {
   StatFigure figure = StatFigure::Games;
   std::string label{};
@@ -95,7 +95,7 @@ struct RecentMatch {
 struct StatsSnapshot {
   int windowDays = kDefaultStatsRange;
   StatPlayer player;
-  std::vector<FigureTile> cards;  // one per StatFigure, in its order
+  std::vector<FigureTile> tiles;  // one per StatFigure, in its order
   std::vector<PlacePoint> placeTrend;
   std::array<int, 8> places{};  // [p - 1]: window matches finished in place p
   int placedCount = 0;

@@ -63,18 +63,6 @@ HeroSortOrder settleHeroSort(HeroSortOrder requested, const HeroSortOrder& appli
   return requested;
 }
 
-PlaceColors placeBadgeColors(int place, bool dark) {
-  if (place == 1) return dark ? PlaceColors{0xd4af37, 0x3a2b05} : PlaceColors{0xe3c25b, 0x3a2b05};
-  if (place >= 5) return dark ? PlaceColors{0x3a3f49, 0xcfd3da} : PlaceColors{0xc3c8d0, 0x33373f};
-  return dark ? PlaceColors{0xb8912f, 0x241a04} : PlaceColors{0xd9bd7e, 0x33290d};
-}
-
-uint32_t placeBarColor(int place, bool dark) {
-  if (place == 1) return dark ? 0xd4af37 : 0xca9a1e;
-  if (place <= 4) return dark ? 0xc2a55a : 0xa9812f;
-  return dark ? 0x8a8f98 : 0x9aa1ab;
-}
-
 float placeChartY(double place) { return static_cast<float>((place - 8.5) * -0.125); }
 
 std::vector<TrendTick> trendAxisTicks(size_t n) {
@@ -90,13 +78,6 @@ float placeBarShare(int count, const std::array<int, 8>& places) {
   int scale = *std::max_element(places.begin(), places.end());
   if (scale < 2) scale = 1;
   return std::clamp(static_cast<float>(count) / static_cast<float>(scale), 0.0f, 1.0f);
-}
-
-uint32_t hexRgb(std::string_view hex) {
-  if (hex.size() != 7 || hex[0] != '#') return 0;
-  uint32_t v = 0;
-  const auto [end, ec] = std::from_chars(hex.data() + 1, hex.data() + hex.size(), v, 16);
-  return ec == std::errc() && end == hex.data() + hex.size() ? v : 0;
 }
 
 }  // namespace mirkle

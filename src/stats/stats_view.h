@@ -53,15 +53,6 @@ std::vector<int> sortedHeroOrder(const std::vector<HeroStat>& heroes, HeroSortOr
 // returns to the first when the order changed.
 HeroSortOrder settleHeroSort(HeroSortOrder requested, const HeroSortOrder& applied, int* page);
 
-// Badge colours of a place (background, number) in a theme; place 0 (none) looks like 2 to 4.
-struct PlaceColors {
-  uint32_t background = 0;
-  uint32_t number = 0;
-};
-PlaceColors placeBadgeColors(int place, bool dark);
-// The distribution's bar colour of a place.
-uint32_t placeBarColor(int place, bool dark);
-
 // Where the trend chart draws a place, 0 at the bottom and 1 at the top: place 1 at 0.9375,
 // place 8 at 0.0625.
 float placeChartY(double place);
@@ -79,8 +70,5 @@ std::vector<TrendTick> trendAxisTicks(size_t n);
 // The distribution's bar for `count` as a share of its track: counts over the largest (or over
 // 1 while the largest is below 2).
 float placeBarShare(int count, const std::array<int, 8>& places);
-
-// "#rrggbb" as 0xRRGGBB; 0 for anything else.
-uint32_t hexRgb(std::string_view hex);
 
 }  // namespace mirkle

@@ -1,7 +1,7 @@
 #pragma once
 
 // Charts of the kit: a line chart with axes, area, a monotone curve and a selectable point,
-// and the small sparkline of a figure card. Points are given in unit space (x and y in 0..1,
+// and the small sparkline of a figure tile. Points are given in unit space (x and y in 0..1,
 // y up), so the same chart draws at any size.
 
 #include <optional>

@@ -26,7 +26,7 @@ enum class FontRole {
   SerifDialog,  // 17, bold serif: the name in a dialog's header
   SerifSmall,   // 13, bold serif: small section titles
   // Figures only (ASCII, bold monospace), so that large sizes cost little atlas space.
-  FigureLarge,   // 27: the values of the figure cards
+  FigureLarge,   // 27: the values of the figure tiles
   FigureBadge,   // 15: place badges
   FigureMid,     // 14: small place badges
   Figure,        // 13: figures in chips

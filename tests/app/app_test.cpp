@@ -41,9 +41,9 @@ TEST(NewAppTest, StartPageFiltersAndStatsRangeComeFromTheSettings) {
     EXPECT_EQ(a.router.history().size(), 1u) << "the start page is the first history entry";
     EXPECT_EQ(a.statsPage.rangeDays, c.wantRange);
     EXPECT_EQ(a.settings.StatsRangeDays, c.storedRange) << "the stored value is kept as it was";
-    EXPECT_EQ(a.compendium.filter.view, "heroes");
-    EXPECT_EQ(a.compendium.filter.tier, 0);
-    EXPECT_EQ(a.compendium.filter.race, neutralRaceValue);
+    EXPECT_EQ(a.compendiumPage.filter.view, "heroes");
+    EXPECT_EQ(a.compendiumPage.filter.tier, 0);
+    EXPECT_EQ(a.compendiumPage.filter.race, neutralRaceValue);
     EXPECT_FALSE(a.shell.sidebarCollapsed);
   }
 }

@@ -135,19 +135,19 @@ TEST_F(RefreshPoolTest, FilterThePoolNoLongerOffersIsClearedAndSaved) {
   a.host = &host;
 
   // The neutral tribe is never looked up, so it is neither cleared nor saved.
-  a.compendium.filter.race = neutralRaceValue;
+  a.compendiumPage.filter.race = neutralRaceValue;
   refreshPool(a);
   ASSERT_EQ(a.cards.pool.size(), 1u);
-  EXPECT_EQ(a.compendium.filter.race, neutralRaceValue);
+  EXPECT_EQ(a.compendiumPage.filter.race, neutralRaceValue);
   EXPECT_FALSE(fs::exists(a.settingsPath));
   EXPECT_FALSE(glyphs.empty());
 
-  a.compendium.filter.race = "MURLOC";
-  a.compendium.filter.tier = 3;
+  a.compendiumPage.filter.race = "MURLOC";
+  a.compendiumPage.filter.tier = 3;
   refreshPool(a);
-  EXPECT_EQ(a.compendium.filter.race, "");
-  EXPECT_EQ(a.compendium.filter.tier, 3);
-  EXPECT_EQ(loadSettings(a.settingsPath).Filters, a.compendium.filter.persisted());
+  EXPECT_EQ(a.compendiumPage.filter.race, "");
+  EXPECT_EQ(a.compendiumPage.filter.tier, 3);
+  EXPECT_EQ(loadSettings(a.settingsPath).Filters, a.compendiumPage.filter.persisted());
 
   // Without spells the other lists still load and the failure is kept for the page.
   fs::remove(dir_ / "spells.enUS.json");
@@ -161,12 +161,12 @@ TEST_F(RefreshPoolTest, ResetKeepsViewAndModeAndEmptiesTheSearch) {
   App a = newApp(Settings{});
   a.settingsPath = dir_ / "settings.json";
   setFilters(a, "spells", "duos", 4, "BEAST", "TAUNT");
-  a.compendium.search = "wrath";
+  a.compendiumPage.search = "wrath";
   resetFilters(a);
-  EXPECT_EQ(a.compendium.filter,
+  EXPECT_EQ(a.compendiumPage.filter,
             (FilterState{.view = "spells", .mode = "duos", .tier = 0, .race = "", .mechanic = ""}));
-  EXPECT_EQ(a.compendium.search, "");
-  EXPECT_EQ(filtersFromSettings(loadSettings(a.settingsPath).Filters), a.compendium.filter);
+  EXPECT_EQ(a.compendiumPage.search, "");
+  EXPECT_EQ(filtersFromSettings(loadSettings(a.settingsPath).Filters), a.compendiumPage.filter);
 }
 
 TEST(BackgroundTasksTest, StoppingWakesASleepingTask) {

@@ -31,7 +31,7 @@ TEST(StatsOps, RangeChangeIsSavedResetsThePageAndRebuilds) {
 
   refreshStats(a);
   ASSERT_TRUE(a.statsPage.snapshot.has_value());
-  EXPECT_EQ(a.statsPage.snapshot->cards[0].value, "1");  // ten days ago is inside 30 days
+  EXPECT_EQ(a.statsPage.snapshot->tiles[0].value, "1");  // ten days ago is inside 30 days
 
   setStatsRange(a, 0);
   EXPECT_EQ(a.statsPage.rangeDays, 7);
@@ -39,7 +39,7 @@ TEST(StatsOps, RangeChangeIsSavedResetsThePageAndRebuilds) {
   EXPECT_EQ(a.statsPage.pos.statSel, -1);
   EXPECT_EQ(a.statsPage.pos.statsMatchPage, 0);
   EXPECT_EQ(a.statsPage.snapshot->windowDays, 7);
-  EXPECT_EQ(a.statsPage.snapshot->cards[0].value, "0");
+  EXPECT_EQ(a.statsPage.snapshot->tiles[0].value, "0");
 
   a.importedMatches.clear();
   refreshStats(a);
@@ -62,7 +62,7 @@ TEST(StatsOps, TheWindowMovesOnAtMidnight) {
   a.importedMatches = {m};
 
   refreshStats(a);
-  EXPECT_EQ(a.statsPage.snapshot->cards[0].value, "1");
+  EXPECT_EQ(a.statsPage.snapshot->tiles[0].value, "1");
   // A frame is asked for just after the coming midnight.
   ASSERT_EQ(redraws.size(), 1u);
   EXPECT_GT(redraws[0], absl::ZeroDuration());
@@ -73,7 +73,7 @@ TEST(StatsOps, TheWindowMovesOnAtMidnight) {
   EXPECT_EQ(a.statsPage.version, version);
   // Three days on, the match has left the seven days.
   EXPECT_TRUE(rollStatsAtMidnight(a, absl::Now() + absl::Hours(72)));
-  EXPECT_EQ(a.statsPage.snapshot->cards[0].value, "0");
+  EXPECT_EQ(a.statsPage.snapshot->tiles[0].value, "0");
   EXPECT_GT(a.statsPage.version, version);
 }
 

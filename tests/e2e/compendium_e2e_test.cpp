@@ -39,7 +39,7 @@ using test_support::servedCards;
 
 // The cards the page should list now, from the model.
 size_t modelCount(App& a) {
-  return filteredCards(a.cards, a.compendium.filter, a.compendium.search).size();
+  return filteredCards(a.cards, a.compendiumPage.filter, a.compendiumPage.search).size();
 }
 
 class FirstRun : public CompendiumE2ETest, public ::testing::WithParamInterface<bool> {};
@@ -68,13 +68,13 @@ TEST_P(FirstRun, DownloadFromThePageShowsTheGridWithArt) {
   ASSERT_TRUE(turnUntil([&] { return !state().cards.pool.empty(); }));
   ASSERT_TRUE(turnUntil([&] { return state().dataPage.package.status.State == "ready"; }));
   settle();
-  const std::string first = std::string(state().compendium.lists.value().cards.front().id);
+  const std::string first = std::string(state().compendiumPage.lists.value().cards.front().id);
   ASSERT_TRUE(turnUntil([&] { return ui::findItem("card:" + first).has_value(); }));
   // Art arrives as the cells ask for it.
   ASSERT_TRUE(turnUntil([&] { return state().bitmaps->get(first).has_value(); }));
   settle();
   screenshot("compendium_" + tag + "_3_grid");
-  EXPECT_EQ(state().compendium.lists.value().cards.size(), modelCount(state()));
+  EXPECT_EQ(state().compendiumPage.lists.value().cards.size(), modelCount(state()));
 
   // The detail of a card opens below it.
   moveTo(ui::findItem("card:" + first)->center());
@@ -90,16 +90,17 @@ TEST_F(CompendiumE2ETest, FiltersViewsLanguagesAndThemes) {
   // Tier 3, then a tribe: the grid lists what the model gives, all of tier 3.
   click("select:##tier");
   click("option:##tier:3");
-  EXPECT_EQ(state().compendium.filter.tier, 3);
+  EXPECT_EQ(state().compendiumPage.filter.tier, 3);
   settle();
-  EXPECT_EQ(state().compendium.lists.value().cards.size(), modelCount(state()));
-  for (const CardRef& c : state().compendium.lists.value().cards) EXPECT_EQ(c.techLevel, 3) << c.id;
+  EXPECT_EQ(state().compendiumPage.lists.value().cards.size(), modelCount(state()));
+  for (const CardRef& c : state().compendiumPage.lists.value().cards)
+    EXPECT_EQ(c.techLevel, 3) << c.id;
   click("select:##tribe");
   screenshot("compendium_tribe_select_open");
   click("option:##tribe:1");
   settle();
-  EXPECT_FALSE(state().compendium.filter.race.empty());
-  EXPECT_EQ(state().compendium.lists.value().cards.size(), modelCount(state()));
+  EXPECT_FALSE(state().compendiumPage.filter.race.empty());
+  EXPECT_EQ(state().compendiumPage.lists.value().cards.size(), modelCount(state()));
   screenshot("compendium_filters_tier3_tribe");
 
   // Settled and with the pointer away, the grid draws nothing more.
@@ -112,7 +113,7 @@ TEST_F(CompendiumE2ETest, FiltersViewsLanguagesAndThemes) {
     click("select:##view");
     click("option:##view:" + std::to_string(view));
     settle();
-    EXPECT_EQ(state().compendium.lists.value().cards.size(), modelCount(state()));
+    EXPECT_EQ(state().compendiumPage.lists.value().cards.size(), modelCount(state()));
     screenshot(std::string("compendium_view_") + (view == 2 ? "heroes" : "spells"));
   }
   click("select:##view");
@@ -168,7 +169,7 @@ TEST_F(CompendiumE2ETest, NarrowingWindowDropsToolbarControlsInOrder) {
   Hosts hosts(true);
   start(hosts.base());
   downloadPackage();
-  state().compendium.search =
+  state().compendiumPage.search =
       " ";  // any character makes the filter active, so the reset link applies
   settle();
   auto shown = [](const std::string& item) { return ui::findItem(item).has_value(); };
@@ -219,10 +220,10 @@ TEST_F(CompendiumE2ETest, BadArtAndAwkwardNamesKeepTheGridWhole) {
   // Every cell has the width of the others, however long or foreign its name.
   click("select:##tier");
   click("option:##tier:1");
-  state().compendium.search = "awkward";
+  state().compendiumPage.search = "awkward";
   state().host->post([] {});  // a frame for the changed search
   settle();
-  ASSERT_EQ(state().compendium.lists.value().cards.size(), 2u);
+  ASSERT_EQ(state().compendiumPage.lists.value().cards.size(), 2u);
   const auto first = ui::findItem("card:AWKWARD_0");
   const auto second = ui::findItem("card:AWKWARD_1");
   ASSERT_TRUE(first && second);
@@ -285,7 +286,7 @@ TEST_F(CompendiumE2ETest, ReadErrorsBlockTheirViewsOnly) {
     showView(view);
     EXPECT_FALSE(ui::findItem(errorButton).has_value()) << view;
     EXPECT_TRUE(
-        ui::findItem("card:" + std::string(state().compendium.lists.value().cards.front().id)))
+        ui::findItem("card:" + std::string(state().compendiumPage.lists.value().cards.front().id)))
         << view;
   }
   showView(2);
@@ -326,7 +327,7 @@ TEST_F(CompendiumE2ETest, EveryDetailStaysWholeAndOffItsCard) {
     SDL_SetWindowSize(desktop().window().sdl(), w, h);
     settle();
     std::vector<const CardListRow*> visible;
-    for (const CardListRow& row : state().compendium.lists.value().rows) {
+    for (const CardListRow& row : state().compendiumPage.lists.value().rows) {
       if (row.header || row.cards.empty()) continue;
       const std::optional<ui::ItemRect> cell =
           ui::findItem("card:" + std::string(row.cards.front().id));

@@ -112,10 +112,10 @@ TEST_F(CompsE2ETest, TiersFiltersResetAndDetail) {
 
   // Tier B, then All again.
   click("segment:##compsTier:3");
-  EXPECT_EQ(a.comps.filter.tier, "B");
+  EXPECT_EQ(a.compsPage.filter.tier, "B");
   expectRows({.tier = "B"});
   click("segment:##compsTier:0");
-  EXPECT_EQ(a.comps.filter.tier, "");
+  EXPECT_EQ(a.compsPage.filter.tier, "");
   expectRows({});
 
   // Tier, tag, difficulty and a core minion's name, combined: one comp's own values.
@@ -125,7 +125,7 @@ TEST_F(CompsE2ETest, TiersFiltersResetAndDetail) {
       1 + static_cast<int>(std::find(compTierOrder.begin(), compTierOrder.end(), c.tier) -
                            compTierOrder.begin());
   click("segment:##compsTier:" + std::to_string(tier));
-  const std::vector<std::string>& tagValues = a.comps.toolbar.value().tagValues;
+  const std::vector<std::string>& tagValues = a.compsPage.toolbar.value().tagValues;
   const int tag =
       static_cast<int>(std::find(tagValues.begin(), tagValues.end(), c.tag) - tagValues.begin());
   click("select:##compsTag");
@@ -140,7 +140,7 @@ TEST_F(CompsE2ETest, TiersFiltersResetAndDetail) {
   typeText(minion);
   const CompsFilter combined{
       .tier = c.tier, .tag = c.tag, .difficulty = c.difficulty, .search = minion};
-  EXPECT_EQ(a.comps.filter, combined);
+  EXPECT_EQ(a.compsPage.filter, combined);
   expectRows(combined);
   EXPECT_TRUE(ui::findItem("comp:" + c.id).has_value());
   screenshot("comps_filtered");
@@ -153,7 +153,7 @@ TEST_F(CompsE2ETest, TiersFiltersResetAndDetail) {
 
   // The reset link clears all four.
   click("button:" + msg::Reset() + "##compsReset");
-  EXPECT_EQ(a.comps.filter, CompsFilter{});
+  EXPECT_EQ(a.compsPage.filter, CompsFilter{});
   expectRows({});
   EXPECT_FALSE(ui::findItem("button:" + msg::Reset() + "##compsReset").has_value());
 }
@@ -162,16 +162,16 @@ TEST_F(CompsE2ETest, OnlyTheCompendiumFilterOutlivesARestart) {
   Hosts hosts(true, compsCards());
   startWithCards(hosts);
   click("segment:##compsTier:1");
-  ASSERT_EQ(state().comps.filter.tier, "S");
+  ASSERT_EQ(state().compsPage.filter.tier, "S");
   click("nav:/compendium");
   click("select:##tier");
   click("option:##tier:3");
-  ASSERT_EQ(state().compendium.filter.tier, 3);
+  ASSERT_EQ(state().compendiumPage.filter.tier, 3);
 
   m_.reset();
   start(hosts.base());
-  EXPECT_EQ(state().compendium.filter.tier, 3);
-  EXPECT_EQ(state().comps.filter, CompsFilter{});
+  EXPECT_EQ(state().compendiumPage.filter.tier, 3);
+  EXPECT_EQ(state().compsPage.filter, CompsFilter{});
 }
 
 // At the smallest window with the sidebar open, and at 820 wide, in every language: the toolbar
@@ -181,7 +181,7 @@ TEST_F(CompsE2ETest, NarrowWindowsClipAndOverlapNothing) {
   Hosts hosts(true, compsCards());
   startWithCards(hosts);
   App& a = state();
-  a.comps.filter.difficulty = "easy";  // the reset link shows
+  a.compsPage.filter.difficulty = "easy";  // the reset link shows
   const auto overlap = [](const ui::ItemRect& p, const ui::ItemRect& q) {
     return p.min.x < q.max.x - 0.5f && q.min.x < p.max.x - 0.5f && p.min.y < q.max.y - 0.5f &&
            q.min.y < p.max.y - 0.5f;
@@ -206,7 +206,7 @@ TEST_F(CompsE2ETest, NarrowWindowsClipAndOverlapNothing) {
         tools.push_back(*r);
       }
       int rows = 0;
-      for (const CompEntry& e : compEntries(a.cards.pool, a.comps.filter, language)) {
+      for (const CompEntry& e : compEntries(a.cards.pool, a.compsPage.filter, language)) {
         const std::optional<ui::ItemRect> row = ui::findItem("comp:" + e.comp->id);
         ASSERT_TRUE(row.has_value()) << e.comp->id;
         ++rows;
@@ -241,7 +241,7 @@ TEST_F(CompsE2ETest, EveryThumbnailDetailStaysWhole) {
     SDL_SetWindowSize(desktop().window().sdl(), w, h);
     settle();
     std::vector<const CompEntry*> visible;
-    const std::vector<CompEntry>& entries = state().comps.lists.value().entries;
+    const std::vector<CompEntry>& entries = state().compsPage.lists.value().entries;
     for (const CompEntry& e : entries) {
       const std::optional<ui::ItemRect> row = ui::findItem("comp:" + e.comp->id);
       if (row && row->max.y <= static_cast<float>(h) && !e.minions.empty()) visible.push_back(&e);

@@ -114,7 +114,7 @@ TEST_F(DataE2ETest, PackageFromDownloadToAnUpdateAndAFailedOne) {
   screenshotsEverywhere("data_6_update_failed");
   click("nav:/compendium");
   EXPECT_FALSE(state().cards.pool.empty());
-  EXPECT_FALSE(state().compendium.lists.value().cards.empty());
+  EXPECT_FALSE(state().compendiumPage.lists.value().cards.empty());
 }
 
 TEST_F(DataE2ETest, ExportThenImportOfTheSameFileAddsNothing) {

@@ -87,7 +87,7 @@ class DesktopInputE2ETest : public test_support::WindowTest {
   // The first card of the grid and the second card of its second row.
   std::pair<std::string, std::string> twoCards() {
     std::vector<std::string> ids;
-    for (const CardListRow& row : state().compendium.lists.value().rows) {
+    for (const CardListRow& row : state().compendiumPage.lists.value().rows) {
       if (row.header || row.cards.size() < 2) continue;
       ids.emplace_back(ids.empty() ? row.cards[0].id : row.cards[1].id);
       if (ids.size() == 2) break;

@@ -217,7 +217,7 @@ TEST_F(ShellE2ETest, ConsentedScanOfTheChosenFolderArchivesItsGame) {
   // The statistics were rebuilt with it (the fixture's game is years old: outside the window,
   // but counted among all games).
   ASSERT_TRUE(state().statsPage.snapshot.has_value());
-  EXPECT_EQ(state().statsPage.snapshot->cards[0].foot, "1 game all-time");
+  EXPECT_EQ(state().statsPage.snapshot->tiles[0].foot, "1 game all-time");
   // The game's logging was switched on in the chosen folder.
   EXPECT_TRUE(fs::exists(install / "client.config"));
 

@@ -28,6 +28,21 @@ TEST(StatsColors, FigureSparklinesInBothThemes) {
   }
 }
 
+TEST(StatsColors, PlacesByPlaceAndTheme) {
+  // Place 0 (no place) looks like places 2 to 4.
+  for (int place : {0, 2, 3, 4}) {
+    EXPECT_EQ(placeBadgeColors(place).background.light, rgb(0xd9bd7e)) << place;
+    EXPECT_EQ(placeBadgeColors(place).number.dark, rgb(0x241a04)) << place;
+  }
+  EXPECT_EQ(placeBadgeColors(1).background.light, rgb(0xe3c25b));
+  EXPECT_EQ(placeBadgeColors(1).background.dark, rgb(0xd4af37));
+  EXPECT_EQ(placeBadgeColors(5).background.dark, rgb(0x3a3f49));
+  EXPECT_EQ(placeBadgeColors(8).number.light, rgb(0x33373f));
+  EXPECT_EQ(placeBarColor(1).light, rgb(0xca9a1e));
+  EXPECT_EQ(placeBarColor(4).dark, rgb(0xc2a55a));
+  EXPECT_EQ(placeBarColor(5).light, rgb(0x9aa1ab));
+}
+
 TEST(StatsColors, FootFollowsTheTrendAndTheTheme) {
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");

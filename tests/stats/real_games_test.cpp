@@ -120,14 +120,14 @@ TrimmedCards* RealGames::cards_ = nullptr;
 TEST_F(RealGames, WindowWithThePreviousGameBeforeIt) {
   const StatsSnapshot s = snapshot(195);
   std::vector<std::string> values, feet;
-  for (const FigureTile& c : s.cards) {
+  for (const FigureTile& c : s.tiles) {
     values.push_back(c.value);
     feet.push_back(c.foot);
   }
   EXPECT_EQ(values, (std::vector<std::string>{"2", "7.5", "0", "0"}));
   EXPECT_EQ(feet, (std::vector<std::string>{"3 games all-time", "▲ 1.5 vs previous period",
                                             "0 times all-time", "0 times all-time"}));
-  EXPECT_EQ(s.cards[1].footTrend, FootTrend::Worse);
+  EXPECT_EQ(s.tiles[1].footTrend, FootTrend::Worse);
   EXPECT_EQ(s.places, (std::array<int, 8>{0, 0, 0, 0, 0, 0, 1, 1}));
   EXPECT_EQ(s.placedCount, 2);
   EXPECT_EQ(s.player.activeDays, 2);
@@ -137,7 +137,7 @@ TEST_F(RealGames, WindowWithThePreviousGameBeforeIt) {
   EXPECT_EQ(s.placeTrend[0], (PlacePoint{"12/10", 8.0, 1}));
   EXPECT_EQ(s.placeTrend[1], (PlacePoint{"6/18", 7.0, 1}));
   // Two days, one game each: flat sparklines.
-  EXPECT_THAT(s.cards[0].spark, ::testing::ElementsAre(0.5f, 0.5f));
+  EXPECT_THAT(s.tiles[0].spark, ::testing::ElementsAre(0.5f, 0.5f));
 
   // Deryl is in the real hero archive; Aranna's transformed card is not.
   ASSERT_EQ(s.heroes.size(), 2u);
@@ -165,12 +165,12 @@ TEST_F(RealGames, WindowWithThePreviousGameBeforeIt) {
 // average (6 + 8 + 7) / 3.
 TEST_F(RealGames, LastWeek) {
   const StatsSnapshot s = snapshot(7);
-  EXPECT_EQ(s.cards[0].value, "1");
-  EXPECT_EQ(s.cards[1].value, "7.0");
-  EXPECT_EQ(s.cards[1].foot, "Avg 7.0 all-time");
+  EXPECT_EQ(s.tiles[0].value, "1");
+  EXPECT_EQ(s.tiles[1].value, "7.0");
+  EXPECT_EQ(s.tiles[1].foot, "Avg 7.0 all-time");
   EXPECT_EQ(s.places, (std::array<int, 8>{0, 0, 0, 0, 0, 0, 1, 0}));
   EXPECT_THAT(s.placeTrend, ::testing::SizeIs(1));
-  EXPECT_THAT(s.cards[0].spark, ::testing::IsEmpty());
+  EXPECT_THAT(s.tiles[0].spark, ::testing::IsEmpty());
   ASSERT_EQ(s.heroes.size(), 1u);
   EXPECT_EQ(s.heroes[0].id, "TB_BaconShop_HERO_59t");
 }
@@ -190,12 +190,12 @@ TEST_F(RealGames, RefreshShowsTheMostRecentAccount) {
             (std::vector<std::string>{"TwoBiers#2183", "Almur45#21408", "Rafaleo#21458"}));
   EXPECT_EQ(r.account, "TwoBiers#2183");
   ASSERT_TRUE(r.stats.has_value());
-  EXPECT_EQ(r.stats->cards[0].foot, "1 game all-time");
+  EXPECT_EQ(r.stats->tiles[0].foot, "1 game all-time");
 
   src.account = "Almur45#21408";
   const StatsRefresh other = computeStatsRefresh(src);
-  EXPECT_EQ(other.stats->cards[0].value, "0");  // December is outside the 90 days
-  EXPECT_EQ(other.stats->cards[1].foot, "Avg 8.0 all-time");
+  EXPECT_EQ(other.stats->tiles[0].value, "0");  // December is outside the 90 days
+  EXPECT_EQ(other.stats->tiles[1].foot, "Avg 8.0 all-time");
   EXPECT_EQ(other.stats->player.battletag, "Almur45#21408");
 }
 

@@ -54,13 +54,13 @@ StatsSnapshot build(const std::vector<Match>& matches, absl::Time now, int days 
 
 std::vector<std::string> values(const StatsSnapshot& s) {
   std::vector<std::string> out;
-  for (const FigureTile& c : s.cards) out.push_back(c.value);
+  for (const FigureTile& c : s.tiles) out.push_back(c.value);
   return out;
 }
 
 std::vector<std::string> feet(const StatsSnapshot& s) {
   std::vector<std::string> out;
-  for (const FigureTile& c : s.cards) out.push_back(c.foot);
+  for (const FigureTile& c : s.tiles) out.push_back(c.foot);
   return out;
 }
 
@@ -144,11 +144,11 @@ TEST(BuildStatsSnapshot, CardsPlacesHeroesAndRecentMatches) {
   EXPECT_EQ(values(s), (std::vector<std::string>{"4", "4.5", "1", "2"}));
   EXPECT_EQ(feet(s), (std::vector<std::string>{"5 games all-time", "Avg 3.8 all-time",
                                                "2 times all-time", "3 times all-time"}));
-  EXPECT_EQ(s.cards[1].unit, "/ 8");
-  EXPECT_EQ(s.cards[0].label, "Games");
-  EXPECT_EQ(s.cards[3].label, "Top 4");
+  EXPECT_EQ(s.tiles[1].unit, "/ 8");
+  EXPECT_EQ(s.tiles[0].label, "Games");
+  EXPECT_EQ(s.tiles[3].label, "Top 4");
   std::vector<StatFigure> figures;
-  for (const FigureTile& c : s.cards) figures.push_back(c.figure);
+  for (const FigureTile& c : s.tiles) figures.push_back(c.figure);
   EXPECT_EQ(figures, (std::vector<StatFigure>{StatFigure::Games, StatFigure::AvgPlace,
                                               StatFigure::Wins, StatFigure::Top4}));
   EXPECT_EQ(s.places, (std::array<int, 8>{1, 0, 1, 0, 0, 1, 0, 1}));
@@ -207,9 +207,9 @@ TEST(BuildStatsSnapshot, AveragePlaceFootComparesWithThePreviousWindow) {
   };
   for (const auto& c : cases) {
     const StatsSnapshot s = withPrevious(c.days, c.previous);
-    EXPECT_EQ(s.cards[1].value, "4.1");
-    EXPECT_EQ(s.cards[1].foot, c.foot) << c.days << " days";
-    EXPECT_EQ(s.cards[1].footTrend, c.trend) << c.foot;
+    EXPECT_EQ(s.tiles[1].value, "4.1");
+    EXPECT_EQ(s.tiles[1].foot, c.foot) << c.days << " days";
+    EXPECT_EQ(s.tiles[1].footTrend, c.trend) << c.foot;
   }
 }
 
@@ -220,7 +220,7 @@ TEST(BuildStatsSnapshot, FriendlyMatchCountsOnlyAsGameAndRecentMatch) {
   friendly.friendly = true;
   const StatsSnapshot s = build({match(now - absl::Hours(50), "A", 5), friendly}, now);
   EXPECT_EQ(values(s), (std::vector<std::string>{"2", "5.0", "0", "0"}));
-  EXPECT_EQ(s.cards[2].foot, "0 times all-time");
+  EXPECT_EQ(s.tiles[2].foot, "0 times all-time");
   EXPECT_EQ(s.places, (std::array<int, 8>{0, 0, 0, 0, 1, 0, 0, 0}));
   EXPECT_EQ(heroIDs(s.heroes), (std::vector<std::string>{"A"}));
   EXPECT_EQ(trendLabels(s), (std::vector<std::string>{"12/8"}));
@@ -243,7 +243,7 @@ TEST(BuildStatsSnapshot, PlacelessMatchesAddGamesOnlyToKnownHeroes) {
   EXPECT_EQ(s.heroes[0].games, 2);
   EXPECT_EQ(s.heroes[0].avg, 2.0);
   EXPECT_EQ(s.placedCount, 1);
-  EXPECT_EQ(s.cards[0].value, "3");
+  EXPECT_EQ(s.tiles[0].value, "3");
   // The history lists the placeless match too.
   const std::vector<RecentMatch> history = heroHistoryMatches(&s, "A");
   ASSERT_EQ(history.size(), 2u);
@@ -283,7 +283,7 @@ TEST(BuildStatsSnapshot, MatchesOnlyBeforeTheWindow) {
   EXPECT_EQ(values(s), (std::vector<std::string>{"0", "0.0", "0", "0"}));
   EXPECT_EQ(feet(s), (std::vector<std::string>{"2 games all-time", "Avg 2.5 all-time",
                                                "1 time all-time", "2 times all-time"}));
-  for (const FigureTile& c : s.cards) EXPECT_THAT(c.spark, IsEmpty()) << c.label;
+  for (const FigureTile& c : s.tiles) EXPECT_THAT(c.spark, IsEmpty()) << c.label;
   EXPECT_THAT(s.placeTrend, IsEmpty());
   EXPECT_THAT(s.heroes, IsEmpty());
   EXPECT_THAT(s.matches, IsEmpty());
@@ -295,8 +295,8 @@ TEST(BuildStatsSnapshot, EmptyListAndDaysBelowOne) {
   const StatsSnapshot s = build({}, at(kUTC, 2026, 12, 10), 0);
   EXPECT_EQ(s.windowDays, 30);
   EXPECT_EQ(values(s), (std::vector<std::string>{"0", "0.0", "0", "0"}));
-  EXPECT_EQ(s.cards[1].foot, "Avg 0.0 all-time");
-  EXPECT_EQ(s.cards[0].foot, "0 games all-time");
+  EXPECT_EQ(s.tiles[1].foot, "Avg 0.0 all-time");
+  EXPECT_EQ(s.tiles[0].foot, "0 games all-time");
 }
 
 // Values no game writes, as a hand-edited backup might hold them: places outside 1..8 count
@@ -310,7 +310,7 @@ TEST(BuildStatsSnapshot, OutlandishPlacesAndWindowSizes) {
   EXPECT_EQ(s.windowDays, kMaxStatsWindow);
   EXPECT_EQ(s.placedCount, 1);
   EXPECT_EQ(s.places[0], 1);
-  EXPECT_EQ(s.cards[1].value, "3.0");  // (12 - 4 + 1) / 3
+  EXPECT_EQ(s.tiles[1].value, "3.0");  // (12 - 4 + 1) / 3
   EXPECT_EQ(s.player.activeDays, 2);
   EXPECT_EQ(s.matches.size(), 3u);
 }
@@ -324,13 +324,13 @@ TEST(BuildStatsSnapshot, SparklinesNormaliseTheDaysThatHaveMatches) {
     for (int h : {1, 2, 3}) list.push_back(match(day(5, h), "A", 2));
     for (int h : {1, 2, 3}) list.push_back(match(day(9, h), "A", 2));
     const StatsSnapshot s = build(list, now);
-    EXPECT_THAT(s.cards[0].spark, ElementsAre(0.5f, 0.5f));
+    EXPECT_THAT(s.tiles[0].spark, ElementsAre(0.5f, 0.5f));
   }
   {
     // One day only: no sparkline.
     const StatsSnapshot s = build({match(day(9, 1), "A", 1), match(day(9, 2), "A", 1)}, now);
-    EXPECT_THAT(s.cards[0].spark, IsEmpty());
-    EXPECT_THAT(s.cards[2].spark, IsEmpty());
+    EXPECT_THAT(s.tiles[0].spark, IsEmpty());
+    EXPECT_THAT(s.tiles[2].spark, IsEmpty());
   }
   {
     // Games 1, 3, 2, the friendly match counted as a game.
@@ -340,18 +340,18 @@ TEST(BuildStatsSnapshot, SparklinesNormaliseTheDaysThatHaveMatches) {
                                      match(day(8, 2), "A", 7),  match(day(8, 3), "A", 5),
                                      match(day(10, 1), "A", 2), match(day(10, 2), "A", 4)};
     const StatsSnapshot s = build(list, now);
-    EXPECT_THAT(s.cards[0].spark, ElementsAre(0.0f, 1.0f, 0.5f));
+    EXPECT_THAT(s.tiles[0].spark, ElementsAre(0.0f, 1.0f, 0.5f));
     // Averages 1, 6, 3 → values -1, -6, -3.
-    EXPECT_THAT(s.cards[1].spark, ElementsAre(1.0f, 0.0f, FloatEq(0.6f)));
-    EXPECT_THAT(s.cards[2].spark, ElementsAre(1.0f, 0.0f, 0.0f));
-    EXPECT_THAT(s.cards[3].spark, ElementsAre(0.5f, 0.0f, 1.0f));
+    EXPECT_THAT(s.tiles[1].spark, ElementsAre(1.0f, 0.0f, FloatEq(0.6f)));
+    EXPECT_THAT(s.tiles[2].spark, ElementsAre(1.0f, 0.0f, 0.0f));
+    EXPECT_THAT(s.tiles[3].spark, ElementsAre(0.5f, 0.0f, 1.0f));
   }
   {
     // A day of only a friendly match has the average value 0, above any placed day's.
     Match friendly = match(day(5, 1), "A", 2);
     friendly.friendly = true;
     const StatsSnapshot s = build({friendly, match(day(6, 1), "A", 4)}, now);
-    EXPECT_THAT(s.cards[1].spark, ElementsAre(1.0f, 0.0f));
+    EXPECT_THAT(s.tiles[1].spark, ElementsAre(1.0f, 0.0f));
   }
 }
 
@@ -384,8 +384,8 @@ TEST(BuildStatsSnapshot, CalendarDaysFollowTheZoneAcrossMidnightAndDaylightSavin
     ASSERT_EQ(s.placeTrend.size(), 2u);
     EXPECT_EQ(s.placeTrend[0].games, 2);
     EXPECT_EQ(s.placeTrend[0].avg, 2.0);
-    EXPECT_EQ(s.cards[0].value, "3");
-    EXPECT_EQ(s.cards[1].foot, "▼ 6.0 vs previous period");  // 2.0 against the 8
+    EXPECT_EQ(s.tiles[0].value, "3");
+    EXPECT_EQ(s.tiles[1].foot, "▼ 6.0 vs previous period");  // 2.0 against the 8
     EXPECT_EQ(s.player.activeDays, 2);
     const std::string mm = "03-";
     const std::string dd = (d < 10 ? "0" : "") + std::to_string(d);
@@ -409,7 +409,7 @@ TEST(BuildStatsSnapshot, ImportedMatchCountsOnTheDayOfItsOwnOffset) {
 TEST(BuildStatsSnapshot, StartsAfterNowCountInTheWindow) {
   const absl::Time now = at(kUTC, 2026, 12, 10);
   const StatsSnapshot s = build({match(at(kUTC, 2026, 12, 12), "A", 1)}, now, 7);
-  EXPECT_EQ(s.cards[2].value, "1");
+  EXPECT_EQ(s.tiles[2].value, "1");
   EXPECT_EQ(s.player.activeDays, 1);
   EXPECT_THAT(s.placeTrend, IsEmpty());  // the trend stops at today
   EXPECT_EQ(s.matches.size(), 1u);
@@ -460,8 +460,8 @@ TEST(BuildStatsSnapshot, TextsFollowTheLanguage) {
   const std::vector<Match> list = {friendly};
   const StatsSnapshot ja =
       buildStatsSnapshot({.matches = list, .now = now, .zone = kUTC, .language = "ja"});
-  EXPECT_NE(ja.cards[0].label, en.cards[0].label);
-  EXPECT_EQ(ja.cards[0].label, locales::formatMessage("ja", "statGames"));
+  EXPECT_NE(ja.tiles[0].label, en.tiles[0].label);
+  EXPECT_EQ(ja.tiles[0].label, locales::formatMessage("ja", "statGames"));
   // The mode is no text: a friendly match stays out of the history in any language.
   EXPECT_EQ(ja.matches.at(0).mode, MatchMode::Friendly);
   EXPECT_THAT(heroHistoryMatches(&ja, "A"), IsEmpty());
@@ -531,7 +531,7 @@ TEST(ComputeStatsRefresh, OneAccountKeepsMatchesWithoutAccount) {
   const StatsRefresh r = computeStatsRefresh(src);
   EXPECT_EQ(r.accounts, (std::vector<std::string>{"Main#1"}));
   ASSERT_TRUE(r.stats.has_value());
-  EXPECT_EQ(r.stats->cards[0].value, "2");
+  EXPECT_EQ(r.stats->tiles[0].value, "2");
   EXPECT_EQ(r.stats->windowDays, 30);
   EXPECT_EQ(r.stats->player.battletag, "Main#1");
 
@@ -540,7 +540,7 @@ TEST(ComputeStatsRefresh, OneAccountKeepsMatchesWithoutAccount) {
   const StatsRefresh none = computeStatsRefresh(src);
   EXPECT_THAT(none.accounts, IsEmpty());
   EXPECT_EQ(none.stats->player.battletag, "Main#1");
-  EXPECT_EQ(none.stats->cards[0].value, "2");
+  EXPECT_EQ(none.stats->tiles[0].value, "2");
 }
 
 TEST(ComputeStatsRefresh, NoMatchesNoSnapshot) {

@@ -98,21 +98,6 @@ TEST(SortedHeroOrder, SortsStablyByColumn) {
   }
 }
 
-TEST(PlaceColours, ByPlaceAndTheme) {
-  // Place 0 (no place) looks like places 2 to 4.
-  for (int place : {0, 2, 3, 4}) {
-    EXPECT_EQ(placeBadgeColors(place, false).background, 0xd9bd7eu) << place;
-    EXPECT_EQ(placeBadgeColors(place, true).number, 0x241a04u) << place;
-  }
-  EXPECT_EQ(placeBadgeColors(1, false).background, 0xe3c25bu);
-  EXPECT_EQ(placeBadgeColors(1, true).background, 0xd4af37u);
-  EXPECT_EQ(placeBadgeColors(5, true).background, 0x3a3f49u);
-  EXPECT_EQ(placeBadgeColors(8, false).number, 0x33373fu);
-  EXPECT_EQ(placeBarColor(1, false), 0xca9a1eu);
-  EXPECT_EQ(placeBarColor(4, true), 0xc2a55au);
-  EXPECT_EQ(placeBarColor(5, false), 0x9aa1abu);
-}
-
 TEST(PlaceChart, PlacesAndBars) {
   EXPECT_FLOAT_EQ(placeChartY(1), 0.9375f);
   EXPECT_FLOAT_EQ(placeChartY(8), 0.0625f);
@@ -142,14 +127,6 @@ TEST(PlaceChart, AxisDatesSitUnderTheirPoints) {
       {30, {{0, 0}, {15, 15.0f / 29}, {29, 1}}},
   };
   for (const Case& c : cases) EXPECT_EQ(trendAxisTicks(c.n), c.ticks) << c.n;
-}
-
-TEST(HexRgb, ReadsOnlyTheSixDigitForm) {
-  EXPECT_EQ(hexRgb("#d4af37"), 0xd4af37u);
-  EXPECT_EQ(hexRgb("#FFFFFF"), 0xffffffu);
-  for (const char* bad : {"", "d4af37", "#d4af3", "#d4af377", "#zzzzzz", "#12 456"}) {
-    EXPECT_EQ(hexRgb(bad), 0u) << bad;
-  }
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ struct CompsListsKey {
   friend bool operator==(const CompsListsKey&, const CompsListsKey&) = default;
 };
 
-struct CompsState {
+struct CompsPageState {
   CompsFilter filter;
   ui::Derived<CompsListsKey, CompsLists> lists;
   ui::Derived<std::string, CompsToolbar> toolbar;  // by interface language

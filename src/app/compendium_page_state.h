@@ -44,7 +44,7 @@ struct CompendiumListsKey {
   friend bool operator==(const CompendiumListsKey&, const CompendiumListsKey&) = default;
 };
 
-struct CompendiumState {
+struct CompendiumPageState {
   // The filter, saved with the settings on every change, and the typed search (never saved).
   FilterState filter;
   std::string search;
