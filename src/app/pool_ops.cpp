@@ -40,12 +40,11 @@ void resetFilters(App& a) {
 
 const CompendiumLists& compendiumLists(App& a, int cols) {
   CompendiumPageState& c = a.compendiumPage;
-  return c.lists.get({a.cardsVersion, c.filter, c.search, cols}, [&] {
-    CompendiumLists lists;
+  // A filter change rebuilds the lists in place: their buffers are kept.
+  return c.lists.get({a.cardsVersion, c.filter, c.search, cols}, [&](CompendiumLists& lists) {
     filteredCards(a.cards, c.filter, c.search, lists.cards);
     lists.rows = c.filter.view == "heroes" ? heroGridRows(lists.cards, cols)
                                            : cardGridRows(lists.cards, cols);
-    return lists;
   });
 }
 

@@ -6,6 +6,7 @@
 // of a frame that changes nothing.
 
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace mirkle::ui {
@@ -13,12 +14,17 @@ namespace mirkle::ui {
 template <typename Key, typename Value>
 class Derived {
  public:
-  // The value for `key`: made again with `make()` only when `key` differs from the key of the
-  // kept value (or nothing is kept yet).
+  // The value for `key`: made again only when `key` differs from the key of the kept value (or
+  // nothing is kept yet), by `make()` or, for a `make(Value&)`, in place over the old value so
+  // that its buffers are reused.
   template <typename Make>
   const Value& get(const Key& key, Make&& make) {
     if (!key_ || !(*key_ == key)) {
-      value_ = std::forward<Make>(make)();
+      if constexpr (std::is_invocable_v<Make, Value&>) {
+        std::forward<Make>(make)(value_);
+      } else {
+        value_ = std::forward<Make>(make)();
+      }
       key_ = key;
     }
     return value_;

@@ -106,6 +106,16 @@ TEST(Derived, MakesTheValueAgainOnlyForANewKey) {
   EXPECT_EQ(lists.get({3, "ja"}, make(2)).size(), 2u);
   EXPECT_EQ(made, 3);
   EXPECT_EQ(lists.value().size(), 2u);
+
+  // A maker that takes the kept value fills it in place.
+  const int* buffer = lists.value().data();
+  lists.get({4, "ja"}, [&](std::vector<int>& v) {
+    ++made;
+    v.assign(1, 9);
+  });
+  EXPECT_EQ(made, 4);
+  EXPECT_EQ(lists.value(), std::vector<int>{9});
+  EXPECT_EQ(lists.value().data(), buffer);  // its buffer was reused
 }
 
 TEST(Toolbar, IndexOfASelectsValue) {
