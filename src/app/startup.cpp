@@ -62,9 +62,9 @@ class Activation {
 // The app's host over the running program's desktop, tasks and status icon.
 class MirkleHost final : public Host {
  public:
-  explicit MirkleHost(Mirkle& m) : m_(m) {}
-  void post(std::function<void()> fn) override { m_.desktop_->poster()(std::move(fn)); }
-  Poster poster() override { return m_.desktop_->poster(); }
+  explicit MirkleHost(Mirkle& m) : m_(m), post_(m.desktop_->poster()) {}
+  void post(std::function<void()> fn) override { post_(std::move(fn)); }
+  Poster poster() override { return post_; }
   void redrawAfter(absl::Duration delay) override { m_.desktop_->requestFrameAfter(delay); }
   void redrawWithin(absl::Duration delay) override { m_.desktop_->requestFrameWithin(delay); }
   bool runTask(Task task) override {
@@ -97,6 +97,7 @@ class MirkleHost final : public Host {
 
  private:
   Mirkle& m_;
+  const Poster post_;  // shares the desktop's queue, so it outlives the desktop safely
 };
 
 const char kReleaseServer[] = MIRKLE_UPDATE_SERVER;
