@@ -22,7 +22,6 @@ template <typename Status>
 void store(StatusPoll<Status>& poll, Status status) {
   poll.status = std::move(status);
   poll.at = absl::Now();
-  poll.due = false;
 }
 
 // Takes a status with `take` on a background task and stores it on the UI thread; one at a
@@ -43,27 +42,14 @@ void takeInBackground(App& a, StatusPoll<Status> DataPageState::*member, Take ta
     if (stop.stop_requested()) return;
     a.host->post([&a, member, status = std::move(status)]() mutable {
       StatusPoll<Status>& arrived = a.dataPage.*member;
-      const bool again = arrived.due;
       store(arrived, std::move(status));
       arrived.taking = false;
-      arrived.due = again;
     });
   });
   if (!started) {
     poll.taking = false;
     store(poll, take());
   }
-}
-
-void takeDataStatus(App& a) {
-  takeInBackground(a, &DataPageState::package,
-                   [data = a.data] { return data ? data->getStatus() : DataStatus{}; });
-}
-
-void takeImageStatus(App& a) {
-  takeInBackground(a, &DataPageState::art, [images = a.images] {
-    return images ? images->getImageStatus() : ImageStatus{};
-  });
 }
 
 }  // namespace
@@ -83,13 +69,17 @@ const DataStatus& dataStatus(const App& a) { return a.dataPage.package.status; }
 
 void readDataStatus(App& a) {
   store(a.dataPage.package, a.data ? a.data->getStatus() : DataStatus{});
+  a.dataPage.package.due = false;
 }
 
 void pollDataStatus(App& a) {
-  if (due(a.dataPage.package)) takeDataStatus(a);
+  if (due(a.dataPage.package)) refreshDataStatus(a);
 }
 
-void refreshDataStatus(App& a) { takeDataStatus(a); }
+void refreshDataStatus(App& a) {
+  takeInBackground(a, &DataPageState::package,
+                   [data = a.data] { return data ? data->getStatus() : DataStatus{}; });
+}
 
 void startDownload(App& a) {
   if (!a.data) return;
@@ -122,10 +112,14 @@ void startCardDataCheck(App& a) {
 const ImageStatus& imageStatus(const App& a) { return a.dataPage.art.status; }
 
 void pollImageStatus(App& a) {
-  if (due(a.dataPage.art)) takeImageStatus(a);
+  if (due(a.dataPage.art)) refreshImageStatus(a);
 }
 
-void refreshImageStatus(App& a) { takeImageStatus(a); }
+void refreshImageStatus(App& a) {
+  takeInBackground(a, &DataPageState::art, [images = a.images] {
+    return images ? images->getImageStatus() : ImageStatus{};
+  });
+}
 
 void startPrefetch(App& a) {
   if (!a.images) return;
