@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <string>
 
-#include "bench_package.h"
 #include "data/data_service.h"
 #include "data/package_files.h"
 #include "data/trim.h"
 #include "platform/atomic_file.h"
+#include "support/write_package.h"
 
 namespace mirkle {
 namespace {
@@ -33,7 +33,7 @@ const fs::path& packageDir() {
                    bytes.status().ToString().c_str());
       std::exit(1);
     }
-    if (!bench::writePackage(d, "enUS", *bytes).ok()) std::abort();
+    if (!test_support::writePackage(d, "enUS", *bytes).ok()) std::abort();
     return d;
   }();
   return dir;

@@ -10,7 +10,8 @@
 //   stats page frame over 10,000 matches (and after a sort change)  vs  the empty frame
 //   comps page frame, every thumbnail's art loaded                   vs  the empty frame
 // the CPU time of ten idle seconds on the stats and the comps page,
-// and the memory of the compendium once every pool card's art has been shown.
+// and the private memory after the start, on each page and once every pool card's art has been
+// shown.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -25,7 +26,6 @@
 
 #include "app/startup.h"
 #include "app/stats_ops.h"
-#include "bench_package.h"
 #include "images/bitmap_store.h"
 #include "images/image_cache.h"
 #include "images/png_scale.h"
@@ -38,6 +38,7 @@
 #include "support/comps_cards.h"
 #include "support/fixtures.h"
 #include "support/match_year.h"
+#include "support/write_package.h"
 #include "ui/fonts.h"
 #include "ui/item_registry.h"
 
@@ -137,7 +138,7 @@ std::unique_ptr<Mirkle> startWithPackage(benchmark::State& state,
   privateDirs();
   const fs::path dataDir = fs::path(std::getenv("XDG_CONFIG_HOME")) / "mirkle" / "data";
   fs::create_directories(dataDir);
-  if (absl::Status st = bench::writePackage(dataDir, "enUS", cardList); !st.ok()) {
+  if (absl::Status st = test_support::writePackage(dataDir, "enUS", cardList); !st.ok()) {
     state.SkipWithError(std::string(st.message()).c_str());
     return nullptr;
   }
@@ -361,27 +362,51 @@ void BM_CompsPageIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_CompsPageIdle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-double residentMB() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
+// Private (anonymous) resident memory: the heap, the driver's textures, the decoded art.
+double anonResidentMB() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    long kb = 0;
+    if (std::sscanf(line.c_str(), "RssAnon: %ld kB", &kb) == 1)
+      return static_cast<double>(kb) / 1024;
   }
-  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+  return 0;
 }
 
-// Memory with the art of every pool card shown once: the wheel scrolls the grid from top to
-// bottom, waiting at each step for the art of the cells on screen.
-void BM_CompendiumScrollMemory(benchmark::State& state) {
+// Frames for a second, so a page's art can arrive.
+void showFor(platform::Desktop& d, absl::Duration t) {
+  const absl::Time until = absl::Now() + t;
+  while (absl::Now() < until) {
+    d.requestFrame();
+    d.turn(absl::Milliseconds(5));
+  }
+}
+
+// The private memory of mirkle with a package and every card's art in the cache: with
+// the compendium's first screen, on each page once its art has arrived, and once the art of every
+// pool card has been shown on the compendium (the wheel scrolls the grid from top to bottom,
+// waiting at each step for the art of the cells on screen). Run it alone: earlier benchmarks leave
+// memory with the allocator.
+void BM_MemoryByPage(benchmark::State& state) {
   std::unique_ptr<Mirkle> m = compendiumWithArt(state);
   if (!m) return;
   App& a = m->state();
   platform::Desktop& d = m->desktop();
+  state.counters["firstScreenMB"] = anonResidentMB();
+  cacheArt(a, true);
+  for (const auto& [route, name] :
+       {std::pair{"/comps", "compsMB"}, std::pair{"/stats", "statsMB"},
+        std::pair{"/data", "dataMB"}, std::pair{"/settings", "settingsMB"},
+        std::pair{"/compendium", "compendiumMB"}}) {
+    a.router.push(route);
+    showFor(d, absl::Seconds(1));
+    state.counters[name] = anonResidentMB();
+  }
   ui::setItemRegistryEnabled(true);
   SDL_WarpMouseInWindow(d.window().sdl(), 600, 500);
   d.requestFrame();
   d.turn(absl::Milliseconds(5));
-  const double before = residentMB();
   const std::string last = "card:" + std::string(a.compendiumPage.lists.value().cards.back().id);
   int steps = 0;
   for (auto _ : state) {
@@ -410,11 +435,10 @@ void BM_CompendiumScrollMemory(benchmark::State& state) {
   getrusage(RUSAGE_SELF, &usage);
   state.counters["cards"] = static_cast<double>(a.compendiumPage.lists.value().cards.size());
   state.counters["wheelSteps"] = steps;
-  state.counters["rssBeforeMB"] = before;
-  state.counters["rssAfterMB"] = residentMB();
+  state.counters["afterWholeGridMB"] = anonResidentMB();
   state.counters["peakRssMB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
-BENCHMARK(BM_CompendiumScrollMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MemoryByPage)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A first build: every glyph rendered (no glyph kept from an earlier build).
 void atlasBuild(benchmark::State& state, bool allCatalogues) {
@@ -426,18 +450,19 @@ void atlasBuild(benchmark::State& state, bool allCatalogues) {
   for (auto _ : state) {
     platform::FontAtlas fonts(mirkleFontEntries());
     fonts.setFontSet(*set);
-    if (allCatalogues) fonts.addCodePoints(locales::catalogueCodePoints());
+    if (allCatalogues) {
+      for (const char* language : {"en", "zh-Hans", "ja"})
+        fonts.addCodePoints(locales::catalogueCodePoints(language));
+    }
     state.counters["codePoints"] = static_cast<double>(fonts.codePointCount());
     ImFontAtlas atlas;
     auto built = fonts.build(&atlas, 1.0f);
     if (!built.ok()) {
-      fonts.release(&atlas);
       state.SkipWithError(std::string(built.status().message()).c_str());
       return;
     }
     state.counters["texWidth"] = atlas.TexWidth;
     state.counters["texHeight"] = atlas.TexHeight;
-    fonts.release(&atlas);
   }
 }
 
@@ -466,11 +491,10 @@ void atlasRebuild(benchmark::State& state, bool newNames) {
     return;
   }
   fonts.setFontSet(*set);
-  fonts.addCodePoints(locales::catalogueCodePoints());
+  fonts.addCodePoints(locales::catalogueCodePoints("zh-Hans"));
   fonts.addText(text);
   ImFontAtlas atlas;
   if (!fonts.build(&atlas, 1.0f).ok()) {
-    fonts.release(&atlas);
     state.SkipWithError("atlas build failed");
     return;
   }
@@ -497,7 +521,6 @@ void atlasRebuild(benchmark::State& state, bool newNames) {
   state.counters["codePointsBefore"] = static_cast<double>(before);
   state.counters["codePointsAfter"] = static_cast<double>(fonts.codePointCount());
   state.counters["texHeight"] = atlas.TexHeight;
-  fonts.release(&atlas);
 }
 
 void BM_FontAtlasRebuildFor40NewNames(benchmark::State& state) { atlasRebuild(state, true); }

@@ -67,8 +67,8 @@ void ensureLocalePackage(App& a) {
 
 const DataStatus& dataStatus(const App& a) { return a.dataPage.package.status; }
 
-void readDataStatus(App& a) {
-  store(a.dataPage.package, a.data ? a.data->getStatus() : DataStatus{});
+void storeDataStatus(App& a, DataStatus status) {
+  store(a.dataPage.package, std::move(status));
   a.dataPage.package.due = false;
 }
 

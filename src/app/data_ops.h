@@ -12,9 +12,9 @@ void ensureLocalePackage(App& a);
 
 // The card package's status as last taken. Reads nothing: pollDataStatus keeps it fresh.
 const DataStatus& dataStatus(const App& a);
-// Reads the package's status at once, on this thread: only at start-up, before the first frame,
-// so that no page shows a state the package is not in.
-void readDataStatus(App& a);
+// Stores the status read at start-up with the package's lists, before the first frame, so that
+// no page shows a state the package is not in.
+void storeDataStatus(App& a, DataStatus status);
 // Takes a new status in the background when the last one is due (asked for, or older than five
 // seconds); the pages that show it call this as they draw. One snapshot at a time.
 void pollDataStatus(App& a);

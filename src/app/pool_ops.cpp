@@ -16,11 +16,18 @@ void storeFilters(App& a, FilterState next) {
 }  // namespace
 
 void refreshPool(App& a) {
-  a.cards = CardLists{};
+  if (a.data == nullptr) {
+    a.cards = CardLists{};
+    ++a.cardsVersion;
+    return;
+  }
+  installPool(a, makeCardLists(a.data->readPool(), a.data->readSpells(), a.data->readHeroes(),
+                               a.data->readHeroArchive()));
+}
+
+void installPool(App& a, CardLists cards) {
+  a.cards = std::move(cards);
   ++a.cardsVersion;
-  if (a.data == nullptr) return;
-  a.cards = makeCardLists(a.data->readPool(), a.data->readSpells(), a.data->readHeroes(),
-                          a.data->readHeroArchive());
   FilterState filter = a.compendiumPage.filter;
   if (sanitizeFilters(filter, a.cards.pool)) storeFilters(a, std::move(filter));
   a.host->addGlyphs(cardDataCodePoints(a.cards));

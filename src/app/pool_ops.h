@@ -13,6 +13,8 @@ namespace mirkle {
 // error), clears tribe and keyword filters the new pool no longer offers, and makes the card
 // names drawable.
 void refreshPool(App& a);
+// The same for card lists already read (at start-up, off the UI thread).
+void installPool(App& a, CardLists cards);
 
 // Stores the filter and saves it.
 void setFilters(App& a, const std::string& view, const std::string& mode, int tier,

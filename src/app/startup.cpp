@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <future>
 #include <utility>
 
 #include "absl/synchronization/mutex.h"
@@ -87,12 +88,16 @@ class MirkleHost final : public Host {
     m_.app_.appearance.themeSource = source;
     m_.desktop_->requestFrame();
   }
-  void applyLocale(const std::string& tag) override { m_.applyLocale(tag); }
+  // Between frames: the rest of this frame is drawn in the language its glyphs are for, and the
+  // next one with an atlas that holds the new language's.
+  void applyLocale(const std::string& tag) override {
+    post_([&m = m_, tag] { m.applyLocale(tag); });
+  }
   void addGlyphs(const std::vector<char32_t>& codePoints) override {
-    m_.desktop_->fonts().addCodePoints(codePoints);
+    m_.fonts_->addCodePoints(codePoints);
   }
   void addInitials(const std::vector<char32_t>& codePoints) override {
-    m_.desktop_->fonts().addInitials(codePoints);
+    m_.fonts_->addInitials(codePoints);
   }
 
  private:
@@ -151,8 +156,14 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   const Settings settings = loadSettings(*dataDir / "settings.json");
   m->startServices(*dataDir, settings, endpoints);
   m->buildApp(*dataDir, settings);
-  if (absl::Status st = m->openWindow(*dataDir); !st.ok()) return st;
-  if (absl::Status st = m->loadFonts(); !st.ok()) return st;
+  // The package and the fonts are read while the window opens: neither waits for the other.
+  std::future<StartupRead> ahead =
+      std::async(std::launch::async, [self = m.get()] { return self->readAhead(); });
+  const absl::Status window = m->openWindow(*dataDir);
+  StartupRead read = ahead.get();
+  if (!window.ok()) return window;
+  if (!read.fonts.ok()) return read.fonts;
+  m->applyStartupRead(std::move(read));
   m->wire(endpoints, *activation);
   return m;
 }
@@ -224,13 +235,21 @@ void Mirkle::buildApp(const std::filesystem::path& dataDir, const Settings& sett
   a.appearance.themeSource = settings.Theme;
   locales::setCurrentLanguage(
       locales::resolveInterfaceLanguage(settings.Language, locales::systemPreferredLanguages()));
+  fonts_ = std::make_shared<platform::FontAtlas>(mirkleFontEntries());
+  useFontCache(locales::currentLanguage());
+}
+
+void Mirkle::useFontCache(const std::string& language) {
+  // One sheet a language kept between runs: each has its own CJK shapes and texts.
+  absl::StatusOr<std::filesystem::path> cache = userCacheDir();
+  if (cache.ok()) fonts_->setCacheFile(*cache / "fonts" / ("atlas-" + language + ".bin"));
 }
 
 absl::Status Mirkle::openWindow(const std::filesystem::path& dataDir) {
   platform::DesktopOptions options;
   options.window.title = kAppName;
   options.window.stateFile = dataDir / "windowState.json";
-  options.fonts = mirkleFontEntries();
+  options.fontAtlas = fonts_;
   absl::StatusOr<std::unique_ptr<platform::Desktop>> desktop = platform::Desktop::create(options);
   if (!desktop.ok()) return desktop.status();
   desktop_ = std::move(*desktop);
@@ -253,24 +272,43 @@ absl::Status Mirkle::openWindow(const std::filesystem::path& dataDir) {
   return absl::OkStatus();
 }
 
-absl::Status Mirkle::loadFonts() {
-  platform::FontAtlas& fonts = desktop_->fonts();
-  absl::StatusOr<platform::FontSet> set = platform::resolveFontSet(locales::currentLanguage());
-  if (!set.ok()) return set.status();
+StartupRead Mirkle::readAhead() {
+  StartupRead read;
+  const std::string language = locales::currentLanguage();
+  platform::FontAtlas& fonts = *fonts_;
+  absl::StatusOr<platform::FontSet> set = platform::resolveFontSet(language);
+  if (!set.ok()) {
+    read.fonts = set.status();
+    return read;
+  }
   fonts.setFontSet(*set);
-  fonts.addCodePoints(locales::catalogueCodePoints());
+  fonts.addCodePoints(locales::catalogueCodePoints(language));
   fonts.addText(views_.extraText);
-  fonts.addCodePoints(compTextCodePoints());
-  // The package's names reach the atlas as it is read.
-  refreshPool(app_);
-  return absl::OkStatus();
+  fonts.addCodePoints(compTextCodePoints(language));
+  if (data_) {
+    DataService::PackageRead package = data_->readPackage();
+    read.status = std::move(package.status);
+    read.cards = makeCardLists(std::move(package.pool), std::move(package.spells),
+                               std::move(package.heroes), std::move(package.archive));
+    fonts.addCodePoints(cardDataCodePoints(*read.cards));
+  }
+  // The sheet at whatever scale the last run drew at; the first frame makes it again only on
+  // another display.
+  read.fonts = fonts.prepare(std::nullopt);
+  return read;
+}
+
+void Mirkle::applyStartupRead(StartupRead read) {
+  // From here on on the UI thread, where a cache write would hold up a frame.
+  fonts_->setSaveRunner([this](std::function<void()> save) {
+    tasks_.start([save = std::move(save)](const std::stop_token&) { save(); });
+  });
+  if (read.cards) installPool(app_, *std::move(read.cards));
+  storeDataStatus(app_, read.status.value_or(DataStatus{}));
 }
 
 void Mirkle::wire(const Endpoints& endpoints, Activation& activation) {
   connectServices(endpoints);
-  // The first status is read before the first frame, so that no page shows a state the package
-  // is not in; later ones are taken in the background.
-  readDataStatus(app_);
   platform::Desktop& d = *desktop_;
   d.rootView = [this] { views_.root(app_); };
   d.wantsFrame = views_.animating;
@@ -410,12 +448,16 @@ void Mirkle::applyLocale(const std::string& tag) {
   if (bus_) {
     if (absl::Status st = bus_->setMenuLabels(trayLabels()); !st.ok()) logf("status icon: {}", st);
   }
-  // Chinese and Japanese share code points but not glyph shapes.
+  // Chinese and Japanese share code points but not glyph shapes; each language's texts join the
+  // atlas when it is first shown.
   if (absl::StatusOr<platform::FontSet> fonts = platform::resolveFontSet(shown); fonts.ok()) {
-    desktop_->fonts().setFontSet(*fonts);
+    fonts_->setFontSet(*fonts);
   } else {
     logf("fonts: {}", fonts.status());
   }
+  useFontCache(shown);
+  fonts_->addCodePoints(locales::catalogueCodePoints(shown));
+  fonts_->addCodePoints(compTextCodePoints(shown));
   // Card names follow the language's package, which may not exist yet.
   host_->post([self = this] {
     refreshPool(self->app_);

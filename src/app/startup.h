@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,13 @@ std::vector<platform::FontEntrySpec> mirkleFontEntries();
 class Activation;
 class MirkleHost;
 
+// What start-up reads off the UI thread while the window opens.
+struct StartupRead {
+  absl::Status fonts;              // the font set and the first atlas sheet
+  std::optional<CardLists> cards;  // none without a data service
+  std::optional<DataStatus> status;
+};
+
 // The running program: the start-up sequence, the wiring of the window and the system's
 // events to `App`, and the run loop.
 class Mirkle {
@@ -82,7 +90,11 @@ class Mirkle {
                      const Endpoints& endpoints);
   void buildApp(const std::filesystem::path& dataDir, const Settings& settings);
   absl::Status openWindow(const std::filesystem::path& dataDir);
-  absl::Status loadFonts();
+  // On a worker while the window opens; touches only the font atlas and the data service.
+  StartupRead readAhead();
+  void applyStartupRead(StartupRead read);
+  // Keeps the atlas of `language` in the cache folder between runs.
+  void useFontCache(const std::string& language);
   // Connects the services, the window's events and the desktop bus to the app.
   void wire(const Endpoints& endpoints, Activation& activation);
   void applyLocale(const std::string& tag);
@@ -101,6 +113,8 @@ class Mirkle {
   std::function<absl::Time()> clock_;
   std::string releases_;
   std::unique_ptr<platform::SingleInstance> instance_;
+  // Shared with the desktop; the start-up's worker prepares its first sheet.
+  std::shared_ptr<platform::FontAtlas> fonts_;
   std::unique_ptr<platform::Desktop> desktop_;
   // Set with the desktop; the app's operations reach the program through it.
   std::unique_ptr<MirkleHost> host_;

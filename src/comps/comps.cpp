@@ -487,16 +487,14 @@ const CompDifficultyStyle* compDifficultyStyleFor(std::string_view difficulty) {
 
 // --- Glyphs --------------------------------------------------------------------------------
 
-std::vector<char32_t> compTextCodePoints() {
+std::vector<char32_t> compTextCodePoints(std::string_view interfaceLanguage) {
   std::vector<char32_t> points;
-  for (const Comp& c : catalogue()) appendCodePoints(c.nameEn, points);
-  for (std::string_view tier : compTierOrder) appendCodePoints(tier, points);
-  for (std::string_view lang : {"en", "ja", "zh-Hans"}) {
-    for (const auto& [id, text] : compTextsFor(lang)) {
-      appendCodePoints(text.Name, points);
-      appendCodePoints(text.Desc, points);
-    }
+  for (const Comp& c : catalogue()) {
+    appendCodePoints(c.nameEn, points);
+    appendCodePoints(c.name(interfaceLanguage), points);
+    appendCodePoints(c.desc(interfaceLanguage), points);
   }
+  for (std::string_view tier : compTierOrder) appendCodePoints(tier, points);
   sortUniqueCodePoints(points);
   return points;
 }

@@ -172,8 +172,8 @@ const CompDifficultyStyle* compDifficultyStyleFor(std::string_view difficulty);
 
 // --- Glyphs --------------------------------------------------------------------------------
 
-// Every code point of the built-in comp texts in all languages and of the English names,
-// sorted, each once.
-std::vector<char32_t> compTextCodePoints();
+// Every code point of the built-in comp texts shown in `interfaceLanguage` (their fallbacks
+// included) and of the English names, sorted, each once.
+std::vector<char32_t> compTextCodePoints(std::string_view interfaceLanguage);
 
 }  // namespace mirkle

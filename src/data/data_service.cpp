@@ -95,7 +95,8 @@ std::string DataService::cardsURL(std::string_view locale) const {
   return absl::StrCat(endpoint_, "/v1/latest/", toAbsl(locale), "/cards.json");
 }
 
-DataService::PackageState DataService::readPackageState(const std::string& locale) const {
+DataService::PackageState DataService::readPackageState(const std::string& locale,
+                                                        const ListsRead& listsRead) const {
   PackageState pkg;
   if (dir_.empty()) {
     pkg.noDir = true;
@@ -111,9 +112,10 @@ DataService::PackageState DataService::readPackageState(const std::string& local
   pkg.meta = *std::move(meta);
   // A package whose meta counts no spells or heroes is not broken for lacking those files;
   // its old schema makes it outdated instead.
-  pkg.listsRead = readPoolFrom(dir_, locale).ok() &&
-                  (pkg.meta.SpellCount == 0 || readSpellsFrom(dir_, locale).ok()) &&
-                  (pkg.meta.HeroCount == 0 || readHeroesFrom(dir_, locale).ok());
+  pkg.listsRead = listsRead ? listsRead(pkg.meta)
+                            : readPoolFrom(dir_, locale).ok() &&
+                                  (pkg.meta.SpellCount == 0 || readSpellsFrom(dir_, locale).ok()) &&
+                                  (pkg.meta.HeroCount == 0 || readHeroesFrom(dir_, locale).ok());
   return pkg;
 }
 
@@ -156,6 +158,22 @@ DataStatus DataService::getStatus() {
   PackageState pkg = readPackageState(locale);
   absl::MutexLock lock(&mu_);
   return snapshotLocked(locale, pkg);
+}
+
+DataService::PackageRead DataService::readPackage() {
+  const std::string locale = localeOf();
+  PackageRead r{.status = {},
+                .pool = readPackagePool(dir_, locale),
+                .spells = readPackageSpells(dir_, locale),
+                .heroes = readPackageHeroes(dir_, locale),
+                .archive = readPackageHeroArchive(dir_, locale)};
+  PackageState pkg = readPackageState(locale, [&r](const DataMeta& meta) {
+    return r.pool.ok() && (meta.SpellCount == 0 || r.spells.ok()) &&
+           (meta.HeroCount == 0 || r.heroes.ok());
+  });
+  absl::MutexLock lock(&mu_);
+  r.status = snapshotLocked(locale, pkg);
+  return r;
 }
 
 absl::StatusOr<DataStatus> DataService::checkUpdate(std::stop_token stop) {

@@ -57,6 +57,15 @@ class DataService {
   void setOnPoolReady(std::function<void()> onPoolReady);
 
   DataStatus getStatus();
+  // The card lists and the status they give, from one read of the package's files (start-up).
+  struct PackageRead {
+    DataStatus status;
+    absl::StatusOr<std::vector<Minion>> pool;
+    absl::StatusOr<std::vector<Spell>> spells;
+    absl::StatusOr<std::vector<Hero>> heroes;
+    HeroArchive archive;
+  };
+  PackageRead readPackage();
 
   // HEAD of the current locale's card list; on 200 remembers its ETag and Last-Modified for
   // the locale and returns the new status. A transport error comes back as it is, another
@@ -82,7 +91,9 @@ class DataService {
 
  private:
   struct PackageState;
-  PackageState readPackageState(const std::string& locale) const;
+  // Whether the lists of a package with this meta read fine.
+  using ListsRead = std::function<bool(const DataMeta&)>;
+  PackageState readPackageState(const std::string& locale, const ListsRead& listsRead = {}) const;
   DataStatus snapshotLocked(const std::string& locale, const PackageState& pkg) const
       ABSL_EXCLUSIVE_LOCKS_REQUIRED(mu_);
   void run(const std::string& locale, std::stop_token stop);

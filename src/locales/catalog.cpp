@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include <unicode/datefmt.h>
 #include <unicode/fmtable.h>
@@ -381,22 +382,27 @@ std::string message(std::string_view key, const MessageArgs& args) {
   return formatMessage(currentLanguage(), key, args);
 }
 
-const std::vector<char32_t>& catalogueCodePoints() {
-  static const std::vector<char32_t>* codePoints = [] {
-    auto* out = new std::vector<char32_t>(embedded::textCodePoints().begin(),
-                                          embedded::textCodePoints().end());
-    // Formatting adds digits, Latin month names and ASCII punctuation (all of printable ASCII),
-    // the spaces and signs some locales use in numbers, and the CJK long-date characters.
-    for (char32_t c = 0x20; c <= 0x7e; ++c) out->push_back(c);
-    for (char32_t c :
-         {U'\u00a0', U'\u2009', U'\u202f', U'\u2212', U'\u2013', U'年', U'月', U'日'}) {
-      out->push_back(c);
+const std::vector<char32_t>& catalogueCodePoints(std::string_view language) {
+  static absl::Mutex mu(absl::kConstInit);
+  static auto* byLanguage = new std::map<std::string, std::vector<char32_t>, std::less<>>();
+  absl::MutexLock lock(&mu);
+  if (auto it = byLanguage->find(language); it != byLanguage->end()) return it->second;
+  std::vector<char32_t> out;
+  for (const embedded::Catalogue& c : embedded::catalogues()) {
+    if (c.language == language) {
+      out.insert(out.end(), c.codePoints.begin(), c.codePoints.end());
     }
-    std::sort(out->begin(), out->end());
-    out->erase(std::unique(out->begin(), out->end()), out->end());
-    return out;
-  }();
-  return *codePoints;
+  }
+  // Formatting adds digits, Latin month names and ASCII punctuation (all of printable ASCII),
+  // the spaces and signs some locales use in numbers, and the CJK long-date characters.
+  for (char32_t c = 0x20; c <= 0x7e; ++c) out.push_back(c);
+  for (char32_t c : {U'\u00a0', U'\u2009', U'\u202f', U'\u2212', U'\u2013', U'年', U'月', U'日'}) {
+    out.push_back(c);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  // Map nodes keep their place: the vector handed out stays valid.
+  return byLanguage->emplace(std::string(language), std::move(out)).first->second;
 }
 
 }  // namespace mirkle::locales

@@ -104,9 +104,10 @@ std::string formatMessage(std::string_view language, std::string_view key,
 // The message in the current interface language; what the generated accessors call.
 std::string message(std::string_view key, const MessageArgs& args = {});
 
-// Every code point the catalogue can put on screen, sorted: the catalogue texts plus what
-// formatting adds (ASCII digits, letters and punctuation, the spaces and signs of formatted
-// numbers, the date characters of the long date styles). Computed once.
-const std::vector<char32_t>& catalogueCodePoints();
+// Every code point the catalogue can put on screen in `language`, sorted: its texts (every
+// catalogue has every message, so none falls back to another language) plus what formatting adds
+// (ASCII digits, letters and punctuation, the spaces and signs of formatted numbers, the date
+// characters of the long date styles). Computed once per language.
+const std::vector<char32_t>& catalogueCodePoints(std::string_view language);
 
 }  // namespace mirkle::locales

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <utility>
 
 #include "absl/strings/str_cat.h"
+#include "platform/gl_texture.h"
 #include "platform/log.h"
 
 namespace mirkle::platform {
@@ -37,7 +39,8 @@ void pointerFromWindowEvents(SDL_Window* window) {
 
 }  // namespace
 
-Desktop::Desktop(const DesktopOptions& options) : fonts_(options.fonts) {}
+Desktop::Desktop(const DesktopOptions& options)
+    : fonts_(options.fontAtlas ? options.fontAtlas : std::make_shared<FontAtlas>(options.fonts)) {}
 
 absl::StatusOr<std::unique_ptr<Desktop>> Desktop::create(const DesktopOptions& options) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -65,15 +68,25 @@ absl::StatusOr<std::unique_ptr<Desktop>> Desktop::create(const DesktopOptions& o
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   ImGui_ImplSDL2_InitForOpenGL(d->window_->sdl(), d->window_->glContext());
   ImGui_ImplOpenGL3_Init("#version 150");
+  // The backend makes a font texture of its own with its shaders, from the atlas, in RGBA. The
+  // atlas texture is made apart, single-channel, so the backend's is made from one texel.
+  ImFontAtlas oneTexel;
+  oneTexel.TexPixelsAlpha8 = static_cast<unsigned char*>(IM_ALLOC(1));
+  oneTexel.TexPixelsAlpha8[0] = 0xFF;
+  oneTexel.TexWidth = oneTexel.TexHeight = 1;
+  ImFontAtlas* atlas = std::exchange(io.Fonts, &oneTexel);
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  io.Fonts = atlas;
   return d;
 }
 
 Desktop::~Desktop() {
   if (window_) {
     window_->rememberFrame();
+    deleteTexture(fontTexture_);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
-    fonts_.release(ImGui::GetIO().Fonts);
     ImGui::DestroyContext();
     window_.reset();
   }
@@ -165,22 +178,33 @@ void Desktop::handle(const SDL_Event& ev) {
   pendingFrames_ = std::max(pendingFrames_, kFramesAfterInput);
 }
 
-void Desktop::drawFrame() {
-  float ratio = window_->pixelRatio();
-  if (fonts_.needsRebuild(ratio)) {
-    absl::StatusOr<std::vector<ImFont*>> built = fonts_.build(ImGui::GetIO().Fonts, ratio);
-    if (!built.ok()) {
-      logf("fonts: {}", built.status().message());
-      fonts_.release(ImGui::GetIO().Fonts);
-      ImGui::GetIO().Fonts->Clear();
-      ImGui::GetIO().Fonts->AddFontDefault();
-      built = std::vector<ImFont*>(1, ImGui::GetIO().Fonts->Fonts[0]);
-    }
-    ImGui::GetIO().FontGlobalScale = 1.0f / ratio;
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-    if (onFontsBuilt) onFontsBuilt(*built);
+void Desktop::buildFonts(float ratio) {
+  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  absl::StatusOr<std::vector<ImFont*>> built = fonts_->build(atlas, ratio);
+  const uint8_t* pixels = fonts_->sheet().pixels.data();
+  if (!built.ok() || built->empty()) {
+    // No font file could be read, or none was asked for: ImGui's own font keeps the window
+    // usable.
+    if (!built.ok()) logf("fonts: {}", built.status().message());
+    atlas->Clear();
+    built = std::vector<ImFont*>(1, atlas->AddFontDefault());
+    unsigned char* own = nullptr;
+    atlas->GetTexDataAsAlpha8(&own, nullptr, nullptr);
+    pixels = own;
   }
+  ImGui::GetIO().FontGlobalScale = 1.0f / ratio;
+  absl::StatusOr<uintptr_t> texture =
+      createCoverageTexture(pixels, atlas->TexWidth, atlas->TexHeight);
+  if (!texture.ok()) logf("fonts: {}", texture.status().message());
+  deleteTexture(fontTexture_);
+  fontTexture_ = texture.value_or(0);
+  atlas->SetTexID(reinterpret_cast<ImTextureID>(fontTexture_));
+  if (onFontsBuilt) onFontsBuilt(*built);
+}
+
+void Desktop::drawFrame() {
+  const float ratio = window_->pixelRatio();
+  if (fonts_->needsRebuild(ratio)) buildFonts(ratio);
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();

@@ -21,6 +21,9 @@ namespace mirkle::platform {
 struct DesktopOptions {
   WindowOptions window;
   std::vector<FontEntrySpec> fonts;
+  // An atlas made by the caller, perhaps with its sheet prepared while the window opened; none:
+  // one of `fonts`.
+  std::shared_ptr<FontAtlas> fontAtlas;
 };
 
 // The application object: SDL, the window, the ImGui context with its SDL2 + OpenGL3
@@ -35,7 +38,7 @@ class Desktop {
   Desktop& operator=(const Desktop&) = delete;
 
   Window& window() { return *window_; }
-  FontAtlas& fonts() { return fonts_; }
+  FontAtlas& fonts() { return *fonts_; }
 
   // Any thread: runs `fn` on the UI thread in posting order, then draws a frame.
   void post(std::function<void()> fn);
@@ -79,9 +82,11 @@ class Desktop {
   explicit Desktop(const DesktopOptions& options);
   void handle(const SDL_Event& ev);
   void drawFrame();
+  void buildFonts(float ratio);
 
   std::unique_ptr<Window> window_;
-  FontAtlas fonts_;
+  std::shared_ptr<FontAtlas> fonts_;
+  uintptr_t fontTexture_ = 0;
   std::shared_ptr<UiQueue> queue_;
   Uint32 wakeEvent_ = 0;
   int pendingFrames_ = 1;

@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "absl/strings/str_cat.h"
+#include "platform/atlas_cache.h"
+#include "platform/log.h"
 
 namespace mirkle::platform {
 
@@ -24,7 +27,8 @@ struct FontAtlas::Mapped {
   }
 };
 
-FontAtlas::FontAtlas(std::vector<FontEntrySpec> entries) : entries_(std::move(entries)) {
+FontAtlas::FontAtlas(std::vector<FontEntrySpec> entries)
+    : entries_(std::move(entries)), baked_(std::make_shared<BakedAtlas>()) {
   for (char32_t c = 0x20; c < 0x7F; ++c) codePoints_.insert(c);
   codePoints_.insert(0xFFFD);
 }
@@ -33,7 +37,14 @@ FontAtlas::~FontAtlas() = default;
 
 void FontAtlas::setFontSet(const FontSet& set) {
   set_ = set;
-  dirty_ = true;
+  setChanged_ = true;
+}
+
+bool FontAtlas::needsRebuild(float scale) const {
+  return !installed_ || setChanged_ || !baked_ || baked_->scale != scale ||
+         !std::includes(held_.begin(), held_.end(), codePoints_.begin(), codePoints_.end()) ||
+         !std::includes(heldInitials_.begin(), heldInitials_.end(), initials_.begin(),
+                        initials_.end());
 }
 
 namespace {
@@ -45,14 +56,14 @@ bool drawable(char32_t c) { return c >= 0x20 && c <= 0xFFFF && (c < 0xD800 || c 
 
 void FontAtlas::addCodePoints(const std::vector<char32_t>& codePoints) {
   for (char32_t c : codePoints) {
-    if (drawable(c) && codePoints_.insert(c).second) dirty_ = true;
+    if (drawable(c)) codePoints_.insert(c);
   }
 }
 
 void FontAtlas::addInitials(const std::vector<char32_t>& codePoints) {
   addCodePoints(codePoints);
   for (char32_t c : codePoints) {
-    if (drawable(c) && c > 0x7E && initials_.insert(c).second) dirty_ = true;
+    if (drawable(c) && c > 0x7E) initials_.insert(c);
   }
 }
 
@@ -93,17 +104,6 @@ const FontAtlas::Mapped* FontAtlas::map(const FontFace& face) {
   }
   if (m->data == MAP_FAILED) return nullptr;
   return files_.emplace(face.file, std::move(m)).first->second.get();
-}
-
-void FontAtlas::release(ImFontAtlas* atlas) {
-  for (ImFontConfig& cfg : atlas->ConfigData) {
-    for (const auto& [file, mapped] : files_) {
-      if (cfg.FontData == mapped->data) {
-        cfg.FontData = nullptr;
-        cfg.FontDataOwnedByAtlas = false;
-      }
-    }
-  }
 }
 
 std::vector<FontAtlas::Layer> FontAtlas::layersOf(const FontEntrySpec& e,
@@ -157,151 +157,307 @@ int textureWidthFor(int64_t surface) {
   return side >= 4096 * 0.7 ? 4096 : side >= 2048 * 0.7 ? 2048 : side >= 1024 * 0.7 ? 1024 : 512;
 }
 
-// One glyph of an entry on its way into the atlas, and where it sits on the glyph sheet.
-struct SheetGlyph {
-  ImFont* font;
-  char32_t c;
-  float baseline;
-  const CachedGlyph* glyph;
-  int x = 0;
-  int y = 0;
+// The tallest sheet a driver is sure to take.
+constexpr int kMaxSheetHeight = 16384;
+
+// One glyph on its way onto the sheet: its coverage rows, wherever they come from (the sheet
+// of the atlas at hand, or FreeType), and its place in its font's table.
+struct Piece {
+  const uint8_t* rows;
+  int pitch;
+  BakedGlyph* glyph;
 };
 
-// Lays the glyphs out in rows, tallest first, each a pixel apart, on a sheet `width` wide;
+// Lays the pieces out in rows, tallest first, each a pixel apart, on a sheet `width` wide;
 // returns the sheet's height. Tens of thousands of glyphs take a sort and a walk, where a
 // general rectangle packer would take a noticeable part of a second.
-int layOutSheet(std::vector<SheetGlyph>& glyphs, int width) {
-  std::vector<SheetGlyph*> order;
-  order.reserve(glyphs.size());
-  for (SheetGlyph& g : glyphs) order.push_back(&g);
-  std::stable_sort(order.begin(), order.end(), [](const SheetGlyph* a, const SheetGlyph* b) {
+int layOutSheet(std::vector<Piece>& pieces, int width) {
+  std::vector<Piece*> order;
+  order.reserve(pieces.size());
+  for (Piece& p : pieces) order.push_back(&p);
+  std::stable_sort(order.begin(), order.end(), [](const Piece* a, const Piece* b) {
     return a->glyph->height > b->glyph->height;
   });
   int x = 0;
   int y = 0;
   int rowHeight = 0;
-  for (SheetGlyph* g : order) {
-    const int w = g->glyph->width + 1;
+  for (Piece* p : order) {
+    const int w = p->glyph->width + 1;
     if (x + w > width && x > 0) {
       y += rowHeight;
       x = 0;
       rowHeight = 0;
     }
-    g->x = x;
-    g->y = y;
+    p->glyph->x = static_cast<uint16_t>(x);
+    p->glyph->y = static_cast<uint16_t>(y);
     x += w;
-    rowHeight = std::max(rowHeight, g->glyph->height + 1);
+    rowHeight = std::max(rowHeight, p->glyph->height + 1);
   }
   return y + rowHeight;
 }
 
+const BakedGlyph* findGlyph(const BakedFont& font, char32_t c) {
+  auto it = std::lower_bound(font.glyphs.begin(), font.glyphs.end(), c,
+                             [](const BakedGlyph& g, char32_t v) { return g.c < v; });
+  return it != font.glyphs.end() && it->c == c ? &*it : nullptr;
+}
+
+std::vector<char32_t> sortedUnion(const std::set<char32_t>& a, const std::vector<char32_t>& b) {
+  std::vector<char32_t> out;
+  out.reserve(a.size() + b.size());
+  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+
+bool contains(const std::vector<char32_t>& sorted, char32_t c) {
+  return std::binary_search(sorted.begin(), sorted.end(), c);
+}
+
+// The characters an entry holds of those an atlas was made for.
+std::vector<char32_t> charactersOf(FontCoverage coverage, const BakedAtlas& a) {
+  if (coverage == FontCoverage::All) return a.codePoints;
+  std::vector<char32_t> out;
+  for (char32_t c = 0x20; c < 0x7F; ++c) out.push_back(c);
+  if (coverage == FontCoverage::Initials)
+    out.insert(out.end(), a.initials.begin(), a.initials.end());
+  return out;
+}
+
+std::string fileStamp(const std::string& file) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  const auto time = std::filesystem::last_write_time(file, ec);
+  return absl::StrCat(file, ":", ec ? 0 : size, ":", ec ? 0 : time.time_since_epoch().count());
+}
+
 }  // namespace
 
-absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas, float scale) {
+std::string FontAtlas::keyOf(const std::vector<FontFace>& fallbacks) const {
+  std::string key = "faces";
+  for (const FontFace* f : {&set_.latin, &set_.latinBold, &set_.cjk, &set_.cjkBold,
+                            &set_.serifTitle, &set_.mono, &set_.monoBold}) {
+    absl::StrAppend(&key, "|", fileStamp(f->file), "#", f->index);
+  }
+  for (const FontFace& f : fallbacks) absl::StrAppend(&key, "|", fileStamp(f.file), "#", f.index);
+  absl::StrAppend(&key, "|entries");
+  for (const FontEntrySpec& e : entries_) {
+    absl::StrAppend(&key, "|", e.size, ":", static_cast<int>(e.style), ":",
+                    static_cast<int>(e.coverage));
+  }
+  return key;
+}
+
+bool FontAtlas::holdsWanted(const BakedAtlas& a) const {
+  return a.fonts.size() == entries_.size() &&
+         std::includes(a.codePoints.begin(), a.codePoints.end(), codePoints_.begin(),
+                       codePoints_.end()) &&
+         std::includes(a.initials.begin(), a.initials.end(), initials_.begin(), initials_.end());
+}
+
+absl::Status FontAtlas::prepare(std::optional<float> scale) {
   const std::vector<FontFace> fallbacks = fallback_.find({set_.latin, set_.cjk}, codePoints_);
-  release(atlas);
-  atlas->Clear();
-  atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-  atlas->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+  const std::string key = keyOf(fallbacks);
+  auto fits = [&](const BakedAtlas& a) { return !scale || *scale == a.scale; };
+  const bool same = !baked_->fonts.empty() && bakedKey_ == key && fits(*baked_);
+  setChanged_ = false;
+  if (same && holdsWanted(*baked_)) return absl::OkStatus();
+
+  // The last run's sheet, when it was made from these faces: used whole when it holds every
+  // character, else its glyphs are copied rather than rendered again.
+  std::shared_ptr<const BakedAtlas> previous = same ? baked_ : nullptr;
+  if (!same && !cacheFile_.empty()) {
+    absl::StatusOr<BakedAtlas> cached = readAtlasCache(cacheFile_, key);
+    if (cached.ok() && fits(*cached) && cached->fonts.size() == entries_.size()) {
+      previous = std::make_shared<const BakedAtlas>(*std::move(cached));
+    } else if (!cached.ok() && !absl::IsNotFound(cached.status()) &&
+               !absl::IsFailedPrecondition(cached.status())) {
+      logf("font cache: {}; made again", cached.status().message());
+    }
+  }
+  if (previous == nullptr || !holdsWanted(*previous)) {
+    absl::StatusOr<BakedAtlas> made =
+        bake(scale.value_or(previous ? previous->scale : 1.0f), fallbacks, previous.get());
+    if (!made.ok()) return made.status();
+    previous = std::make_shared<const BakedAtlas>(*std::move(made));
+    baked_ = previous;
+    bakedKey_ = key;
+    save(key);
+  } else {
+    baked_ = previous;
+    bakedKey_ = key;
+  }
+  held_ = std::set<char32_t>(baked_->codePoints.begin(), baked_->codePoints.end());
+  heldInitials_ = std::set<char32_t>(baked_->initials.begin(), baked_->initials.end());
+  installed_ = false;
+  return absl::OkStatus();
+}
+
+absl::StatusOr<BakedAtlas> FontAtlas::bake(float scale, const std::vector<FontFace>& fallbacks,
+                                           const BakedAtlas* previous) {
+  BakedAtlas out;
+  out.scale = scale;
+  out.codePoints =
+      sortedUnion(codePoints_, previous ? previous->codePoints : std::vector<char32_t>{});
+  out.initials = sortedUnion(initials_, previous ? previous->initials : std::vector<char32_t>{});
+  out.fonts.resize(entries_.size());
   glyphs_.beginBuild();
 
-  // ImGui makes each entry's font and its metrics from the entry's first face (rendering only
-  // its space); every other glyph comes from the cache, on one sheet the atlas keeps room for.
-  static const ImWchar kSpace[] = {0x20, 0x20, 0};
-  std::vector<SheetGlyph> sheet;
+  std::vector<Piece> pieces;
   int64_t surface = 0;
-  std::vector<ImFont*> fonts;
-  for (const FontEntrySpec& e : entries_) {
-    const float px = e.size * scale;
-    const std::vector<Layer> layers = layersOf(e, fallbacks);
+  static const uint8_t kWhite[4] = {255, 255, 255, 255};
+  BakedGlyph white{.width = 2, .height = 2};
+  pieces.push_back({kWhite, 2, &white});
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const FontEntrySpec& e = entries_[i];
+    BakedFont& font = out.fonts[i];
+    font.size = e.size * scale;
+    const BakedFont* before = previous ? &previous->fonts[i] : nullptr;
+    const std::vector<char32_t> wasMadeFor =
+        previous ? charactersOf(e.coverage, *previous) : std::vector<char32_t>{};
+    // FreeType's faces are opened only when a glyph has to be rendered.
     std::vector<GlyphCache::Face*> faces;
-    const Layer* first = nullptr;
-    for (const Layer& layer : layers) {
-      const Mapped* m = map(layer.face);
-      if (m == nullptr) continue;
-      GlyphCache::Face* face = glyphs_.face(layer.face.file, m->data, m->size, layer.face.index, px,
-                                            layer.flags | atlas->FontBuilderFlags);
-      if (face == nullptr) continue;
-      if (first == nullptr) first = &layer;
-      faces.push_back(face);
-    }
-    const int before = atlas->Fonts.Size;
-    if (first != nullptr) {
-      const Mapped* m = map(first->face);
-      ImFontConfig cfg;
-      // ImGui copies font data it does not own: 20 MB per CJK source. The mapping is lent as if
-      // owned and taken back by release() before ImGui could free it.
-      cfg.FontDataOwnedByAtlas = true;
-      cfg.FontNo = first->face.index;
-      cfg.PixelSnapH = true;
-      cfg.OversampleH = 1;
-      cfg.OversampleV = 1;
-      cfg.FontBuilderFlags = first->flags;
-      // Read-only mapping: the FreeType builder only reads font data.
-      atlas->AddFontFromMemoryTTF(m->data, static_cast<int>(m->size), px, &cfg, kSpace);
-    }
-    if (atlas->Fonts.Size == before) {
+    bool opened = false;
+    auto open = [&] {
+      if (opened) return !faces.empty();
+      opened = true;
+      for (const Layer& layer : layersOf(e, fallbacks)) {
+        const Mapped* m = map(layer.face);
+        if (m == nullptr) continue;
+        GlyphCache::Face* face =
+            glyphs_.face(layer.face.file, m->data, m->size, layer.face.index, font.size,
+                         layer.flags | ImGuiFreeTypeBuilderFlags_LightHinting);
+        if (face != nullptr) faces.push_back(face);
+      }
+      return !faces.empty();
+    };
+    if (before != nullptr) {
+      font.ascent = before->ascent;
+      font.descent = before->descent;
+    } else if (open()) {
+      font.ascent = GlyphCache::ascent(*faces.front());
+      font.descent = GlyphCache::descent(*faces.front());
+    } else {
       glyphs_.endBuild();
-      return absl::UnavailableError(absl::StrCat("no usable font file for entry ", fonts.size()));
+      return absl::UnavailableError(absl::StrCat("no usable font file for entry ", i));
     }
-    ImFont* font = atlas->Fonts.back();
-    const float baseline = std::round(GlyphCache::ascent(*faces.front()));
-    auto add = [&](char32_t c) {
+    const int baseline = static_cast<int>(std::lround(font.ascent));
+    const std::vector<char32_t> chars = charactersOf(e.coverage, out);
+    font.glyphs.reserve(chars.size());
+    std::vector<const uint8_t*> rows;
+    std::vector<int> pitches;
+    for (char32_t c : chars) {
+      if (const BakedGlyph* g = before ? findGlyph(*before, c) : nullptr) {
+        font.glyphs.push_back(*g);
+        rows.push_back(previous->pixels.data() + static_cast<size_t>(g->y) * previous->width +
+                       g->x);
+        pitches.push_back(previous->width);
+        continue;
+      }
+      // The sheet at hand was made for it and has none: no face has it.
+      if (before != nullptr && contains(wasMadeFor, c)) continue;
+      if (!open()) continue;
       for (GlyphCache::Face* face : faces) {
         if (const CachedGlyph* g = glyphs_.glyph(*face, c)) {
-          sheet.push_back({.font = font, .c = c, .baseline = baseline, .glyph = g});
-          surface += static_cast<int64_t>(g->width + 1) * (g->height + 1);
-          return;
+          font.glyphs.push_back({.c = static_cast<uint32_t>(c),
+                                 .width = static_cast<uint16_t>(g->width),
+                                 .height = static_cast<uint16_t>(g->height),
+                                 .offsetX = static_cast<int16_t>(g->offsetX),
+                                 .offsetY = static_cast<int16_t>(g->offsetY + baseline),
+                                 .advance = g->advanceX});
+          rows.push_back(g->alpha.data());
+          pitches.push_back(g->width);
+          break;
         }
       }
-    };
-    if (e.coverage == FontCoverage::All) {
-      for (char32_t c : codePoints_) {
-        if (c != 0x20) add(c);
-      }
-    } else {
-      for (char32_t c = 0x21; c < 0x7F; ++c) add(c);
-      if (e.coverage == FontCoverage::Initials) {
-        for (char32_t c : initials_) add(c);
-      }
     }
-    fonts.push_back(font);
+    for (size_t k = 0; k < font.glyphs.size(); ++k) {
+      const BakedGlyph& g = font.glyphs[k];
+      surface += int64_t{g.width + 1} * (g.height + 1);
+      pieces.push_back({rows[k], pitches[k], &font.glyphs[k]});
+    }
   }
 
-  const int width = textureWidthFor(surface);
-  const int height = layOutSheet(sheet, width);
-  atlas->TexDesiredWidth = width;
-  const int sheetRect = height > 0 ? atlas->AddCustomRectRegular(width, height) : -1;
-  const bool built = atlas->Build();
-  glyphs_.endBuild();
-  if (!built || atlas->TexPixelsAlpha8 == nullptr ||
-      (sheetRect >= 0 && !atlas->CustomRects[sheetRect].IsPacked())) {
-    return absl::InternalError("font atlas build failed");
+  out.width = textureWidthFor(surface);
+  out.height = layOutSheet(pieces, out.width);
+  if (out.height > kMaxSheetHeight) {
+    glyphs_.endBuild();
+    return absl::ResourceExhaustedError(absl::StrCat("font atlas: ", out.height, " rows"));
   }
-  if (sheetRect >= 0) {
-    const ImFontAtlasCustomRect& r = atlas->CustomRects[sheetRect];
-    const float tw = static_cast<float>(atlas->TexWidth);
-    const float th = static_cast<float>(atlas->TexHeight);
-    for (const SheetGlyph& s : sheet) {
-      const CachedGlyph& g = *s.glyph;
-      const int tx = r.X + s.x;
-      const int ty = r.Y + s.y;
-      const float x0 = static_cast<float>(g.offsetX);
-      const float y0 = static_cast<float>(g.offsetY) + s.baseline;
-      s.font->AddGlyph(nullptr, static_cast<ImWchar>(s.c), x0, y0, x0 + static_cast<float>(g.width),
-                       y0 + static_cast<float>(g.height), static_cast<float>(tx) / tw,
-                       static_cast<float>(ty) / th, static_cast<float>(tx + g.width) / tw,
-                       static_cast<float>(ty + g.height) / th, g.advanceX);
-      for (int y = 0; y < g.height; ++y) {
-        std::memcpy(atlas->TexPixelsAlpha8 + static_cast<size_t>(ty + y) * atlas->TexWidth + tx,
-                    g.alpha.data() + static_cast<size_t>(y) * g.width,
-                    static_cast<size_t>(g.width));
-      }
+  out.whiteX = white.x;
+  out.whiteY = white.y;
+  out.pixels.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0);
+  for (const Piece& p : pieces) {
+    for (int y = 0; y < p.glyph->height; ++y) {
+      std::memcpy(out.pixels.data() + static_cast<size_t>(p.glyph->y + y) * out.width + p.glyph->x,
+                  p.rows + static_cast<size_t>(y) * p.pitch, p.glyph->width);
     }
   }
-  for (ImFont* font : fonts) font->BuildLookupTable();
-  dirty_ = false;
-  builtScale_ = scale;
+  glyphs_.endBuild();
+  return out;
+}
+
+void FontAtlas::save(const std::string& key) {
+  if (cacheFile_.empty()) return;
+  auto write = [file = cacheFile_, key, atlas = baked_] {
+    if (absl::Status st = writeAtlasCache(file, key, *atlas); !st.ok()) {
+      logf("font cache: {}", st.message());
+    }
+  };
+  if (saveRunner_) {
+    saveRunner_(std::move(write));
+  } else {
+    write();
+  }
+}
+
+void FontAtlas::install(ImFontAtlas* atlas, std::vector<ImFont*>& fonts) const {
+  const BakedAtlas& b = *baked_;
+  atlas->Clear();
+  // No baked lines or software cursors: the sheet holds glyphs and one white texel only.
+  atlas->Flags |= ImFontAtlasFlags_NoBakedLines | ImFontAtlasFlags_NoMouseCursors;
+  atlas->TexWidth = b.width;
+  atlas->TexHeight = b.height;
+  const float tw = static_cast<float>(b.width);
+  const float th = static_cast<float>(b.height);
+  atlas->TexUvScale = ImVec2(1.0f / tw, 1.0f / th);
+  atlas->TexUvWhitePixel = ImVec2((static_cast<float>(b.whiteX) + 0.5f) / tw,
+                                  (static_cast<float>(b.whiteY) + 0.5f) / th);
+  atlas->ConfigData.resize(static_cast<int>(b.fonts.size()), ImFontConfig());
+  for (size_t i = 0; i < b.fonts.size(); ++i) {
+    const BakedFont& f = b.fonts[i];
+    ImFontConfig& cfg = atlas->ConfigData[static_cast<int>(i)];
+    cfg.FontDataOwnedByAtlas = false;
+    cfg.SizePixels = f.size;
+    cfg.PixelSnapH = true;
+    std::snprintf(cfg.Name, sizeof cfg.Name, "entry %zu, %.0f px", i, static_cast<double>(f.size));
+    ImFont* font = IM_NEW(ImFont);
+    atlas->Fonts.push_back(font);
+    font->FontSize = f.size;
+    font->Ascent = f.ascent;
+    font->Descent = f.descent;
+    font->ContainerAtlas = atlas;
+    font->ConfigData = &cfg;
+    font->ConfigDataCount = 1;
+    font->Glyphs.reserve(static_cast<int>(f.glyphs.size()));
+    for (const BakedGlyph& g : f.glyphs) {
+      const float x0 = g.offsetX;
+      const float y0 = g.offsetY;
+      font->AddGlyph(nullptr, static_cast<ImWchar>(g.c), x0, y0, x0 + g.width, y0 + g.height,
+                     g.x / tw, g.y / th, (g.x + g.width) / tw, (g.y + g.height) / th, g.advance);
+    }
+    font->BuildLookupTable();
+    fonts.push_back(font);
+  }
+  atlas->TexReady = true;
+}
+
+absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas, float scale) {
+  if (needsRebuild(scale)) {
+    if (absl::Status st = prepare(scale); !st.ok()) return st;
+  }
+  std::vector<ImFont*> fonts;
+  install(atlas, fonts);
+  installed_ = true;
   return fonts;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,6 +13,8 @@
 #include <imgui.h>
 
 #include "absl/status/status.h"
+#include "absl/status/statusor.h"
+#include "platform/baked_atlas.h"
 #include "platform/font_files.h"
 #include "platform/glyph_cache.h"
 
@@ -32,11 +36,12 @@ struct FontEntrySpec {
   FontCoverage coverage = FontCoverage::All;
 };
 
-// Owns the glyph coverage of the ImGui font atlas. ImGui 1.86 bakes glyphs ahead of time,
-// so the atlas holds exactly the code points mirkle can show; views and services add text
-// whose characters may be new (card names, player names), and the loop rebuilds the atlas
-// between frames when the set grew. Font files are mapped once and shared by every rebuild, and
-// glyphs are rendered once and kept, so a rebuild for a few new characters renders only those.
+// Owns the glyph coverage of the ImGui font atlas. ImGui 1.86 bakes glyphs ahead of time, so
+// the atlas holds exactly the code points mirkle can show; views and services add text whose
+// characters may be new (card names, player names), and the loop rebuilds the atlas between
+// frames when the set grew. The atlas is made here, not by ImGui: FreeType renders each glyph
+// once onto a single-channel sheet, a rebuild copies the glyphs it already has, and with a cache
+// file the sheet of the last run is taken from disk when it holds every character wanted.
 class FontAtlas {
  public:
   explicit FontAtlas(std::vector<FontEntrySpec> entries);
@@ -46,6 +51,12 @@ class FontAtlas {
 
   // Changes the faces (the CJK shapes follow the interface language).
   void setFontSet(const FontSet& set);
+  // Where the atlas is kept between runs.
+  void setCacheFile(std::filesystem::path file) { cacheFile_ = std::move(file); }
+  // Runs a cache write off the calling thread; none: written at once.
+  void setSaveRunner(std::function<void(std::function<void()>)> run) {
+    saveRunner_ = std::move(run);
+  }
 
   // Adds every code point of UTF-8 text (invalid bytes are skipped).
   void addText(std::string_view utf8);
@@ -53,18 +64,21 @@ class FontAtlas {
   // Adds characters that the Initials entries draw too.
   void addInitials(const std::vector<char32_t>& codePoints);
 
-  bool needsRebuild(float scale) const { return dirty_ || scale != builtScale_; }
+  bool needsRebuild(float scale) const;
   size_t codePointCount() const { return codePoints_.size(); }
-  // Glyphs rendered so far (a glyph kept from an earlier build is not rendered again).
+  // Glyphs rendered so far (a glyph the atlas or its cache already had is not rendered again).
   int64_t glyphsRendered() const { return glyphs_.rendered(); }
 
-  // Clears `atlas` and bakes every entry at `scale` pixels per point. Returns the fonts in
-  // entry order (valid until the next build). The atlas reads the font files in place: call
-  // release() before it is cleared or destroyed by anyone else.
+  // Makes the sheet for `scale` (none: the cache's scale, else 1) without touching ImGui, so on
+  // any one thread at a time: kept when it holds every character, else taken from the cache
+  // file when that does, else rendered (and the cache written).
+  absl::Status prepare(std::optional<float> scale);
+  // Prepares the sheet for `scale` and makes ImGui's fonts from it in `atlas` (cleared first).
+  // Returns them in entry order, valid until the next build. The texture is the caller's, from
+  // sheet().
   absl::StatusOr<std::vector<ImFont*>> build(ImFontAtlas* atlas, float scale);
-
-  // Takes the font files back from `atlas`, which must not use them afterwards.
-  void release(ImFontAtlas* atlas);
+  // The sheet last prepared; empty before.
+  const BakedAtlas& sheet() const { return *baked_; }
 
  private:
   struct Mapped;
@@ -78,18 +92,32 @@ class FontAtlas {
   // fallback faces come last.
   std::vector<Layer> layersOf(const FontEntrySpec& entry,
                               const std::vector<FontFace>& fallbacks) const;
+  // What the pixels depend on besides the characters.
+  std::string keyOf(const std::vector<FontFace>& fallbacks) const;
+  bool holdsWanted(const BakedAtlas& a) const;
+  absl::StatusOr<BakedAtlas> bake(float scale, const std::vector<FontFace>& fallbacks,
+                                  const BakedAtlas* previous);
+  void save(const std::string& key);
+  void install(ImFontAtlas* atlas, std::vector<ImFont*>& fonts) const;
 
   std::vector<FontEntrySpec> entries_;
   FontSet set_;
   std::set<char32_t> codePoints_;
   std::set<char32_t> initials_;
+  // The characters the sheet at hand holds: adding one of these needs no rebuild.
+  std::set<char32_t> held_;
+  std::set<char32_t> heldInitials_;
+  std::filesystem::path cacheFile_;
+  std::function<void(std::function<void()>)> saveRunner_;
   // Finds installed faces for characters the set's faces lack.
   FallbackFinder fallback_;
   std::map<std::string, std::unique_ptr<Mapped>> files_;
   // After the mapped files: its faces read them until it is gone.
   GlyphCache glyphs_;
-  bool dirty_ = true;
-  float builtScale_ = 0;
+  std::shared_ptr<const BakedAtlas> baked_;
+  std::string bakedKey_;
+  bool setChanged_ = true;
+  bool installed_ = false;
 };
 
 }  // namespace mirkle::platform

@@ -35,6 +35,7 @@ class GlyphCache::Face {
   FT_Int32 loadFlags = 0;
   FT_Render_Mode renderMode = FT_RENDER_MODE_NORMAL;
   float ascender = 0;
+  float descender = 0;
   uint64_t usedIn = 0;
   // Every character looked up; none where the face has no glyph. Nodes keep their place, so
   // the glyphs handed out stay valid while the face lives.
@@ -86,11 +87,14 @@ GlyphCache::Face* GlyphCache::face(const std::string& file, const void* data, si
   req.height = static_cast<FT_Long>(height) * 64;
   if (FT_Request_Size(f->ft, &req) != 0) return nullptr;
   f->ascender = static_cast<float>(ceilPixels(f->ft->size->metrics.ascender));
+  f->descender = static_cast<float>(ceilPixels(f->ft->size->metrics.descender));
   f->usedIn = build_;
   return faces_.emplace(key, std::move(f)).first->second.get();
 }
 
 float GlyphCache::ascent(const Face& face) { return face.ascender; }
+
+float GlyphCache::descent(const Face& face) { return face.descender; }
 
 const CachedGlyph* GlyphCache::glyph(Face& face, char32_t c) {
   auto [it, fresh] = face.glyphs.try_emplace(c);

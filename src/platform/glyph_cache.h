@@ -41,6 +41,8 @@ class GlyphCache {
   // The baseline's distance from the top of a line, as ImGui places glyphs of a font whose
   // first face this is.
   static float ascent(const Face& face);
+  // The descender below the baseline (negative), as ImGui keeps it.
+  static float descent(const Face& face);
   // The face's glyph for `c`, rendered at most once; null when the face has none.
   const CachedGlyph* glyph(Face& face, char32_t c);
 

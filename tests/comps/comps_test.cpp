@@ -351,12 +351,25 @@ TEST(RealCardLists, WhichCatalogueCardsEachListHolds) {
 
 // --- Glyphs --------------------------------------------------------------------------------
 
-TEST(CompTextCodePoints, CoversAllLanguages) {
-  auto points = compTextCodePoints();
-  for (char32_t c : {U'L', U'·', U'獣', U'野', U'兽', U'、', U'。'}) {
-    EXPECT_TRUE(std::binary_search(points.begin(), points.end(), c)) << static_cast<int>(c);
+// Each language's texts, with the English names shown beside them, and not another language's.
+TEST(CompTextCodePoints, CoverTheLanguageShown) {
+  const struct {
+    const char* language;
+    std::u32string_view has;
+    std::u32string_view lacks;
+  } cases[] = {{"ja", U"L獣、。", U"兽"}, {"zh-Hans", U"L兽、。", U"獣"}};
+  for (const auto& c : cases) {
+    const std::vector<char32_t> points = compTextCodePoints(c.language);
+    EXPECT_TRUE(std::is_sorted(points.begin(), points.end()));
+    for (char32_t p : c.has) {
+      EXPECT_TRUE(std::binary_search(points.begin(), points.end(), p))
+          << c.language << " " << int(p);
+    }
+    for (char32_t p : c.lacks) {
+      EXPECT_FALSE(std::binary_search(points.begin(), points.end(), p))
+          << c.language << " " << int(p);
+    }
   }
-  EXPECT_TRUE(std::is_sorted(points.begin(), points.end()));
 }
 
 }  // namespace

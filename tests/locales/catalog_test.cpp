@@ -146,11 +146,19 @@ TEST(Catalogues, EveryMessageFormatsInEveryLanguage) {
   }
 }
 
+// Each language's set covers what that language shows, and only its own script: Japanese
+// kana are not in the Chinese set, nor Chinese-only hanzi in the Japanese one.
 TEST(Catalogues, CodePointsCoverEveryFormattedText) {
-  const std::vector<char32_t>& covered = catalogueCodePoints();
-  ASSERT_TRUE(std::is_sorted(covered.begin(), covered.end()));
-  ASSERT_EQ(std::adjacent_find(covered.begin(), covered.end()), covered.end());
+  EXPECT_FALSE(std::binary_search(catalogueCodePoints("zh-Hans").begin(),
+                                  catalogueCodePoints("zh-Hans").end(), U'の'));
+  EXPECT_TRUE(std::binary_search(catalogueCodePoints("ja").begin(), catalogueCodePoints("ja").end(),
+                                 U'の'));
+  EXPECT_FALSE(std::binary_search(catalogueCodePoints("en").begin(),
+                                  catalogueCodePoints("en").end(), U'图'));
   for (const auto& c : embedded::catalogues()) {
+    const std::vector<char32_t>& covered = catalogueCodePoints(c.language);
+    ASSERT_TRUE(std::is_sorted(covered.begin(), covered.end()));
+    ASSERT_EQ(std::adjacent_find(covered.begin(), covered.end()), covered.end());
     for (const auto& m : c.messages) {
       const std::string text = formatMessage(c.language, m.key, sampleArgs(m.key, 1234567));
       const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);

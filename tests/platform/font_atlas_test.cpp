@@ -1,11 +1,16 @@
 #include "platform/font_atlas.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <imgui_freetype.h>
 
 #include "locales/catalog.h"
+#include "platform/atomic_file.h"
 
 namespace mirkle::platform {
 namespace {
@@ -23,14 +28,14 @@ TEST(FontAtlasTest, EveryCatalogueCharacterHasAGlyphInEveryEntry) {
     ASSERT_TRUE(set.ok()) << set.status();
     FontAtlas fonts(kEntries);
     fonts.setFontSet(*set);
-    fonts.addCodePoints(locales::catalogueCodePoints());
+    fonts.addCodePoints(locales::catalogueCodePoints(language));
     ImFontAtlas atlas;
     absl::StatusOr<std::vector<ImFont*>> built = fonts.build(&atlas, 1.0f);
     ASSERT_TRUE(built.ok()) << built.status();
     ASSERT_EQ(built->size(), kEntries.size());
     for (size_t e = 0; e < built->size(); ++e) {
       int missing = 0;
-      for (char32_t c : locales::catalogueCodePoints()) {
+      for (char32_t c : locales::catalogueCodePoints(language)) {
         if (c < 0x21 || c > 0xFFFF || (c >= 0x200B && c <= 0x200F)) continue;  // zero-width
         if (!(*built)[e]->FindGlyphNoFallback(static_cast<ImWchar>(c))) {
           ADD_FAILURE() << language << " entry " << e << " lacks U+" << std::hex
@@ -39,7 +44,6 @@ TEST(FontAtlasTest, EveryCatalogueCharacterHasAGlyphInEveryEntry) {
         }
       }
     }
-    fonts.release(&atlas);
   }
 }
 
@@ -67,7 +71,6 @@ TEST(FontAtlasTest, OnlyNewCharactersAskForARebuild) {
   absl::StatusOr<std::vector<ImFont*>> built = fonts.build(&atlas, 1.0f);
   ASSERT_TRUE(built.ok());
   EXPECT_NE((*built)[0]->FindGlyphNoFallback(0x674E), nullptr);  // 李
-  fonts.release(&atlas);
 }
 
 // Players' names come in any script: whatever an installed font has is drawn, in every entry,
@@ -90,7 +93,6 @@ TEST(FontAtlasTest, NamesInAnyScriptGetRealGlyphs) {
             << language << " entry " << e << " lacks U+" << std::hex << static_cast<int>(c);
       }
     }
-    fonts.release(&atlas);
   }
 }
 
@@ -165,7 +167,7 @@ TEST(FontAtlasTest, GlyphsLookAndSitAsImGuiDrawsThem) {
       int differ = 0;
       for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-          const int pa = ours.TexPixelsAlpha8[(ay + y) * ours.TexWidth + ax + x];
+          const int pa = fonts.sheet().pixels[size_t((ay + y) * ours.TexWidth + ax + x)];
           const int pb = ref.TexPixelsAlpha8[(by + y) * ref.TexWidth + bx + x];
           differ += pa != pb ? 1 : 0;
         }
@@ -173,7 +175,6 @@ TEST(FontAtlasTest, GlyphsLookAndSitAsImGuiDrawsThem) {
       EXPECT_EQ(differ, 0) << "pixels differ";
     }
   }
-  fonts.release(&ours);
 }
 
 // An entry of large initials holds ASCII and the initials added, not every character.
@@ -199,7 +200,6 @@ TEST(FontAtlasTest, InitialsEntriesHoldOnlyInitials) {
   EXPECT_EQ(initials->FindGlyphNoFallback(U'袁'), nullptr);
   EXPECT_EQ(figures->FindGlyphNoFallback(U'막'), nullptr);
   EXPECT_NE(figures->FindGlyphNoFallback(U'7'), nullptr);
-  fonts.release(&atlas);
 }
 
 // A rebuild for a few new characters renders those and nothing it rendered before.
@@ -208,7 +208,7 @@ TEST(FontAtlasTest, ARebuildRendersOnlyNewGlyphs) {
   ASSERT_TRUE(set.ok()) << set.status();
   FontAtlas fonts(kEntries);
   fonts.setFontSet(*set);
-  fonts.addCodePoints(locales::catalogueCodePoints());
+  fonts.addCodePoints(locales::catalogueCodePoints("zh-Hans"));
   ImFontAtlas atlas;
   ASSERT_TRUE(fonts.build(&atlas, 1.0f).ok());
   const int64_t first = fonts.glyphsRendered();
@@ -220,7 +220,110 @@ TEST(FontAtlasTest, ARebuildRendersOnlyNewGlyphs) {
   ASSERT_TRUE(fonts.build(&atlas, 1.0f).ok());
   EXPECT_EQ(fonts.glyphsRendered(), first + 2 * int64_t(kEntries.size()));
   EXPECT_NE(atlas.Fonts[0]->FindGlyphNoFallback(0x8881), nullptr);  // 袁
-  fonts.release(&atlas);
+}
+
+}  // namespace
+}  // namespace mirkle::platform
+
+namespace mirkle::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sheet kept in the cache file: a start with the same fonts and characters renders nothing,
+// one with a character more renders that one, and a damaged or foreign file is never used but
+// made again.
+class FontAtlasCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           ("atlas_cache_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    absl::StatusOr<FontSet> set = resolveFontSet("zh-Hans");
+    ASSERT_TRUE(set.ok()) << set.status();
+    set_ = *set;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // An atlas of `text` kept in the test's cache file, built once; null when the build failed.
+  std::unique_ptr<FontAtlas> built(const std::string& text,
+                                   const std::vector<FontEntrySpec>& entries = kEntries) {
+    auto fonts = std::make_unique<FontAtlas>(entries);
+    fonts->setFontSet(set_);
+    fonts->setCacheFile(file());
+    fonts->addText(text);
+    absl::StatusOr<std::vector<ImFont*>> made = fonts->build(&imgui_, 1.0f);
+    EXPECT_TRUE(made.ok()) << made.status();
+    return made.ok() ? std::move(fonts) : nullptr;
+  }
+  fs::path file() const { return dir_ / "atlas.bin"; }
+  bool draws(char32_t c) const {
+    return imgui_.Fonts.Size > 0 &&
+           imgui_.Fonts[0]->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
+  }
+
+  fs::path dir_;
+  FontSet set_;
+  ImFontAtlas imgui_;
+};
+
+TEST_F(FontAtlasCacheTest, TheNextStartTakesTheSheetFromDisk) {
+  std::unique_ptr<FontAtlas> first = built("图鉴 李哲");
+  ASSERT_TRUE(first);
+  EXPECT_GT(first->glyphsRendered(), 0);
+  ASSERT_TRUE(fs::exists(file()));
+
+  std::unique_ptr<FontAtlas> again = built("图鉴 李哲");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->glyphsRendered(), 0) << "every glyph came from the cache";
+  EXPECT_TRUE(draws(U'李'));
+  EXPECT_EQ(again->sheet().pixels, first->sheet().pixels);
+
+  std::unique_ptr<FontAtlas> more = built("图鉴 李哲袁");
+  ASSERT_TRUE(more);
+  EXPECT_EQ(more->glyphsRendered(), static_cast<int64_t>(kEntries.size()))
+      << "only the new character, once an entry";
+  EXPECT_TRUE(draws(U'袁'));
+  EXPECT_TRUE(draws(U'李'));
+}
+
+TEST_F(FontAtlasCacheTest, ADamagedOrForeignCacheIsMadeAgainNeverUsed) {
+  const struct {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  } cases[] = {
+      {"cut short", [](std::string& b) { b.resize(b.size() / 2); }},
+      {"a byte of the sheet flipped", [](std::string& b) { b[b.size() - 100] ^= 0x40; }},
+      {"a byte of a glyph table flipped", [](std::string& b) { b[200] ^= 0x01; }},
+      {"not a cache at all", [](std::string& b) { b = "{\"hello\": 1}"; }},
+      {"empty", [](std::string& b) { b.clear(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(built("图鉴 李哲"));
+    absl::StatusOr<std::string> bytes = readFile(file());
+    ASSERT_TRUE(bytes.ok());
+    c.damage(*bytes);
+    ASSERT_TRUE(writeFileAtomic(file(), *bytes).ok());
+
+    std::unique_ptr<FontAtlas> after = built("图鉴 李哲");
+    ASSERT_TRUE(after);
+    EXPECT_GT(after->glyphsRendered(), 0) << "rendered again";
+    EXPECT_TRUE(draws(U'李'));
+    EXPECT_EQ(after->sheet().pixels.size(),
+              static_cast<size_t>(after->sheet().width) * after->sheet().height);
+    std::unique_ptr<FontAtlas> next = built("图鉴 李哲");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->glyphsRendered(), 0) << "the file was written anew, sound";
+  }
+
+  // Made for other entries (another build of the program, other sizes): not used.
+  ASSERT_TRUE(built("图鉴 李哲", {{20, FontStyle::Sans}}));
+  std::unique_ptr<FontAtlas> other = built("图鉴 李哲");
+  ASSERT_TRUE(other);
+  EXPECT_GT(other->glyphsRendered(), 0);
+  EXPECT_EQ(imgui_.Fonts.Size, static_cast<int>(kEntries.size()));
 }
 
 }  // namespace

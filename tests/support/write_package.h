@@ -1,7 +1,7 @@
 #pragma once
 
-// Writes a card list's package into a data folder as a download would, for benchmarks that
-// need a package on disk.
+// Writes a card list's package into a data folder as a download would, for tests and
+// benchmarks that need a package on disk.
 
 #include <filesystem>
 #include <string_view>
@@ -10,7 +10,7 @@
 #include "data/package_files.h"
 #include "data/trim.h"
 
-namespace mirkle::bench {
+namespace mirkle::test_support {
 
 inline absl::Status writePackage(const std::filesystem::path& dir, std::string_view locale,
                                  std::string_view cardsJson) {
@@ -34,4 +34,4 @@ inline absl::Status writePackage(const std::filesystem::path& dir, std::string_v
   return absl::OkStatus();
 }
 
-}  // namespace mirkle::bench
+}  // namespace mirkle::test_support
