@@ -64,7 +64,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Beside the libraries the binaries link: the faces mirkle draws with, found through fontconfig.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, fonts-noto-cjk, fonts-noto-core, fonts-dejavu-core")
+# libcurl is opened at run time, so shlibdeps does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, fontconfig, fonts-noto-cjk, fonts-noto-core, fonts-dejavu-core")
 # Links open in the browser through xdg-open; the folder chooser falls back to zenity.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, zenity | kdialog")
 # The tarball and its top folder (the .deb takes Debian's own name above).

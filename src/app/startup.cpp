@@ -264,8 +264,6 @@ absl::Status Mirkle::openWindow(const std::filesystem::path& dataDir) {
         if (!texture.ok()) return texture.status();
         return Bitmap{.texture = *texture, .width = image.width, .height = image.height};
       });
-  bitmaps_->setUpdate(d.poster(),
-                      [this](absl::Duration delay) { desktop_->requestFrameAfter(delay); });
   app_.bitmaps = bitmaps_.get();
   app_.dialogs = platform::systemFileDialogs();
   app_.dialogParent = d.window().dialogParentHandle();
@@ -292,9 +290,9 @@ StartupRead Mirkle::readAhead() {
                                std::move(package.heroes), std::move(package.archive));
     fonts.addCodePoints(cardDataCodePoints(*read.cards));
   }
-  // The sheet at whatever scale the last run drew at; the first frame makes it again only on
-  // another display.
-  read.fonts = fonts.prepare(std::nullopt);
+  // The sheet at whatever scale the last run drew at, and ImGui's fonts from it; the first frame
+  // makes them again only on another display.
+  read.fonts = fonts.build(fonts.imguiAtlas(), std::nullopt).status();
   return read;
 }
 
@@ -313,6 +311,12 @@ void Mirkle::wire(const Endpoints& endpoints, Activation& activation) {
   d.rootView = [this] { views_.root(app_); };
   d.wantsFrame = views_.animating;
   d.onFontsBuilt = views_.fontsBuilt;
+  // Art loads once the first frame is on screen: its loaders would share the two cores with it.
+  d.afterFirstFrame = [this] {
+    bitmaps_->setUpdate(desktop_->poster(),
+                        [this](absl::Duration delay) { desktop_->requestFrameAfter(delay); });
+    desktop_->requestFrame();
+  };
   d.onEvent = [this](const SDL_Event& ev) { return handleShortcut(ev); };
   // Closing hides the window; mirkle keeps running until the user quits.
   d.onCloseRequest = [this] {

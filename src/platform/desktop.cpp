@@ -62,7 +62,8 @@ absl::StatusOr<std::unique_ptr<Desktop>> Desktop::create(const DesktopOptions& o
   d->window_ = std::move(*win);
 
   IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  // The context draws with the font atlas, whose fonts may be made before it exists.
+  ImGui::CreateContext(d->fonts_->imguiAtlas());
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // window state is ours; ImGui's own layout is not kept
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
@@ -181,30 +182,37 @@ void Desktop::handle(const SDL_Event& ev) {
 void Desktop::buildFonts(float ratio) {
   ImFontAtlas* atlas = ImGui::GetIO().Fonts;
   absl::StatusOr<std::vector<ImFont*>> built = fonts_->build(atlas, ratio);
-  const uint8_t* pixels = fonts_->sheet().pixels.data();
-  if (!built.ok() || built->empty()) {
-    // No font file could be read, or none was asked for: ImGui's own font keeps the window
-    // usable.
-    if (!built.ok()) logf("fonts: {}", built.status().message());
-    atlas->Clear();
-    built = std::vector<ImFont*>(1, atlas->AddFontDefault());
-    unsigned char* own = nullptr;
-    atlas->GetTexDataAsAlpha8(&own, nullptr, nullptr);
-    pixels = own;
-  }
-  ImGui::GetIO().FontGlobalScale = 1.0f / ratio;
+  if (built.ok() && !built->empty()) return;  // the texture follows the build
+  // No font file could be read, or none was asked for: ImGui's own font keeps the window usable.
+  if (!built.ok()) logf("fonts: {}", built.status().message());
+  atlas->Clear();
+  std::vector<ImFont*> fonts(1, atlas->AddFontDefault());
+  unsigned char* own = nullptr;
+  atlas->GetTexDataAsAlpha8(&own, nullptr, nullptr);
+  makeFontTexture(own, 1.0f, fonts);
+  textureOfBuild_ = fonts_->builds();
+}
+
+void Desktop::makeFontTexture(const uint8_t* pixels, float scale,
+                              const std::vector<ImFont*>& fonts) {
+  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  ImGui::GetIO().FontGlobalScale = 1.0f / scale;
   absl::StatusOr<uintptr_t> texture =
       createCoverageTexture(pixels, atlas->TexWidth, atlas->TexHeight);
   if (!texture.ok()) logf("fonts: {}", texture.status().message());
   deleteTexture(fontTexture_);
   fontTexture_ = texture.value_or(0);
   atlas->SetTexID(reinterpret_cast<ImTextureID>(fontTexture_));
-  if (onFontsBuilt) onFontsBuilt(*built);
+  if (onFontsBuilt) onFontsBuilt(fonts);
 }
 
 void Desktop::drawFrame() {
   const float ratio = window_->pixelRatio();
   if (fonts_->needsRebuild(ratio)) buildFonts(ratio);
+  if (fonts_->builds() != textureOfBuild_) {
+    makeFontTexture(fonts_->sheet().pixels.data(), fonts_->sheet().scale, fonts_->fonts());
+    textureOfBuild_ = fonts_->builds();
+  }
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
@@ -236,7 +244,7 @@ void Desktop::drawFrame() {
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   if (capture_) lastFrame_ = readFramebuffer(fbw, fbh);
   SDL_GL_SwapWindow(window_->sdl());
-  ++frames_;
+  if (++frames_ == 1 && afterFirstFrame) afterFirstFrame();
 }
 
 }  // namespace mirkle::platform

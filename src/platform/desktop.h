@@ -56,6 +56,8 @@ class Desktop {
   std::function<void()> rootView;
   // Called after every font atlas build with the fonts in entry order.
   std::function<void(const std::vector<ImFont*>&)> onFontsBuilt;
+  // Called once, right after the first frame was shown.
+  std::function<void()> afterFirstFrame;
   // Sees every event first; returning true consumes it.
   std::function<bool(const SDL_Event&)> onEvent;
   // The window's close request (the system's close button, Ctrl+W); the app decides.
@@ -83,10 +85,12 @@ class Desktop {
   void handle(const SDL_Event& ev);
   void drawFrame();
   void buildFonts(float ratio);
+  void makeFontTexture(const uint8_t* pixels, float scale, const std::vector<ImFont*>& fonts);
 
   std::unique_ptr<Window> window_;
   std::shared_ptr<FontAtlas> fonts_;
   uintptr_t fontTexture_ = 0;
+  int64_t textureOfBuild_ = 0;  // the atlas build the texture was made from
   std::shared_ptr<UiQueue> queue_;
   Uint32 wakeEvent_ = 0;
   int pendingFrames_ = 1;

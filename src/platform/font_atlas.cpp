@@ -451,13 +451,16 @@ void FontAtlas::install(ImFontAtlas* atlas, std::vector<ImFont*>& fonts) const {
   atlas->TexReady = true;
 }
 
-absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas, float scale) {
-  if (needsRebuild(scale)) {
+absl::StatusOr<std::vector<ImFont*>> FontAtlas::build(ImFontAtlas* atlas,
+                                                      std::optional<float> scale) {
+  if (!scale || needsRebuild(*scale)) {
     if (absl::Status st = prepare(scale); !st.ok()) return st;
   }
   std::vector<ImFont*> fonts;
   install(atlas, fonts);
   installed_ = true;
+  fonts_ = fonts;
+  ++builds_;
   return fonts;
 }
 

@@ -73,12 +73,19 @@ class FontAtlas {
   // any one thread at a time: kept when it holds every character, else taken from the cache
   // file when that does, else rendered (and the cache written).
   absl::Status prepare(std::optional<float> scale);
-  // Prepares the sheet for `scale` and makes ImGui's fonts from it in `atlas` (cleared first).
+  // Prepares the sheet for `scale` (as prepare) and makes ImGui's fonts from it in `atlas`
+  // (cleared first), which needs no ImGui context: the start-up does it off the UI thread.
   // Returns them in entry order, valid until the next build. The texture is the caller's, from
   // sheet().
-  absl::StatusOr<std::vector<ImFont*>> build(ImFontAtlas* atlas, float scale);
+  absl::StatusOr<std::vector<ImFont*>> build(ImFontAtlas* atlas, std::optional<float> scale);
   // The sheet last prepared; empty before.
   const BakedAtlas& sheet() const { return *baked_; }
+  // The ImGui atlas the window's context draws with (it outlives the context).
+  ImFontAtlas* imguiAtlas() { return &imgui_; }
+  // The fonts of the last build and how many builds there were, so the window knows when to
+  // make the texture again.
+  const std::vector<ImFont*>& fonts() const { return fonts_; }
+  int64_t builds() const { return builds_; }
 
  private:
   struct Mapped;
@@ -118,6 +125,9 @@ class FontAtlas {
   std::string bakedKey_;
   bool setChanged_ = true;
   bool installed_ = false;
+  ImFontAtlas imgui_;
+  std::vector<ImFont*> fonts_;
+  int64_t builds_ = 0;
 };
 
 }  // namespace mirkle::platform

@@ -5,13 +5,11 @@
 
 #include <cerrno>
 #include <memory>
-#include <mutex>
-
-#include <curl/curl.h>
 
 #include "absl/strings/ascii.h"
 #include "absl/strings/match.h"
 #include "absl/strings/str_cat.h"
+#include "platform/curl_library.h"
 #include "platform/errno_status.h"
 
 namespace mirkle {
@@ -32,14 +30,11 @@ const char* allowedRedirectProtocols(std::string_view url) {
 
 namespace {
 
-// libcurl's global set-up is not thread-safe; run it once before the first handle.
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// The library; every call below comes after newHandle opened it.
+const CurlLibrary& lib() { return **curlLibrary(); }
 
 struct EasyDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+  void operator()(CURL* c) const { lib().easyCleanup(c); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
@@ -64,7 +59,7 @@ struct Transfer {
 
 int64_t announcedLength(CURL* curl) {
   curl_off_t len = -1;
-  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len) != CURLE_OK) return -1;
+  if (lib().easyGetinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len) != CURLE_OK) return -1;
   return len < 0 ? -1 : static_cast<int64_t>(len);
 }
 
@@ -97,7 +92,7 @@ absl::Status openBodyFile(Transfer* t) {
 // bodies never arrive here (libcurl skips them when following).
 bool decideBody(Transfer* t) {
   long status = 0;
-  curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+  lib().easyGetinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
   if (status == t->decidedStatus) return true;
   t->decidedStatus = status;
   t->keepBody = status >= 200 && status < 300;
@@ -146,7 +141,7 @@ int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 absl::Status transferError(CURLcode code, const char* errbuf, const char* method,
                            const std::string& url) {
-  std::string text = errbuf[0] != '\0' ? std::string(errbuf) : curl_easy_strerror(code);
+  std::string text = errbuf[0] != '\0' ? std::string(errbuf) : lib().easyStrerror(code);
   std::string msg = absl::StrCat(method, " ", url, ": ", text);
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
@@ -166,25 +161,25 @@ absl::Status setCommon(CURL* curl, const std::string& url, const std::string& us
                        absl::Duration limit, Transfer* t, char* errbuf) {
   int64_t ms = absl::ToInt64Milliseconds(limit);
   if (ms < 1) ms = 1;
-  bool ok = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str()) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(ms)) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, allowedRedirectProtocols(url)) ==
+  bool ok = lib().easySetopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+            lib().easySetopt(curl, CURLOPT_USERAGENT, userAgent.c_str()) == CURLE_OK &&
+            lib().easySetopt(curl, CURLOPT_ERRORBUFFER, errbuf) == CURLE_OK &&
+            lib().easySetopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+            lib().easySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(ms)) == CURLE_OK &&
+            lib().easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+            lib().easySetopt(curl, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
+            lib().easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+            lib().easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, allowedRedirectProtocols(url)) ==
                 CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_HEADERDATA, t) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onTransferInfo) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, t) == CURLE_OK &&
+            lib().easySetopt(curl, CURLOPT_HEADERFUNCTION, onHeader) == CURLE_OK &&
+            lib().easySetopt(curl, CURLOPT_HEADERDATA, t) == CURLE_OK &&
+            lib().easySetopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+            lib().easySetopt(curl, CURLOPT_XFERINFOFUNCTION, onTransferInfo) == CURLE_OK &&
+            lib().easySetopt(curl, CURLOPT_XFERINFODATA, t) == CURLE_OK &&
             // A transfer stopped during its name lookup ends at once: libcurl leaves the lookup
             // thread to finish by itself instead of joining it, which takes as long as the
             // system's resolver (seconds when the network is gone).
-            curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
+            lib().easySetopt(curl, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
   if (!ok) return absl::InternalError("libcurl rejected a request option");
   return absl::OkStatus();
 }
@@ -192,7 +187,7 @@ absl::Status setCommon(CURL* curl, const std::string& url, const std::string& us
 HttpResponse finishResponse(CURL* curl, Transfer* t) {
   HttpResponse resp;
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  lib().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   resp.status = static_cast<int>(status);
   resp.contentLength = announcedLength(curl);
   resp.headers = std::move(t->headers);
@@ -203,25 +198,25 @@ HttpResponse finishResponse(CURL* curl, Transfer* t) {
 // network at once; on the easy interface it would be noticed only at libcurl's next progress
 // call, up to a second later on a silent connection.
 CURLcode performStoppable(CURL* curl, const std::stop_token& stop) {
-  CURLM* multi = curl_multi_init();
+  CURLM* multi = lib().multiInit();
   if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
-  if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
-    curl_multi_cleanup(multi);
+  if (lib().multiAddHandle(multi, curl) != CURLM_OK) {
+    lib().multiCleanup(multi);
     return CURLE_FAILED_INIT;
   }
   CURLcode result = CURLE_ABORTED_BY_CALLBACK;
   {
-    std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
+    std::stop_callback wake(stop, [multi] { lib().multiWakeup(multi); });
     for (;;) {
       if (stop.stop_requested()) break;
       int running = 0;
-      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      if (lib().multiPerform(multi, &running) != CURLM_OK) {
         result = CURLE_FAILED_INIT;
         break;
       }
       int queued = 0;
       bool done = false;
-      while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+      while (CURLMsg* msg = lib().multiInfoRead(multi, &queued)) {
         if (msg->msg == CURLMSG_DONE) {
           result = msg->data.result;
           done = true;
@@ -229,29 +224,28 @@ CURLcode performStoppable(CURL* curl, const std::stop_token& stop) {
       }
       if (done) break;
       // libcurl shortens the wait to its own next timeout.
-      if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      if (lib().multiPoll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
         result = CURLE_FAILED_INIT;
         break;
       }
     }
   }
-  curl_multi_remove_handle(multi, curl);
-  curl_multi_cleanup(multi);
+  lib().multiRemoveHandle(multi, curl);
+  lib().multiCleanup(multi);
   return result;
 }
 
 absl::StatusOr<EasyHandle> newHandle() {
-  initCurlOnce();
-  EasyHandle h(curl_easy_init());
+  absl::StatusOr<const CurlLibrary*> library = curlLibrary();
+  if (!library.ok()) return library.status();
+  EasyHandle h((*library)->easyInit());
   if (!h) return absl::InternalError("curl_easy_init failed");
   return h;
 }
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(std::string userAgent) : userAgent_(std::move(userAgent)) {
-  initCurlOnce();
-}
+CurlHttpClient::CurlHttpClient(std::string userAgent) : userAgent_(std::move(userAgent)) {}
 
 absl::StatusOr<HttpResponse> CurlHttpClient::head(const std::string& url, absl::Duration limit,
                                                   std::stop_token stop) {
@@ -263,8 +257,8 @@ absl::StatusOr<HttpResponse> CurlHttpClient::head(const std::string& url, absl::
   t.stop = stop;
   char errbuf[CURL_ERROR_SIZE] = {};
   if (absl::Status st = setCommon(curl, url, userAgent_, limit, &t, errbuf); !st.ok()) return st;
-  if (curl_easy_setopt(curl, CURLOPT_NOBODY, 1L) != CURLE_OK ||
-      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discardBody) != CURLE_OK) {
+  if (lib().easySetopt(curl, CURLOPT_NOBODY, 1L) != CURLE_OK ||
+      lib().easySetopt(curl, CURLOPT_WRITEFUNCTION, discardBody) != CURLE_OK) {
     return absl::InternalError("libcurl rejected a request option");
   }
   CURLcode rc = performStoppable(curl, t.stop);
@@ -288,9 +282,9 @@ absl::StatusOr<HttpResponse> CurlHttpClient::getToFile(const std::string& url,
   t.maxBytes = maxBytes;
   char errbuf[CURL_ERROR_SIZE] = {};
   if (absl::Status st = setCommon(curl, url, userAgent_, limit, &t, errbuf); !st.ok()) return st;
-  if (curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) != CURLE_OK ||
-      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody) != CURLE_OK ||
-      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t) != CURLE_OK) {
+  if (lib().easySetopt(curl, CURLOPT_HTTPGET, 1L) != CURLE_OK ||
+      lib().easySetopt(curl, CURLOPT_WRITEFUNCTION, onBody) != CURLE_OK ||
+      lib().easySetopt(curl, CURLOPT_WRITEDATA, &t) != CURLE_OK) {
     return absl::InternalError("libcurl rejected a request option");
   }
   CURLcode rc = performStoppable(curl, t.stop);
