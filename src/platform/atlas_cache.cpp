@@ -7,10 +7,12 @@
 #include "absl/strings/str_cat.h"
 #include "platform/atomic_file.h"
 
+#include <imgui.h>
+
 namespace mirkle::platform {
 namespace {
 
-constexpr char kMagic[8] = {'M', 'K', 'A', 'T', 'L', 'A', 'S', '1'};
+constexpr char kMagic[8] = {'M', 'K', 'A', 'T', 'L', 'A', 'S', '2'};
 // A sheet is at most 4096 × 8192; anything larger is not ours.
 constexpr size_t kMaxFileBytes = size_t{48} << 20;
 
@@ -72,6 +74,8 @@ std::string payloadOf(const BakedAtlas& a) {
   put(p, static_cast<int32_t>(a.height));
   put(p, static_cast<int32_t>(a.whiteX));
   put(p, static_cast<int32_t>(a.whiteY));
+  put(p, static_cast<int32_t>(a.linesX));
+  put(p, static_cast<int32_t>(a.linesY));
   putAll(p, a.codePoints);
   putAll(p, a.initials);
   put(p, static_cast<uint32_t>(a.fonts.size()));
@@ -90,6 +94,10 @@ bool withinSheet(const BakedAtlas& a) {
   if (a.width <= 0 || a.height <= 0 || a.width > 4096 || a.height > 8192) return false;
   if (a.pixels.size() != static_cast<size_t>(a.width) * static_cast<size_t>(a.height)) return false;
   if (a.whiteX < 0 || a.whiteY < 0 || a.whiteX >= a.width || a.whiteY >= a.height) return false;
+  if (a.linesX < 0 || a.linesY < 0 || a.linesX + IM_DRAWLIST_TEX_LINES_WIDTH_MAX + 2 > a.width ||
+      a.linesY + IM_DRAWLIST_TEX_LINES_WIDTH_MAX + 1 > a.height) {
+    return false;
+  }
   for (const BakedFont& f : a.fonts) {
     for (const BakedGlyph& g : f.glyphs) {
       if (g.x + g.width > a.width || g.y + g.height > a.height) return false;
@@ -101,16 +109,18 @@ bool withinSheet(const BakedAtlas& a) {
 absl::StatusOr<BakedAtlas> parsePayload(std::string_view payload) {
   BakedAtlas a;
   Reader r(payload);
-  int32_t w = 0, h = 0, wx = 0, wy = 0;
+  int32_t w = 0, h = 0, wx = 0, wy = 0, lx = 0, ly = 0;
   uint32_t fonts = 0;
   constexpr size_t kMaxCodePoints = 0x110000;
-  bool ok = r.get(a.scale) && r.get(w) && r.get(h) && r.get(wx) && r.get(wy) &&
-            r.getAll(a.codePoints, kMaxCodePoints) && r.getAll(a.initials, kMaxCodePoints) &&
-            r.get(fonts) && fonts <= 256;
+  bool ok = r.get(a.scale) && r.get(w) && r.get(h) && r.get(wx) && r.get(wy) && r.get(lx) &&
+            r.get(ly) && r.getAll(a.codePoints, kMaxCodePoints) &&
+            r.getAll(a.initials, kMaxCodePoints) && r.get(fonts) && fonts <= 256;
   a.width = w;
   a.height = h;
   a.whiteX = wx;
   a.whiteY = wy;
+  a.linesX = lx;
+  a.linesY = ly;
   for (uint32_t i = 0; ok && i < fonts; ++i) {
     BakedFont& f = a.fonts.emplace_back();
     ok = r.get(f.size) && r.get(f.ascent) && r.get(f.descent) && r.getAll(f.glyphs, kMaxCodePoints);

@@ -36,6 +36,9 @@ struct BakedAtlas {
   // A fully covered texel, for ImGui's solid shapes.
   int whiteX = 0;
   int whiteY = 0;
+  // ImGui's baked anti-aliased lines: one row a width from 0 to 63, 65 texels wide.
+  int linesX = 0;
+  int linesY = 0;
   std::vector<BakedFont> fonts;  // in entry order
   // The characters it was made for, sorted: those every entry holds, and those that only the
   // initials entries add.

@@ -307,6 +307,17 @@ absl::StatusOr<BakedAtlas> FontAtlas::bake(float scale, const std::vector<FontFa
   static const uint8_t kWhite[4] = {255, 255, 255, 255};
   BakedGlyph white{.width = 2, .height = 2};
   pieces.push_back({kWhite, 2, &white});
+  // ImGui draws thick anti-aliased lines from these rows, as its own atlas bakes them: row n
+  // holds n covered texels in the middle.
+  constexpr int kLinesW = IM_DRAWLIST_TEX_LINES_WIDTH_MAX + 2;
+  constexpr int kLinesH = IM_DRAWLIST_TEX_LINES_WIDTH_MAX + 1;
+  std::vector<uint8_t> lineRows(static_cast<size_t>(kLinesW) * kLinesH, 0);
+  for (int n = 0; n < kLinesH; ++n) {
+    const int left = (kLinesW - n) / 2;
+    std::fill_n(lineRows.begin() + n * kLinesW + left, n, uint8_t{0xFF});
+  }
+  BakedGlyph lines{.width = kLinesW, .height = kLinesH};
+  pieces.push_back({lineRows.data(), kLinesW, &lines});
   for (size_t i = 0; i < entries_.size(); ++i) {
     const FontEntrySpec& e = entries_[i];
     BakedFont& font = out.fonts[i];
@@ -385,6 +396,8 @@ absl::StatusOr<BakedAtlas> FontAtlas::bake(float scale, const std::vector<FontFa
   }
   out.whiteX = white.x;
   out.whiteY = white.y;
+  out.linesX = lines.x;
+  out.linesY = lines.y;
   out.pixels.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0);
   for (const Piece& p : pieces) {
     for (int y = 0; y < p.glyph->height; ++y) {
@@ -413,8 +426,8 @@ void FontAtlas::save(const std::string& key) {
 void FontAtlas::install(ImFontAtlas* atlas, std::vector<ImFont*>& fonts) const {
   const BakedAtlas& b = *baked_;
   atlas->Clear();
-  // No baked lines or software cursors: the sheet holds glyphs and one white texel only.
-  atlas->Flags |= ImFontAtlasFlags_NoBakedLines | ImFontAtlasFlags_NoMouseCursors;
+  // No software cursors: the sheet holds the glyphs, a white block and the baked lines.
+  atlas->Flags |= ImFontAtlasFlags_NoMouseCursors;
   atlas->TexWidth = b.width;
   atlas->TexHeight = b.height;
   const float tw = static_cast<float>(b.width);
@@ -422,6 +435,13 @@ void FontAtlas::install(ImFontAtlas* atlas, std::vector<ImFont*>& fonts) const {
   atlas->TexUvScale = ImVec2(1.0f / tw, 1.0f / th);
   atlas->TexUvWhitePixel = ImVec2((static_cast<float>(b.whiteX) + 0.5f) / tw,
                                   (static_cast<float>(b.whiteY) + 0.5f) / th);
+  for (int n = 0; n <= IM_DRAWLIST_TEX_LINES_WIDTH_MAX; ++n) {
+    const int width = IM_DRAWLIST_TEX_LINES_WIDTH_MAX + 2;
+    const int left = (width - n) / 2;
+    const float v = (static_cast<float>(b.linesY + n) + 0.5f) / th;
+    atlas->TexUvLines[n] = ImVec4(static_cast<float>(b.linesX + left - 1) / tw, v,
+                                  static_cast<float>(b.linesX + left + n + 1) / tw, v);
+  }
   atlas->ConfigData.resize(static_cast<int>(b.fonts.size()), ImFontConfig());
   for (size_t i = 0; i < b.fonts.size(); ++i) {
     const BakedFont& f = b.fonts[i];
