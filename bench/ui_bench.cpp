@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "anon_resident.h"
 #include "app/startup.h"
 #include "app/stats_ops.h"
 #include "images/bitmap_store.h"
@@ -362,18 +363,6 @@ void BM_CompsPageIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_CompsPageIdle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Private (anonymous) resident memory: the heap, the driver's textures, the decoded art.
-double anonResidentMB() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    long kb = 0;
-    if (std::sscanf(line.c_str(), "RssAnon: %ld kB", &kb) == 1)
-      return static_cast<double>(kb) / 1024;
-  }
-  return 0;
-}
-
 // Frames for a second, so a page's art can arrive.
 void showFor(platform::Desktop& d, absl::Duration t) {
   const absl::Time until = absl::Now() + t;
@@ -393,7 +382,7 @@ void BM_MemoryByPage(benchmark::State& state) {
   if (!m) return;
   App& a = m->state();
   platform::Desktop& d = m->desktop();
-  state.counters["firstScreenMB"] = anonResidentMB();
+  state.counters["firstScreenMB"] = bench::anonResidentMB();
   cacheArt(a, true);
   for (const auto& [route, name] :
        {std::pair{"/comps", "compsMB"}, std::pair{"/stats", "statsMB"},
@@ -401,7 +390,7 @@ void BM_MemoryByPage(benchmark::State& state) {
         std::pair{"/compendium", "compendiumMB"}}) {
     a.router.push(route);
     showFor(d, absl::Seconds(1));
-    state.counters[name] = anonResidentMB();
+    state.counters[name] = bench::anonResidentMB();
   }
   ui::setItemRegistryEnabled(true);
   SDL_WarpMouseInWindow(d.window().sdl(), 600, 500);
@@ -435,7 +424,7 @@ void BM_MemoryByPage(benchmark::State& state) {
   getrusage(RUSAGE_SELF, &usage);
   state.counters["cards"] = static_cast<double>(a.compendiumPage.lists.value().cards.size());
   state.counters["wheelSteps"] = steps;
-  state.counters["afterWholeGridMB"] = anonResidentMB();
+  state.counters["afterWholeGridMB"] = bench::anonResidentMB();
   state.counters["peakRssMB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(BM_MemoryByPage)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -21,12 +21,12 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "absl/strings/numbers.h"
+#include "anon_resident.h"
 #include "platform/atomic_file.h"
 #include "support/card_list.h"
 #include "support/write_package.h"
@@ -53,17 +53,6 @@ int64_t monotonicNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
-}
-
-double anonResidentMB(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    long kb = 0;
-    if (std::sscanf(line.c_str(), "RssAnon: %ld kB", &kb) == 1)
-      return static_cast<double>(kb) / 1024;
-  }
-  return 0;
 }
 
 // The environment of one run: the caller's, with the program's folders under `root` and the
@@ -132,7 +121,7 @@ std::optional<Run> timeRun(const char* program, const fs::path& root, int settle
   }
   usleep(static_cast<useconds_t>(settleMs) * 1000);
   Run run{.firstFrameMs = static_cast<double>(swapped - start) / 1e6,
-          .anonMB = anonResidentMB(pid)};
+          .anonMB = bench::anonResidentMB("/proc/" + std::to_string(pid) + "/status")};
   stop(pid);
   return run;
 }

@@ -41,10 +41,7 @@ void FontAtlas::setFontSet(const FontSet& set) {
 }
 
 bool FontAtlas::needsRebuild(float scale) const {
-  return !installed_ || setChanged_ || !baked_ || baked_->scale != scale ||
-         !std::includes(held_.begin(), held_.end(), codePoints_.begin(), codePoints_.end()) ||
-         !std::includes(heldInitials_.begin(), heldInitials_.end(), initials_.begin(),
-                        initials_.end());
+  return !installed_ || setChanged_ || uncovered_ || baked_->scale != scale;
 }
 
 namespace {
@@ -56,14 +53,16 @@ bool drawable(char32_t c) { return c >= 0x20 && c <= 0xFFFF && (c < 0xD800 || c 
 
 void FontAtlas::addCodePoints(const std::vector<char32_t>& codePoints) {
   for (char32_t c : codePoints) {
-    if (drawable(c)) codePoints_.insert(c);
+    if (drawable(c) && codePoints_.insert(c).second && !held_.contains(c)) uncovered_ = true;
   }
 }
 
 void FontAtlas::addInitials(const std::vector<char32_t>& codePoints) {
   addCodePoints(codePoints);
   for (char32_t c : codePoints) {
-    if (drawable(c) && c > 0x7E) initials_.insert(c);
+    if (drawable(c) && c > 0x7E && initials_.insert(c).second && !heldInitials_.contains(c)) {
+      uncovered_ = true;
+    }
   }
 }
 
@@ -196,6 +195,19 @@ int layOutSheet(std::vector<Piece>& pieces, int width) {
   return y + rowHeight;
 }
 
+// ImGui draws thick anti-aliased lines from these rows, as its own atlas bakes them: row n
+// holds n covered texels in the middle.
+constexpr int kLinesW = IM_DRAWLIST_TEX_LINES_WIDTH_MAX + 2;
+constexpr int kLinesH = IM_DRAWLIST_TEX_LINES_WIDTH_MAX + 1;
+
+std::vector<uint8_t> lineRows() {
+  std::vector<uint8_t> rows(static_cast<size_t>(kLinesW) * kLinesH, 0);
+  for (int n = 0; n < kLinesH; ++n) {
+    std::fill_n(rows.begin() + n * kLinesW + (kLinesW - n) / 2, n, uint8_t{0xFF});
+  }
+  return rows;
+}
+
 const BakedGlyph* findGlyph(const BakedFont& font, char32_t c) {
   auto it = std::lower_bound(font.glyphs.begin(), font.glyphs.end(), c,
                              [](const BakedGlyph& g, char32_t v) { return g.c < v; });
@@ -260,7 +272,10 @@ absl::Status FontAtlas::prepare(std::optional<float> scale) {
   auto fits = [&](const BakedAtlas& a) { return !scale || *scale == a.scale; };
   const bool same = !baked_->fonts.empty() && bakedKey_ == key && fits(*baked_);
   setChanged_ = false;
-  if (same && holdsWanted(*baked_)) return absl::OkStatus();
+  if (same && holdsWanted(*baked_)) {
+    uncovered_ = false;
+    return absl::OkStatus();
+  }
 
   // The last run's sheet, when it was made from these faces: used whole when it holds every
   // character, else its glyphs are copied rather than rendered again.
@@ -274,20 +289,19 @@ absl::Status FontAtlas::prepare(std::optional<float> scale) {
       logf("font cache: {}; made again", cached.status().message());
     }
   }
-  if (previous == nullptr || !holdsWanted(*previous)) {
+  const bool render = previous == nullptr || !holdsWanted(*previous);
+  if (render) {
     absl::StatusOr<BakedAtlas> made =
         bake(scale.value_or(previous ? previous->scale : 1.0f), fallbacks, previous.get());
     if (!made.ok()) return made.status();
     previous = std::make_shared<const BakedAtlas>(*std::move(made));
-    baked_ = previous;
-    bakedKey_ = key;
-    save(key);
-  } else {
-    baked_ = previous;
-    bakedKey_ = key;
   }
+  baked_ = std::move(previous);
+  bakedKey_ = key;
+  if (render) save(key);
   held_ = std::set<char32_t>(baked_->codePoints.begin(), baked_->codePoints.end());
   heldInitials_ = std::set<char32_t>(baked_->initials.begin(), baked_->initials.end());
+  uncovered_ = false;
   installed_ = false;
   return absl::OkStatus();
 }
@@ -307,17 +321,9 @@ absl::StatusOr<BakedAtlas> FontAtlas::bake(float scale, const std::vector<FontFa
   static const uint8_t kWhite[4] = {255, 255, 255, 255};
   BakedGlyph white{.width = 2, .height = 2};
   pieces.push_back({kWhite, 2, &white});
-  // ImGui draws thick anti-aliased lines from these rows, as its own atlas bakes them: row n
-  // holds n covered texels in the middle.
-  constexpr int kLinesW = IM_DRAWLIST_TEX_LINES_WIDTH_MAX + 2;
-  constexpr int kLinesH = IM_DRAWLIST_TEX_LINES_WIDTH_MAX + 1;
-  std::vector<uint8_t> lineRows(static_cast<size_t>(kLinesW) * kLinesH, 0);
-  for (int n = 0; n < kLinesH; ++n) {
-    const int left = (kLinesW - n) / 2;
-    std::fill_n(lineRows.begin() + n * kLinesW + left, n, uint8_t{0xFF});
-  }
+  static const std::vector<uint8_t> kLineRows = lineRows();
   BakedGlyph lines{.width = kLinesW, .height = kLinesH};
-  pieces.push_back({lineRows.data(), kLinesW, &lines});
+  pieces.push_back({kLineRows.data(), kLinesW, &lines});
   for (size_t i = 0; i < entries_.size(); ++i) {
     const FontEntrySpec& e = entries_[i];
     BakedFont& font = out.fonts[i];
@@ -435,9 +441,8 @@ void FontAtlas::install(ImFontAtlas* atlas, std::vector<ImFont*>& fonts) const {
   atlas->TexUvScale = ImVec2(1.0f / tw, 1.0f / th);
   atlas->TexUvWhitePixel = ImVec2((static_cast<float>(b.whiteX) + 0.5f) / tw,
                                   (static_cast<float>(b.whiteY) + 0.5f) / th);
-  for (int n = 0; n <= IM_DRAWLIST_TEX_LINES_WIDTH_MAX; ++n) {
-    const int width = IM_DRAWLIST_TEX_LINES_WIDTH_MAX + 2;
-    const int left = (width - n) / 2;
+  for (int n = 0; n < kLinesH; ++n) {
+    const int left = (kLinesW - n) / 2;
     const float v = (static_cast<float>(b.linesY + n) + 0.5f) / th;
     atlas->TexUvLines[n] = ImVec4(static_cast<float>(b.linesX + left - 1) / tw, v,
                                   static_cast<float>(b.linesX + left + n + 1) / tw, v);

@@ -124,6 +124,8 @@ class FontAtlas {
   std::shared_ptr<const BakedAtlas> baked_;
   std::string bakedKey_;
   bool setChanged_ = true;
+  // A character was added that the sheet at hand lacks.
+  bool uncovered_ = true;
   bool installed_ = false;
   ImFontAtlas imgui_;
   std::vector<ImFont*> fonts_;
