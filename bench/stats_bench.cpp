@@ -3,7 +3,9 @@
 //
 // Two shapes: "daily" plays 12 matches a day, so the 30-day window holds a few hundred and the
 // rest is history; "window" puts every match inside a 90-day window, the worst case, where
-// every match becomes a recent-match row with its tribes.
+// every match becomes a recent-match row with its tribes, its main tribe and its comp. Boards
+// are pool cards at random, or (the "Comps" cases) a catalogue comp's core with pool cards;
+// "NoBoards" records none.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "absl/time/civil_time.h"
+#include "comps/comps.h"
 #include "stats/stats.h"
 
 namespace mirkle {
@@ -30,7 +33,9 @@ struct fixture {
   absl::TimeZone zone;
 };
 
-fixture makeFixture(int count, absl::Duration span) {
+enum class Boards { None, Random, Comps };
+
+fixture makeFixture(int count, absl::Duration span, Boards boards = Boards::Random) {
   fixture f;
   absl::LoadTimeZone("Europe/Berlin", &f.zone);
   f.now = absl::FromCivil(absl::CivilSecond(2026, 12, 15, 21, 0, 0), f.zone);
@@ -58,7 +63,11 @@ fixture makeFixture(int count, absl::Duration span) {
     m.place = static_cast<int>(rng() % 9);  // 0: a match without a place
     m.duos = rng() % 5 == 0;
     m.friendly = rng() % 50 == 0;
-    for (int b = 0; b < 7; ++b) {
+    if (boards == Boards::Comps) {
+      const Comp& comp = compTable()[rng() % compTable().size()];
+      for (const std::string& id : comp.core) m.boardIDs.push_back(id);
+    }
+    while (boards != Boards::None && m.boardIDs.size() < 7) {
       std::string id = "BG_MINION_" + std::to_string(rng() % 260);
       if (rng() % 6 == 0) id += "_G";
       m.boardIDs.push_back(std::move(id));
@@ -71,14 +80,16 @@ fixture makeFixture(int count, absl::Duration span) {
   return f;
 }
 
-void snapshot(benchmark::State& state, absl::Duration perMatch, int days) {
+void snapshot(benchmark::State& state, absl::Duration perMatch, int days,
+              Boards boards = Boards::Random) {
   const int count = static_cast<int>(state.range(0));
   const absl::Duration span =
       perMatch > absl::ZeroDuration() ? perMatch * count : absl::Hours(24) * (days - 1);
-  const fixture f = makeFixture(count, span);
+  const fixture f = makeFixture(count, span, boards);
   for (auto _ : state) {
     StatsSnapshot s = buildStatsSnapshot({.matches = f.matches,
                                           .pool = f.pool,
+                                          .comps = compTable(),
                                           .heroes = f.heroes,
                                           .skinDbfs = &f.skins,
                                           .now = f.now,
@@ -94,6 +105,15 @@ void snapshot(benchmark::State& state, absl::Duration perMatch, int days) {
 void BM_SnapshotDaily(benchmark::State& state) { snapshot(state, absl::Hours(2), 30); }
 // Every match in a 90-day window.
 void BM_SnapshotAllInWindow(benchmark::State& state) { snapshot(state, absl::ZeroDuration(), 90); }
+void BM_SnapshotAllInWindowComps(benchmark::State& state) {
+  snapshot(state, absl::ZeroDuration(), 90, Boards::Comps);
+}
+void BM_SnapshotAllInWindowNoBoards(benchmark::State& state) {
+  snapshot(state, absl::ZeroDuration(), 90, Boards::None);
+}
+void BM_SnapshotDailyComps(benchmark::State& state) {
+  snapshot(state, absl::Hours(2), 30, Boards::Comps);
+}
 
 // Baseline: one pass that dates every match in the zone and sums the places.
 void BM_BareDatingPass(benchmark::State& state) {
@@ -111,7 +131,18 @@ void BM_BareDatingPass(benchmark::State& state) {
 
 BENCHMARK(BM_BareDatingPass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SnapshotDaily)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SnapshotDailyComps)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SnapshotAllInWindow)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SnapshotAllInWindowComps)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SnapshotAllInWindowNoBoards)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)

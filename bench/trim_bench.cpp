@@ -14,6 +14,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "data/trim.h"
 #include "nlohmann/json.hpp"
@@ -72,6 +73,30 @@ void trimBoth(const std::string& bytes) {
 
 void trimShared(const std::string& bytes) {
   auto cards = mirkle::trimCards(bytes);
+  if (!cards.ok()) std::exit(1);
+  benchmark::DoNotOptimize(cards);
+}
+
+// The card ids of a long match history: every pool minion plain and golden (in both forms a
+// board records), and every board minion of the list.
+const std::vector<std::string>& recordedBoardIDs() {
+  static const std::vector<std::string> ids = [] {
+    auto cards = mirkle::trimCards(bigCardList());
+    if (!cards.ok()) std::exit(1);
+    std::vector<std::string> out;
+    for (const mirkle::Minion& m : cards->package.pool) {
+      out.push_back(m.ID);
+      out.push_back(m.ID + "_G");
+      if (m.Golden) out.push_back(m.Golden->ID);
+    }
+    for (const mirkle::Minion& m : cards->boardMinions) out.push_back(m.ID);
+    return out;
+  }();
+  return ids;
+}
+
+void trimSharedWithBoards(const std::string& bytes) {
+  auto cards = mirkle::trimCards(bytes, {}, recordedBoardIDs());
   if (!cards.ok()) std::exit(1);
   benchmark::DoNotOptimize(cards);
 }
@@ -155,6 +180,14 @@ void BM_TrimCardsSharedParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_TrimCardsSharedParse)->Unit(benchmark::kMillisecond);
+
+void BM_TrimCardsWithBoardIDs(benchmark::State& state) {
+  const std::string& bytes = bigCardList();
+  state.counters["boardIDs"] = static_cast<double>(recordedBoardIDs().size());
+  for (auto _ : state) trimSharedWithBoards(bytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_TrimCardsWithBoardIDs)->Unit(benchmark::kMillisecond);
 
 void BM_BaselineSimdjsonDomWalk(benchmark::State& state) {
   const std::string& bytes = bigCardList();

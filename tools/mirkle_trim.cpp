@@ -1,9 +1,10 @@
 // mirkle-trim CARDS_JSON OUT_DIR LOCALE
 //
-// Trims a downloaded card list exactly as a package download does and writes the package files
-// of LOCALE into OUT_DIR (pool, spells, heroes, heroArchive, then meta), so a package can be
-// built or checked without the application. Prints the counts; on failure prints the error in
-// English and exits non-zero.
+// Trims a downloaded card list as a package download does (without recorded boards: the board
+// minions are those with a tier) and writes the package files of LOCALE into OUT_DIR (pool,
+// spells, heroes, heroArchive, boardMinions, then meta), so a package can be built or checked
+// without the application. Prints the counts; on failure prints the error in English and exits
+// non-zero.
 
 #include <cstdio>
 #include <filesystem>
@@ -41,7 +42,8 @@ absl::Status run(const std::filesystem::path& cardsPath, const std::filesystem::
   for (absl::Status st : {mirkle::writePoolFile(outDir, locale, package.pool),
                           mirkle::writeSpellsFile(outDir, locale, package.spells),
                           mirkle::writeHeroesFile(outDir, locale, package.heroes),
-                          mirkle::writeHeroArchiveFile(outDir, locale, trimmed->archive)}) {
+                          mirkle::writeHeroArchiveFile(outDir, locale, trimmed->archive),
+                          mirkle::writeBoardMinionsFile(outDir, locale, trimmed->boardMinions)}) {
     if (!st.ok()) return st;
   }
   mirkle::DataMeta meta;

@@ -19,7 +19,8 @@ struct CompsToolbar {
   std::vector<std::string> tagLabels{}, tagValues{};
   std::vector<uint32_t> tagColors{};  // packed RGBA as the UI kit draws them
   std::vector<std::string> difficultyLabels{};
-  float tagW = 0, difficultyW = 0;
+  std::string playedLabel{};
+  float tagW = 0, difficultyW = 0, playedW = 0;
 };
 
 // The entries and their sections: `sections` point into `entries`, which point into the app's
@@ -31,6 +32,7 @@ struct CompsLists {
 
 struct CompsListsKey {
   uint64_t cardsVersion = 0;  // the app's count of pool refreshes
+  uint64_t statsVersion = 0;  // the stats' count of refreshes: the comps played change with it
   std::string language;
   CompsFilter filter;
   friend bool operator==(const CompsListsKey&, const CompsListsKey&) = default;

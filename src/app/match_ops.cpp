@@ -4,6 +4,7 @@
 
 #include "absl/time/clock.h"
 #include "app/stats_ops.h"
+#include "data/data_service.h"
 #include "gamelog/scan_service.h"
 #include "locales/apperr.h"
 #include "locales/catalog_gen.h"
@@ -13,6 +14,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_dialogs.h"
 #include "platform/log.h"
+#include "stats/stats.h"
 
 namespace mirkle {
 
@@ -34,11 +36,17 @@ bool archiveOnDisk(const App& a) {
   return !a.importedPath.empty() && a.archiveReadError.empty() && !a.archiveBehind;
 }
 
+// The next card-list download keeps what the boards of these matches need to be drawn.
+void shareRecordedBoards(const App& a) {
+  if (a.data != nullptr) a.data->setRecordedBoardIDs(recordedBoardIDs(a.importedMatches));
+}
+
 }  // namespace
 
 void openArchive(App& a) {
   ArchiveLoad loaded = loadImportedMatches(a.importedPath);
   a.importedMatches = std::move(loaded.matches);
+  shareRecordedBoards(a);
   absl::Status unreadable = loaded.unreadable;
   if (loaded.unparsable) {
     // Kept, never deleted: the user may want it back.
@@ -61,6 +69,7 @@ void openArchive(App& a) {
 
 void applyScannedMatch(App& a, const Match& match) {
   if (mergeScannedMatch(a.importedMatches, match)) {
+    shareRecordedBoards(a);
     if (absl::Status st = saveArchive(a); !st.ok()) {
       logf("saving the scanned matches to the archive failed: {}", st);
     }
@@ -73,6 +82,7 @@ void applyScannedMatch(App& a, const Match& match) {
 absl::StatusOr<size_t> mergeIntoArchive(App& a, const std::vector<Match>& matches) {
   MergeResult merged = mergeMatches(a.importedMatches, matches);
   a.importedMatches = std::move(merged.matches);
+  shareRecordedBoards(a);
   absl::Status saved = saveArchive(a);
   if (!saved.ok()) logf("saving the imported matches to the archive failed: {}", saved);
   refreshStats(a);

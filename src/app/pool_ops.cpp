@@ -22,7 +22,7 @@ void refreshPool(App& a) {
     return;
   }
   installPool(a, makeCardLists(a.data->readPool(), a.data->readSpells(), a.data->readHeroes(),
-                               a.data->readHeroArchive()));
+                               a.data->readHeroArchive(), a.data->readBoardMinions()));
 }
 
 void installPool(App& a, CardLists cards) {

@@ -43,6 +43,8 @@ void refreshStatsAt(App& a, absl::Time now) {
       .rangeDays = a.statsPage.rangeDays,
       .pool = &a.cards.pool,
       .heroes = &a.cards.heroes,
+      .boardMinions = &a.cards.boardMinions,
+      .comps = compTable(),
       .archive = &a.cards.heroArchive,
       .now = now,
       .zone = zone,
@@ -51,6 +53,7 @@ void refreshStatsAt(App& a, absl::Time now) {
   a.statsPage.snapshot = std::move(r.stats);
   a.statsPage.accounts = std::move(r.accounts);
   a.statsPage.account = std::move(r.account);
+  a.statsPage.compRecords = std::move(r.compRecords);
   coverInitials(a);
   ++a.statsPage.version;
   a.statsPage.day = absl::ToCivilDay(now, zone);

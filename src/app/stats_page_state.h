@@ -6,6 +6,7 @@
 // made from so that a frame rebuilds it only after a change.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -35,6 +36,12 @@ struct HeroOrderKey {
   friend bool operator==(const HeroOrderKey&, const HeroOrderKey&) = default;
 };
 
+struct BoardOrderKey {
+  uint64_t statsVersion = 0;
+  BoardSortOrder sort;
+  friend bool operator==(const BoardOrderKey&, const BoardOrderKey&) = default;
+};
+
 // The common height of the trend and distribution panels side by side, for one snapshot and
 // width.
 struct StatsDuoFit {
@@ -55,8 +62,17 @@ struct StatsPageState {
 
   StatsListPos pos;
   HeroSortOrder heroSort;  // the hero table's order, as its headers show it
-  bool heroHistoryOpen = false;
-  std::string heroHistoryID;
+  // The match history dialog: a hero's matches, a comp's or a main tribe's, by its key.
+  bool historyOpen = false;
+  HistoryKind historyKind = HistoryKind::Hero;
+  std::string historyKey;
+  // The comp and tribe tables' orders, as their headers show them.
+  BoardSortOrder compSort;
+  BoardSortOrder tribeSort;
+  ui::Derived<BoardOrderKey, std::vector<int>> compOrder;
+  ui::Derived<BoardOrderKey, std::vector<int>> tribeOrder;
+  // The user's record per comp id over every match, for the comps page.
+  std::map<std::string, CompRecord, std::less<>> compRecords;
   float historyListHeight = 0;  // the history's matches as last laid out
   // The match whose final board is shown, by its start; InfinitePast: none.
   absl::Time expandedMatch = absl::InfinitePast();

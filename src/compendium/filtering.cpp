@@ -90,7 +90,8 @@ std::string joinNames(std::span<const CardRef> cards) {
 
 CardLists makeCardLists(absl::StatusOr<std::vector<Minion>> pool,
                         absl::StatusOr<std::vector<Spell>> spells,
-                        absl::StatusOr<std::vector<Hero>> heroes, HeroArchive archive) {
+                        absl::StatusOr<std::vector<Hero>> heroes, HeroArchive archive,
+                        std::vector<Minion> boardMinions) {
   CardLists lists;
   if (pool.ok()) {
     lists.pool = std::move(*pool);
@@ -108,6 +109,7 @@ CardLists makeCardLists(absl::StatusOr<std::vector<Minion>> pool,
     lists.heroErr = heroes.status();
   }
   if (!archive.Heroes.empty()) lists.heroArchive = std::move(archive);
+  lists.boardMinions = std::move(boardMinions);
   rebuildSearchKeys(lists);
   return lists;
 }
@@ -453,6 +455,10 @@ std::vector<char32_t> cardDataCodePoints(const CardLists& lists) {
     }
   }
   for (const Hero& hero : lists.heroArchive.Heroes) appendCodePoints(hero.Name, points);
+  for (const Minion& minion : lists.boardMinions) {
+    appendCodePoints(minion.Name, points);
+    appendCodePoints(minion.Text, points);
+  }
   appendCodePoints("0123456789 \u00B7\U0001F31F", points);
   sortUniqueCodePoints(points);
   return points;

@@ -30,6 +30,8 @@ struct CardLists {
   std::vector<Spell> spells;
   std::vector<Hero> heroes;
   HeroArchive heroArchive;
+  // Minions of recorded boards that are not in the pool (earlier seasons, tokens).
+  std::vector<Minion> boardMinions;
   absl::Status poolErr;
   absl::Status spellErr;
   absl::Status heroErr;
@@ -47,7 +49,8 @@ struct CardLists {
 // its list empty and keeps its error; an archive without heroes is not stored.
 CardLists makeCardLists(absl::StatusOr<std::vector<Minion>> pool,
                         absl::StatusOr<std::vector<Spell>> spells,
-                        absl::StatusOr<std::vector<Hero>> heroes, HeroArchive archive);
+                        absl::StatusOr<std::vector<Hero>> heroes, HeroArchive archive,
+                        std::vector<Minion> boardMinions = {});
 
 void rebuildSearchKeys(CardLists& lists);
 

@@ -412,7 +412,7 @@ std::vector<std::string> compDifficultyLabels(std::string_view language) {
 
 bool compsFilterActive(const CompsFilter& filter) {
   return !filter.tier.empty() || !filter.tag.empty() || !filter.difficulty.empty() ||
-         !filter.search.empty();
+         !filter.search.empty() || filter.playedByMe;
 }
 
 void resetCompsFilter(CompsFilter& filter) { filter = CompsFilter{}; }
@@ -427,7 +427,7 @@ bool compMatches(std::span<const Minion* const> minions, std::string_view query,
 }
 
 std::vector<CompEntry> compEntries(std::span<const Minion> pool, const CompsFilter& filter,
-                                   std::string_view language) {
+                                   std::string_view language, std::span<const std::string> played) {
   absl::flat_hash_map<std::string_view, const Minion*> byID;
   byID.reserve(pool.size());
   for (const Minion& minion : pool) byID.insert_or_assign(std::string_view(minion.ID), &minion);
@@ -438,6 +438,9 @@ std::vector<CompEntry> compEntries(std::span<const Minion> pool, const CompsFilt
     if (!filter.tier.empty() && filter.tier != c.tier) continue;
     if (!filter.tag.empty() && filter.tag != c.tag) continue;
     if (!filter.difficulty.empty() && filter.difficulty != c.difficulty) continue;
+    if (filter.playedByMe && std::find(played.begin(), played.end(), c.id) == played.end()) {
+      continue;
+    }
     CompEntry entry;
     entry.comp = &c;
     for (const std::string& id : c.core) {

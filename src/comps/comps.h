@@ -110,13 +110,14 @@ struct CompsFilter {
   std::string tag{};            // "" for every tag
   CompDifficulty difficulty{};  // "" for every difficulty
   std::string search{};         // the raw text of the search field
+  bool playedByMe = false;      // only the comps the user has finished with
   bool operator==(const CompsFilter&) const = default;
 };
 
-// True when any field is not empty (a search of only spaces counts).
+// True when any field is not empty (a search of only spaces counts) or playedByMe is set.
 bool compsFilterActive(const CompsFilter& filter);
 
-// Empties all four fields.
+// Empties every field.
 void resetCompsFilter(CompsFilter& filter);
 
 // Whether `query` (already trimmed and lower-cased) is in the lower-cased display name, English
@@ -132,9 +133,11 @@ struct CompEntry {
 };
 
 // The comps to show, in catalogue order: those matching the tier, tag and difficulty filters,
-// with at least one core card in `pool`, and matching the search.
+// with at least one core card in `pool`, matching the search and, with playedByMe, among
+// `played` (comp ids).
 std::vector<CompEntry> compEntries(std::span<const Minion> pool, const CompsFilter& filter,
-                                   std::string_view language);
+                                   std::string_view language,
+                                   std::span<const std::string> played = {});
 
 // The entries of one tier, in lineupEntries order.
 struct CompSection {

@@ -89,6 +89,11 @@ void DataService::setOnPoolReady(std::function<void()> onPoolReady) {
   onPoolReady_ = std::move(onPoolReady);
 }
 
+void DataService::setRecordedBoardIDs(std::vector<std::string> ids) {
+  absl::MutexLock lock(&mu_);
+  boardIDs_ = std::move(ids);
+}
+
 std::string DataService::localeOf() const { return hsLocale_ ? hsLocale_() : kDefaultLocale; }
 
 std::string DataService::cardsURL(std::string_view locale) const {
@@ -166,7 +171,8 @@ DataService::PackageRead DataService::readPackage() {
                 .pool = readPackagePool(dir_, locale),
                 .spells = readPackageSpells(dir_, locale),
                 .heroes = readPackageHeroes(dir_, locale),
-                .archive = readPackageHeroArchive(dir_, locale)};
+                .archive = readPackageHeroArchive(dir_, locale),
+                .boardMinions = readPackageBoardMinions(dir_, locale)};
   PackageState pkg = readPackageState(locale, [&r](const DataMeta& meta) {
     return r.pool.ok() && (meta.SpellCount == 0 || r.spells.ok()) &&
            (meta.HeroCount == 0 || r.heroes.ok());
@@ -262,7 +268,12 @@ absl::Status DataService::runDownload(const std::string& locale, std::stop_token
 
   absl::StatusOr<std::string> bytes = readFile(tmp, kMaxCardListBytes);
   if (!bytes.ok()) return fail(bytes.status());
-  absl::StatusOr<TrimmedCards> cards = trimCards(*bytes);
+  std::vector<std::string> boardIDs;
+  {
+    absl::MutexLock lock(&mu_);
+    boardIDs = boardIDs_;
+  }
+  absl::StatusOr<TrimmedCards> cards = trimCards(*bytes, {}, boardIDs);
   bytes->clear();
   bytes->shrink_to_fit();
   if (!cards.ok()) return fail(cards.status());
@@ -281,6 +292,9 @@ absl::Status DataService::runDownload(const std::string& locale, std::stop_token
     return fail(st);
   }
   if (absl::Status st = writeHeroArchiveFile(dir_, locale, cards->archive); !st.ok()) {
+    return fail(st);
+  }
+  if (absl::Status st = writeBoardMinionsFile(dir_, locale, cards->boardMinions); !st.ok()) {
     return fail(st);
   }
   if (absl::Status st = writeSpellsFile(dir_, locale, cards->package.spells); !st.ok()) {
@@ -319,6 +333,10 @@ absl::StatusOr<std::vector<Hero>> DataService::readHeroes() const {
 
 HeroArchive DataService::readHeroArchive() const {
   return readPackageHeroArchive(dir_, localeOf());
+}
+
+std::vector<Minion> DataService::readBoardMinions() const {
+  return readPackageBoardMinions(dir_, localeOf());
 }
 
 }  // namespace mirkle

@@ -56,6 +56,10 @@ class DataService {
   // Called on the download worker after a download wrote a complete package; post UI work.
   void setOnPoolReady(std::function<void()> onPoolReady);
 
+  // The card ids of the recorded boards (see trimCards), for the board minions of the next
+  // download; a download takes them as they are when it trims the card list.
+  void setRecordedBoardIDs(std::vector<std::string> ids);
+
   DataStatus getStatus();
   // The card lists and the status they give, from one read of the package's files (start-up).
   struct PackageRead {
@@ -64,6 +68,7 @@ class DataService {
     absl::StatusOr<std::vector<Spell>> spells;
     absl::StatusOr<std::vector<Hero>> heroes;
     HeroArchive archive;
+    std::vector<Minion> boardMinions;
   };
   PackageRead readPackage();
 
@@ -82,7 +87,8 @@ class DataService {
   absl::StatusOr<std::vector<Minion>> readPool() const;
   absl::StatusOr<std::vector<Spell>> readSpells() const;
   absl::StatusOr<std::vector<Hero>> readHeroes() const;
-  HeroArchive readHeroArchive() const;  // empty on any failure
+  HeroArchive readHeroArchive() const;           // empty on any failure
+  std::vector<Minion> readBoardMinions() const;  // empty on any failure
 
   // The current game locale.
   std::string localeOf() const;
@@ -115,6 +121,7 @@ class DataService {
   std::string remoteETag_ ABSL_GUARDED_BY(mu_);
   std::string remoteDate_ ABSL_GUARDED_BY(mu_);
   std::string remoteLocale_ ABSL_GUARDED_BY(mu_);
+  std::vector<std::string> boardIDs_ ABSL_GUARDED_BY(mu_);
 
   // Last member, so a running worker is stopped and joined before the fields it uses go.
   absl::Mutex workerMu_;

@@ -509,6 +509,10 @@ absl::Status writeHeroArchiveFile(const std::filesystem::path& dir, std::string_
                                   const HeroArchive& archive) {
   return writePackageFile(dir, kHeroArchiveStem, locale, archive);
 }
+absl::Status writeBoardMinionsFile(const std::filesystem::path& dir, std::string_view locale,
+                                   const std::vector<Minion>& minions) {
+  return writePackageFile(dir, kBoardMinionsStem, locale, minions);
+}
 absl::Status writeMetaFile(const std::filesystem::path& dir, std::string_view locale,
                            const DataMeta& meta) {
   return writePackageFile(dir, kMetaStem, locale, meta);
@@ -558,6 +562,11 @@ absl::StatusOr<HeroArchive> readHeroArchiveFrom(const std::filesystem::path& dir
   return readPackageFile(dir, kHeroArchiveStem, locale, &decodeHeroArchive);
 }
 
+absl::StatusOr<std::vector<Minion>> readBoardMinionsFrom(const std::filesystem::path& dir,
+                                                         std::string_view locale) {
+  return readPackageFile(dir, kBoardMinionsStem, locale, &decodePool);
+}
+
 // --- The data service's read operations ----------------------------------------------------
 
 absl::StatusOr<std::vector<Minion>> readPackagePool(const std::filesystem::path& dir,
@@ -591,6 +600,13 @@ HeroArchive readPackageHeroArchive(const std::filesystem::path& dir, std::string
   absl::StatusOr<HeroArchive> archive = readHeroArchiveFrom(dir, locale);
   if (!archive.ok()) return HeroArchive{};
   return *std::move(archive);
+}
+
+std::vector<Minion> readPackageBoardMinions(const std::filesystem::path& dir,
+                                            std::string_view locale) {
+  absl::StatusOr<std::vector<Minion>> minions = readBoardMinionsFrom(dir, locale);
+  if (!minions.ok()) return {};
+  return *std::move(minions);
 }
 
 // --- Legacy layout ------------------------------------------------------------------------

@@ -28,6 +28,8 @@ inline constexpr std::string_view kPoolStem = "pool";
 inline constexpr std::string_view kSpellsStem = "spells";
 inline constexpr std::string_view kHeroesStem = "heroes";
 inline constexpr std::string_view kHeroArchiveStem = "heroArchive";
+// Minions outside the pool that recorded boards may show (see TrimmedCards::boardMinions).
+inline constexpr std::string_view kBoardMinionsStem = "boardMinions";
 inline constexpr std::string_view kMetaStem = "meta";
 
 // "<stem>.<locale>.json", e.g. packageFileName("pool", "zhCN") == "pool.zhCN.json".
@@ -67,6 +69,8 @@ absl::Status writeHeroesFile(const std::filesystem::path& dir, std::string_view 
                              const std::vector<Hero>& heroes);
 absl::Status writeHeroArchiveFile(const std::filesystem::path& dir, std::string_view locale,
                                   const HeroArchive& archive);
+absl::Status writeBoardMinionsFile(const std::filesystem::path& dir, std::string_view locale,
+                                   const std::vector<Minion>& minions);
 absl::Status writeMetaFile(const std::filesystem::path& dir, std::string_view locale,
                            const DataMeta& meta);
 
@@ -102,6 +106,10 @@ absl::StatusOr<std::vector<Hero>> readHeroesFrom(const std::filesystem::path& di
 absl::StatusOr<HeroArchive> readHeroArchiveFrom(const std::filesystem::path& dir,
                                                 std::string_view locale);
 
+// Plain read of boardMinions.<locale>.json (pool encoding); an empty list is not an error.
+absl::StatusOr<std::vector<Minion>> readBoardMinionsFrom(const std::filesystem::path& dir,
+                                                         std::string_view locale);
+
 // --- The data service's read operations ----------------------------------------------------
 //
 // What the application's pool refresh sees. Errors that carry a message key are
@@ -122,6 +130,10 @@ absl::StatusOr<std::vector<Hero>> readPackageHeroes(const std::filesystem::path&
 // readHeroArchiveFrom with every failure (missing, unreadable, bad JSON) turned into an empty
 // archive. Callers keep their previous archive when the result has no heroes.
 HeroArchive readPackageHeroArchive(const std::filesystem::path& dir, std::string_view locale);
+// readBoardMinionsFrom with every failure turned into an empty list: a package downloaded
+// before the file existed simply has no board minions.
+std::vector<Minion> readPackageBoardMinions(const std::filesystem::path& dir,
+                                            std::string_view locale);
 
 // --- Legacy layout ------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,7 @@ enum Key : uint8_t {
   kArmor,
   kHeroPowerDbfId,
   kType,
+  kNormalDbfId,
   kKeyCount,
 };
 
@@ -68,6 +70,7 @@ constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
     "armor",
     "heroPowerDbfId",
     "type",
+    "battlegroundsNormalDbfId",
 };
 
 // Keys bucketed by length, so that a card's ~25 keys are each compared with one or two
@@ -206,6 +209,7 @@ struct LinkTarget {
   std::string_view id, name, text;
   int64_t attack = 0;
   int64_t health = 0;
+  int32_t minion = -1;  // index in BoardCards::cards when it is a minion card
 };
 
 simdjson::error_code readField(Card& card, Key k, od::value value, const char* end) {
@@ -237,7 +241,8 @@ simdjson::error_code readField(Card& card, Key k, od::value value, const char* e
     return simdjson::SUCCESS;
   }
   const bool wantsNumber = k == kDbfId || k == kAttack || k == kHealth || k == kTechLevel ||
-                           k == kPremiumDbfId || k == kArmor || k == kHeroPowerDbfId;
+                           k == kPremiumDbfId || k == kArmor || k == kHeroPowerDbfId ||
+                           k == kNormalDbfId;
   const bool wantsFlag = k == kIsPoolMinion || k == kIsPoolSpell || k == kBattlegroundsHero ||
                          k == kElite || k == kDuosExclusive;
   if (wantsNumber && type == od::json_type::number) {
@@ -273,6 +278,139 @@ simdjson::error_code readCard(od::object object, const char* end, Card& card) {
 
 std::vector<std::string> owned(const std::vector<std::string_view>& list) {
   return {list.begin(), list.end()};
+}
+
+// The database's single tribe stands in for a missing tribe list, as in the pool.
+void setRaces(Minion& m, std::vector<std::string> races) {
+  m.Races = std::move(races);
+  if (m.Races.empty() && !m.Race.empty()) m.Races.push_back(m.Race);
+}
+
+// A minion card as read, kept until the walk ends for the board minions: which of them are
+// wanted depends on golden links that may point forward.
+struct MinionCard {
+  std::string_view id, name, text, race;
+  int64_t attack = 0;
+  int64_t health = 0;
+  int64_t techLevel = 0;
+  int64_t premiumDbfId = 0;
+  int64_t normalDbfId = 0;
+  bool hasPremium = false;
+  bool hasNormal = false;
+  bool inPool = false;
+  uint32_t racesAt = 0, raceCount = 0, mechanicsAt = 0, mechanicCount = 0;  // into `words`
+};
+
+// Every minion card of the list, with their tribe and mechanic lists in one shared vector so
+// that keeping ten thousand cards costs no allocation per card.
+struct BoardCards {
+  std::vector<MinionCard> cards;
+  std::vector<std::string_view> words;
+
+  int32_t add(const Card& card) {
+    MinionCard m;
+    m.id = card.str[kId];
+    m.name = card.str[kName];
+    m.text = card.str[kText];
+    m.race = card.str[kRace];
+    m.attack = card.num[kAttack];
+    m.health = card.num[kHealth];
+    m.techLevel = card.num[kTechLevel];
+    m.premiumDbfId = card.num[kPremiumDbfId];
+    m.normalDbfId = card.num[kNormalDbfId];
+    m.hasPremium = card.isNumber(kPremiumDbfId);
+    m.hasNormal = card.isNumber(kNormalDbfId);
+    m.inPool = card.flag[kIsPoolMinion];
+    m.racesAt = static_cast<uint32_t>(words.size());
+    m.raceCount = static_cast<uint32_t>(card.races.size());
+    words.insert(words.end(), card.races.begin(), card.races.end());
+    m.mechanicsAt = static_cast<uint32_t>(words.size());
+    m.mechanicCount = static_cast<uint32_t>(card.mechanics.size());
+    words.insert(words.end(), card.mechanics.begin(), card.mechanics.end());
+    cards.push_back(m);
+    return static_cast<int32_t>(cards.size() - 1);
+  }
+  std::vector<std::string> list(uint32_t at, uint32_t count) const {
+    return {words.begin() + at, words.begin() + at + count};
+  }
+};
+
+// The board minions of the walked list (see TrimmedCards), sorted by ID.
+std::vector<Minion> pickBoardMinions(const BoardCards& board,
+                                     const absl::flat_hash_map<int64_t, LinkTarget>& byDbfId,
+                                     std::span<const std::string> boardIDs) {
+  const std::vector<MinionCard>& cards = board.cards;
+  const size_t n = cards.size();
+  auto minionAt = [&byDbfId](int64_t dbfId) {
+    auto it = byDbfId.find(dbfId);
+    return it == byDbfId.end() ? -1 : it->second.minion;
+  };
+  // Golden links go both ways; the plain card's own link is applied last and wins, as it does
+  // for the pool's golden versions.
+  std::vector<int32_t> plainOf(n, -1), goldenOf(n, -1);
+  for (size_t i = 0; i < n; ++i) {
+    if (!cards[i].hasNormal) continue;
+    const int32_t plain = minionAt(cards[i].normalDbfId);
+    if (plain < 0 || static_cast<size_t>(plain) == i) continue;
+    plainOf[i] = plain;
+    goldenOf[static_cast<size_t>(plain)] = static_cast<int32_t>(i);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (!cards[i].hasPremium) continue;
+    const int32_t golden = minionAt(cards[i].premiumDbfId);
+    if (golden < 0 || static_cast<size_t>(golden) == i) continue;
+    goldenOf[i] = golden;
+    plainOf[static_cast<size_t>(golden)] = static_cast<int32_t>(i);
+  }
+
+  absl::flat_hash_set<std::string_view> asked;
+  for (const std::string& id : boardIDs) {
+    asked.insert(id);
+    if (id.size() > 2 && id.ends_with("_G"))
+      asked.insert(std::string_view(id).substr(0, id.size() - 2));
+  }
+
+  // Buddies are not set apart: in their seasons they stood on boards like any minion.
+  std::vector<uint8_t> chosen(n, 0);
+  std::vector<int32_t> picked;
+  for (size_t i = 0; i < n; ++i) {
+    const MinionCard& c = cards[i];
+    if (c.techLevel <= 0 && (asked.empty() || !asked.contains(c.id))) continue;
+    const int32_t entry = plainOf[i] >= 0 ? plainOf[i] : static_cast<int32_t>(i);
+    const MinionCard& e = cards[static_cast<size_t>(entry)];
+    if (e.inPool || e.id.empty() || e.name.empty() || chosen[static_cast<size_t>(entry)]) continue;
+    chosen[static_cast<size_t>(entry)] = 1;
+    picked.push_back(entry);
+  }
+  // By ID; of two cards with one ID the later one in the list is kept, as for dbfIds.
+  std::sort(picked.begin(), picked.end(), [&cards](int32_t a, int32_t b) {
+    const std::string_view x = cards[static_cast<size_t>(a)].id;
+    const std::string_view y = cards[static_cast<size_t>(b)].id;
+    return x != y ? x < y : a < b;
+  });
+
+  std::vector<Minion> out;
+  out.reserve(picked.size());
+  for (size_t k = 0; k < picked.size(); ++k) {
+    const MinionCard& c = cards[static_cast<size_t>(picked[k])];
+    if (k + 1 < picked.size() && cards[static_cast<size_t>(picked[k + 1])].id == c.id) continue;
+    Minion m;
+    m.ID = std::string(c.id);
+    m.Name = std::string(c.name);
+    m.Text = std::string(c.text);
+    m.Attack = c.attack;
+    m.Health = c.health;
+    m.Race = std::string(c.race);
+    setRaces(m, board.list(c.racesAt, c.raceCount));
+    m.TechLevel = c.techLevel;
+    m.Mechanics = board.list(c.mechanicsAt, c.mechanicCount);
+    if (const int32_t g = goldenOf[static_cast<size_t>(picked[k])]; g >= 0) {
+      const MinionCard& golden = cards[static_cast<size_t>(g)];
+      m.Golden = GoldenStats{std::string(golden.id), golden.attack, golden.health};
+    }
+    out.push_back(std::move(m));
+  }
+  return out;
 }
 
 // "^(TB_BaconShop_HERO_|BG[0-9]+_HERO_|BGDUO_HERO_)"
@@ -331,6 +469,7 @@ HeroArchive ArchiveBuilder::finish() && {
 struct Walked {
   TrimmedPackage package;  // unvalidated, in input order
   HeroArchive archive;
+  std::vector<Minion> boardMinions;
 };
 
 // The text with U+FFFD in place of every byte that does not belong to a valid sequence. Only
@@ -352,8 +491,10 @@ std::string repairUtf8(std::string_view s) {
 }
 
 // One decode of the card list: classifies every card, resolves the golden and hero-power links,
-// and (when asked) collects the hero archive.
-absl::StatusOr<Walked> walkCards(std::string_view bytes, bool wantPackage, bool wantArchive) {
+// and (when asked) collects the hero archive and the board minions (these need wantPackage).
+absl::StatusOr<Walked> walkCards(std::string_view bytes, bool wantPackage, bool wantArchive,
+                                 bool wantBoard = false,
+                                 std::span<const std::string> boardIDs = {}) {
   auto parseError = [](simdjson::error_code err) {
     return locales::localizedError("errParseCards",
                                    {{"err", std::string(simdjson::error_message(err))}});
@@ -381,6 +522,13 @@ absl::StatusOr<Walked> walkCards(std::string_view bytes, bool wantPackage, bool 
   // and a later card with the same dbfId replaces an earlier one.
   std::vector<std::pair<size_t, int64_t>> goldenLinks;
   std::vector<std::pair<size_t, int64_t>> heroPowerLinks;
+  BoardCards board;
+  if (wantBoard) {
+    // Room for the minion cards of a real list up front: growing by copies would touch twice
+    // the memory, and the page faults alone cost the walk a few percent.
+    board.cards.reserve(std::min<size_t>(bytes.size() / 512, size_t{1} << 16));
+    board.words.reserve(std::min<size_t>(bytes.size() / 256, size_t{1} << 17));
+  }
   Card card;
   for (auto element : cards) {
     od::object object;
@@ -388,10 +536,11 @@ absl::StatusOr<Walked> walkCards(std::string_view bytes, bool wantPackage, bool 
     if (auto err = readCard(object, end, card)) return parseError(err);
     if (wantArchive) archive.add(card);
     if (!wantPackage) continue;
+    const int32_t minion = wantBoard && card.str[kType] == "MINION" ? board.add(card) : -1;
     if (card.isNumber(kDbfId)) {
       byDbfId.insert_or_assign(card.num[kDbfId],
                                LinkTarget{card.str[kId], card.str[kName], card.str[kText],
-                                          card.num[kAttack], card.num[kHealth]});
+                                          card.num[kAttack], card.num[kHealth], minion});
     }
     TrimmedPackage& p = out.package;
     if (card.flag[kIsPoolMinion]) {
@@ -402,8 +551,7 @@ absl::StatusOr<Walked> walkCards(std::string_view bytes, bool wantPackage, bool 
       m.Attack = card.num[kAttack];
       m.Health = card.num[kHealth];
       m.Race = std::string(card.str[kRace]);
-      m.Races = owned(card.races);
-      if (m.Races.empty() && !m.Race.empty()) m.Races.push_back(m.Race);
+      setRaces(m, owned(card.races));
       m.TechLevel = card.num[kTechLevel];
       m.Mechanics = owned(card.mechanics);
       m.Elite = card.flag[kElite];
@@ -456,6 +604,7 @@ absl::StatusOr<Walked> walkCards(std::string_view bytes, bool wantPackage, bool 
     out.package.heroes[index].HeroPower =
         HeroPower{std::string(power.id), std::string(power.name), std::string(power.text)};
   }
+  if (wantBoard) out.boardMinions = pickBoardMinions(board, byDbfId, boardIDs);
   out.archive = std::move(archive).finish();
   return out;
 }
@@ -524,13 +673,15 @@ HeroArchive trimHeroArchive(std::string_view cardsJson) {
   return std::move(walked->archive);
 }
 
-absl::StatusOr<TrimmedCards> trimCards(std::string_view cardsJson,
-                                       const TrimThresholds& thresholds) {
-  absl::StatusOr<Walked> walked = walkCards(cardsJson, /*wantPackage=*/true, /*wantArchive=*/true);
+absl::StatusOr<TrimmedCards> trimCards(std::string_view cardsJson, const TrimThresholds& thresholds,
+                                       std::span<const std::string> boardIDs) {
+  absl::StatusOr<Walked> walked = walkCards(cardsJson, /*wantPackage=*/true, /*wantArchive=*/true,
+                                            /*wantBoard=*/true, boardIDs);
   if (!walked.ok()) return walked.status();
   absl::StatusOr<TrimmedPackage> package = finishPackage(std::move(walked->package), thresholds);
   if (!package.ok()) return package.status();
-  return TrimmedCards{*std::move(package), std::move(walked->archive)};
+  return TrimmedCards{*std::move(package), std::move(walked->archive),
+                      std::move(walked->boardMinions)};
 }
 
 }  // namespace mirkle

@@ -4,6 +4,8 @@
 // records of the package: pure functions over the raw bytes, safe on any thread.
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,11 +42,22 @@ HeroArchive trimHeroArchive(std::string_view cardsJson);
 
 // Both of the above from one decode of the bytes, for callers that want both (the download and
 // the command-line tool): the card list is the largest input mirkle reads.
+//
+// `boardMinions` keeps what the stats page needs of every minion that can stand on a recorded
+// board but is not in the pool: the minion cards named by `boardIDs` (an id ending in "_G" also
+// names the id without it), and every other minion card with a tier (tokens, minions that left
+// the pool). A golden card (named by its plain card's battlegroundsPremiumDbfId, or naming it by
+// battlegroundsNormalDbfId) is folded into its plain card's entry as its `Golden`; a golden of a
+// pool minion adds nothing, and a golden whose plain card is not in the list stands alone.
+// Entries have an ID and a Name, keep the plain card's tier (0 for old collectible cards), and
+// are sorted by ID. They never make trimming fail.
 struct TrimmedCards {
   TrimmedPackage package;
   HeroArchive archive;
+  std::vector<Minion> boardMinions;
 };
 absl::StatusOr<TrimmedCards> trimCards(std::string_view cardsJson,
-                                       const TrimThresholds& thresholds = {});
+                                       const TrimThresholds& thresholds = {},
+                                       std::span<const std::string> boardIDs = {});
 
 }  // namespace mirkle

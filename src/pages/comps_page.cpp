@@ -9,8 +9,10 @@
 #include <imgui_internal.h>
 
 #include "absl/strings/str_cat.h"
+#include "absl/strings/str_format.h"
 #include "app/data_ops.h"
 #include "app/open_link.h"
+#include "app/tavern_theme.h"
 #include "locales/catalog.h"
 #include "locales/catalog_gen.h"
 #include "pages/card_detail.h"
@@ -54,9 +56,12 @@ ui::Color themed(Rgba light, Rgba dark) { return colorOf(ui::currentTheme().dark
 // The entries and sections for the current pool, language and filter.
 const CompsLists& compsLists(App& a) {
   const std::string language = locales::currentLanguage();
-  return a.compsPage.lists.get({a.cardsVersion, language, a.compsPage.filter}, [&] {
+  const CompsListsKey key{a.cardsVersion, a.statsPage.version, language, a.compsPage.filter};
+  return a.compsPage.lists.get(key, [&] {
     CompsLists lists;
-    lists.entries = compEntries(a.cards.pool, a.compsPage.filter, language);
+    std::vector<std::string> played;
+    for (const auto& [id, record] : a.statsPage.compRecords) played.push_back(id);
+    lists.entries = compEntries(a.cards.pool, a.compsPage.filter, language, played);
     lists.sections = compSections(lists.entries);
     return lists;
   });
@@ -75,6 +80,8 @@ CompsToolbar makeToolbarTexts(const std::string& language) {
   t.difficultyLabels = compDifficultyLabels(language);
   t.tagW = ui::colorSelectWidth(t.tagLabels);
   t.difficultyW = ui::selectWidth(t.difficultyLabels);
+  t.playedLabel = msg::PlayedByMe();
+  t.playedW = ui::kToggleSwitchWidth + kToolGap + ui::textWidth(t.playedLabel);
   return t;
 }
 
@@ -116,6 +123,24 @@ void compsToolbar(App& a) {
     f.difficulty = difficulty == 0
                        ? ""
                        : std::string(compDifficultyOrder[static_cast<size_t>(difficulty - 1)]);
+  }
+  // Only with matches of the user's own to narrow to.
+  if (!a.statsPage.compRecords.empty() || f.playedByMe) {
+    afterDivider(t.playedW);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos({at.x, at.y + (frameH - ui::kToggleSwitchHeight) / 2});
+    ui::toggleSwitch("##compsPlayed", &f.playedByMe);
+    ui::noteItem("compsPlayed", ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    // The label switches it too.
+    const float labelX = at.x + ui::kToggleSwitchWidth + kToolGap;
+    ImGui::SetCursorScreenPos({labelX, at.y});
+    if (ImGui::InvisibleButton("##compsPlayedLabel", {t.playedW - (labelX - at.x), frameH})) {
+      f.playedByMe = !f.playedByMe;
+    }
+    ImGui::GetWindowDrawList()->AddText({labelX, at.y + (frameH - ImGui::GetTextLineHeight()) / 2},
+                                        ui::currentTheme().Text, t.playedLabel.c_str());
+    ImGui::SetCursorScreenPos(at);
+    ImGui::Dummy({t.playedW, frameH});
   }
   if (compsFilterActive(f)) {
     const std::string reset = msg::Reset() + "##compsReset";
@@ -171,8 +196,15 @@ void tierBadge(std::string_view tier, const std::string& text) {
             colorOf(style->border));
 }
 
-// The info column's height at `width`: the name row and the wrapped description.
-float infoHeight(const Comp& c, float width) {
+// The user's own record with the comp, or "" without a game.
+std::string recordText(const App& a, const Comp& c) {
+  auto it = a.statsPage.compRecords.find(c.id);
+  if (it == a.statsPage.compRecords.end()) return "";
+  return msg::CompMyRecord(it->second.games, absl::StrFormat("%.1f", it->second.avg));
+}
+
+// The info column's height at `width`: the name row, the wrapped description and the record.
+float infoHeight(const Comp& c, float width, const std::string& record) {
   float nameH = 0;
   {
     ui::FontScope font(ui::FontRole::BodyBold);
@@ -180,10 +212,12 @@ float infoHeight(const Comp& c, float width) {
   }
   ui::FontScope font(ui::FontRole::Small);
   const std::string desc = c.desc();
-  return nameH + 5 + ImGui::CalcTextSize(desc.c_str(), nullptr, false, std::max(width, 1.0f)).y;
+  const float recordH = record.empty() ? 0 : 5 + ImGui::GetTextLineHeight();
+  return nameH + 5 + ImGui::CalcTextSize(desc.c_str(), nullptr, false, std::max(width, 1.0f)).y +
+         recordH;
 }
 
-void infoColumn(const Comp& c, float width) {
+void infoColumn(const Comp& c, float width, const std::string& record) {
   const ui::Theme& th = ui::currentTheme();
   const ImVec2 start = ImGui::GetCursorScreenPos();
   ImGui::BeginGroup();
@@ -212,6 +246,12 @@ void infoColumn(const Comp& c, float width) {
     ImGui::TextUnformatted(desc.c_str());
     ImGui::PopStyleColor();
     ImGui::PopTextWrapPos();
+    if (!record.empty()) {
+      const ImVec2 p{start.x, ImGui::GetItemRectMax().y + 5};
+      ui::textEllipsis(p, p.x + width, record, palette::kGold.now());
+      ImGui::SetCursorScreenPos(p);
+      ImGui::Dummy({width, ImGui::GetTextLineHeight()});
+    }
   }
   ImGui::EndGroup();
 }
@@ -263,7 +303,8 @@ void compRow(App& a, const CompEntry& e, ImDrawFlags corners) {
   const float width = ImGui::GetContentRegionAvail().x;
   const float inner = width - kRowPadding.left - kRowPadding.right;
   const RowLayout layout = layoutRow(inner);
-  const float headH = std::max(kThumbH, infoHeight(c, layout.infoW));
+  const std::string record = recordText(a, c);
+  const float headH = std::max(kThumbH, infoHeight(c, layout.infoW, record));
   const int count = static_cast<int>(e.minions.size());
   const int stripLines =
       layout.stripBelow ? (count + layout.thumbsPerLine - 1) / layout.thumbsPerLine : 0;
@@ -288,7 +329,7 @@ void compRow(App& a, const CompEntry& e, ImDrawFlags corners) {
   const float infoX = x;
   ImGui::SetCursorScreenPos({x, top});
   if (layout.infoW > 0) {
-    infoColumn(c, layout.infoW);
+    infoColumn(c, layout.infoW, record);
     ui::noteItem(absl::StrCat("compInfo:", c.id), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   }
   x += layout.infoW + kRowGap;

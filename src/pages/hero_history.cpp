@@ -69,16 +69,38 @@ float chipWidth(const std::string& label, const std::string& value) {
   return w + ui::textWidth(value);
 }
 
-void header(App& a, const HeroStat& hero, bool* close) {
+// Whose matches the dialog shows, with the four figures of its chips.
+struct Subject {
+  HistoryKind kind = HistoryKind::Hero;
+  HeroStat hero{};    // for a hero
+  BoardStat board{};  // for a comp or a tribe
+  const std::string& name() const { return kind == HistoryKind::Hero ? hero.name : board.name; }
+};
+
+Subject subjectOf(const StatsPageState& v) {
+  Subject s{.kind = v.historyKind};
+  if (s.kind == HistoryKind::Hero) {
+    s.hero = statHeroByID(&*v.snapshot, v.historyKey, locales::currentLanguage());
+  } else {
+    s.board = statBoardByKey(&*v.snapshot, s.kind, v.historyKey);
+  }
+  return s;
+}
+
+void header(App& a, const Subject& subject, bool* close) {
   const ui::Theme& th = ui::currentTheme();
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
-  statHeroFace(a, 48, hero);
+  if (subject.kind == HistoryKind::Hero) {
+    statHeroFace(a, 48, subject.hero);
+  } else {
+    statBoardFace(a, 48, subject.kind, subject.board);
+  }
   ui::FontScope font(ui::FontRole::SerifDialog);
   const float h = ImGui::GetTextLineHeight();
   const float x = start.x + 48 + 12;
   const float right = start.x + width - 28 - 8;
-  ui::textEllipsis({x, start.y + (48 - h) / 2}, right, hero.name, th.Text);
+  ui::textEllipsis({x, start.y + (48 - h) / 2}, right, subject.name(), th.Text);
   ImGui::SetCursorScreenPos({start.x + width - 28, start.y + 10});
   if (ui::iconButton("##closeHistory", ui::Icon::Close, {28, 28}, 14, 6)) *close = true;
   ui::noteItem("heroHistoryClose", ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
@@ -86,12 +108,17 @@ void header(App& a, const HeroStat& hero, bool* close) {
   ImGui::Dummy({width, 48});
 }
 
-void chips(const HeroStat& hero) {
+void chips(const Subject& subject) {
+  const bool hero = subject.kind == HistoryKind::Hero;
+  const int games = hero ? subject.hero.games : subject.board.games;
+  const double avg = hero ? subject.hero.avg : subject.board.avg;
+  const int wins = hero ? subject.hero.wins : subject.board.wins;
+  const int top4 = hero ? subject.hero.top4 : subject.board.top4;
   const std::vector<std::pair<std::string, std::string>> figures = {
-      {msg::ColGames(), std::to_string(hero.games)},
-      {msg::ColAvgPlace(), absl::StrFormat("%.1f", hero.avg)},
-      {msg::ColWins(), std::to_string(hero.wins)},
-      {msg::ColTop4(), std::to_string(hero.top4)},
+      {msg::ColGames(), std::to_string(games)},
+      {msg::ColAvgPlace(), absl::StrFormat("%.1f", avg)},
+      {msg::ColWins(), std::to_string(wins)},
+      {msg::ColTop4(), std::to_string(top4)},
   };
   float h = 0;
   {
@@ -139,21 +166,21 @@ void historyList(App& a, const std::vector<RecentMatch>& matches) {
 
 void heroHistoryModal(App& a) {
   StatsPageState& v = a.statsPage;
-  if (!v.snapshot) v.heroHistoryOpen = false;
-  // Every frame passes here: the hero's matches are looked up only while the dialog is open.
-  HeroStat hero;
+  if (!v.snapshot) v.historyOpen = false;
+  // Every frame passes here: the matches are looked up only while the dialog is open.
+  Subject subject;
   std::vector<RecentMatch> matches;
   bool rowOpen = false;  // Escape closes an open board first, the dialog after
-  if (v.heroHistoryOpen) {
-    hero = statHeroByID(&*v.snapshot, v.heroHistoryID, locales::currentLanguage());
-    matches = heroHistoryMatches(&*v.snapshot, v.heroHistoryID);
+  if (v.historyOpen) {
+    subject = subjectOf(v);
+    matches = historyMatches(&*v.snapshot, v.historyKind, v.historyKey);
     for (const RecentMatch& m : matches) rowOpen = rowOpen || v.expandedMatch == m.start;
   }
-  modalFrame(a, kPopup, &v.heroHistoryOpen,
+  modalFrame(a, kPopup, &v.historyOpen,
              {.width = kWidth, .padding = kPadding, .gap = 14, .escapeCloses = !rowOpen},
              [&](bool* close) {
-               header(a, hero, close);
-               chips(hero);
+               header(a, subject, close);
+               chips(subject);
                ui::divider();
                titleRow(v.snapshot->windowDays);
                historyList(a, matches);

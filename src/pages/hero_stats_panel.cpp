@@ -69,8 +69,9 @@ void nameCell(App& a, const HeroStat& hero) {
   }
   ui::tooltipBelow(msg::ViewHeroHistory());
   if (hit.clicked) {
-    a.statsPage.heroHistoryID = hero.id;
-    a.statsPage.heroHistoryOpen = true;
+    a.statsPage.historyKind = HistoryKind::Hero;
+    a.statsPage.historyKey = hero.id;
+    a.statsPage.historyOpen = true;
   }
   ImGui::SetCursorScreenPos({cell.x, cell.y + (kRowHeight - kTile) / 2});
   statHeroFace(a, kTile, hero);

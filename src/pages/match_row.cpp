@@ -51,7 +51,7 @@ void matchRow(App& a, const RecentMatch& match, bool withHero, bool compact) {
       ui::hitArea("##row", {width, rowH}, {"match:", match.time, ":", match.heroID});
   ImGui::PopID();
   if (hit.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-  toggleFinalBoard(a, match, hit.clicked, hit.focused, compact || !a.statsPage.heroHistoryOpen);
+  toggleFinalBoard(a, match, hit.clicked, hit.focused, compact || !a.statsPage.historyOpen);
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float shade = ui::animateTo(hit.id, hit.hovered || open ? 1.0f : 0.0f, kHoverSeconds);

@@ -64,6 +64,7 @@ void statistics(App& a) {
   figureTilesRow(a, wide);
   statsDuo(a, wide);
   heroStatsPanel(a);
+  boardsPanel(a, wide);
   recentMatchesPanel(a);
 }
 

@@ -46,13 +46,16 @@ void diagonalGradient(ImDrawList* dl, ImVec2 min, ImVec2 max, float radius, ui::
   ImGui::ShadeVertsLinearColorGradientKeepAlpha(dl, first, dl->VtxBuffer.Size, min, max, from, to);
 }
 
-// Board minions by card id, plain and golden, rebuilt when the package changes.
+// Board minions by card id, plain and golden, rebuilt when the package changes: the pool's,
+// then those of boards from earlier seasons.
 const Minion* boardMinion(App& a, std::string_view id, bool* golden) {
   const auto& minions = a.statsPage.boardMinions.get(a.cardsVersion, [&] {
     std::unordered_map<std::string, const Minion*> byID;
-    for (const Minion& m : a.cards.pool) {
-      byID.emplace(m.ID, &m);
-      if (m.Golden && !m.Golden->ID.empty()) byID.emplace(m.Golden->ID, &m);
+    for (const std::vector<Minion>* list : {&a.cards.pool, &a.cards.boardMinions}) {
+      for (const Minion& m : *list) {
+        byID.emplace(m.ID, &m);
+        if (m.Golden && !m.Golden->ID.empty()) byID.emplace(m.Golden->ID, &m);
+      }
     }
     return byID;
   });
@@ -160,6 +163,38 @@ void statHeroFace(App& a, float size, const HeroStat& hero) {
   const palette::TileGradient& grad = heroTileGradient(hero.grad);
   diagonalGradient(dl, min, max, radius, grad.from, grad.to);
   const std::string letter = initialOf(hero.name);
+  ImFont* font = ui::font(ui::FontRole::Title);
+  const float px = 0.42f * size;
+  const ImVec2 ts = font->CalcTextSizeA(px, FLT_MAX, 0, letter.c_str());
+  dl->AddText(font, px, {min.x + (size - ts.x) / 2, min.y + (size - ts.y) / 2}, kWhite,
+              letter.c_str());
+}
+
+void statBoardFace(App& a, float size, HistoryKind kind, const BoardStat& row) {
+  const ImVec2 min = ImGui::GetCursorScreenPos();
+  ImGui::Dummy({size, size});
+  const ImVec2 max{min.x + size, min.y + size};
+  const float radius = 0.24f * size;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  if (kind == HistoryKind::Tribe) {
+    const RaceMeta race = raceByKey(row.key);
+    const ui::Color color = colorOf(race.color);
+    dl->AddRectFilled(min, max, (color & ~IM_COL32_A_MASK) | IM_COL32(0, 0, 0, 46), radius);
+    dl->AddRect(min, max, (color & ~IM_COL32_A_MASK) | IM_COL32(0, 0, 0, 110), radius);
+    dl->AddCircleFilled({min.x + size / 2, min.y + size / 2}, size * 0.18f, color);
+    return;
+  }
+  if (a.bitmaps != nullptr && !row.iconID.empty()) {
+    if (std::optional<Bitmap> art = a.bitmaps->get(row.iconID)) {
+      ui::imageCover(dl, art->texture,
+                     {static_cast<float>(art->width), static_cast<float>(art->height)}, min, max,
+                     radius);
+      return;
+    }
+  }
+  const palette::TileGradient& grad = heroTileGradient(heroGradIndex(row.key));
+  diagonalGradient(dl, min, max, radius, grad.from, grad.to);
+  const std::string letter = initialOf(row.name);
   ImFont* font = ui::font(ui::FontRole::Title);
   const float px = 0.42f * size;
   const ImVec2 ts = font->CalcTextSizeA(px, FLT_MAX, 0, letter.c_str());

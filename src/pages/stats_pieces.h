@@ -29,6 +29,11 @@ void statsPanel(const char* id, const std::string& title, const std::string& sub
 // else the hero's gradient with the name's first character.
 void statHeroFace(App& a, float size, const HeroStat& hero);
 
+// A comp's or a tribe's face, `size` square: the comp's icon card when the bitmap store has its
+// art (asked for here), else a gradient with the name's first character; a tribe's dot on its
+// colour.
+void statBoardFace(App& a, float size, HistoryKind kind, const BoardStat& row);
+
 // A rounded square badge with the place in the place's colours.
 void placeBadge(int place, float size, ui::FontRole font, float radius);
 

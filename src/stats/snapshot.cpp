@@ -6,6 +6,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "locales/catalog.h"
+#include "stats/board_stats.h"
 #include "stats/match_records.h"
 #include "stats/stats.h"
 #include "stats/tally.h"
@@ -164,7 +165,16 @@ StatsSnapshot buildStatsSnapshot(const SnapshotInputs& in) {
   placesDistribution(t, snap);
   snap.tiles = figureTiles(t, sparks, in.language);
   snap.heroes = heroStats(t, in.heroes, in.language);
-  snap.matches = recentMatches(t, in.pool);
+  const std::vector<CompPattern> comps = compPatterns(in.comps);
+  BoardIndex boards(in.pool, in.boardMinions, comps);
+  BoardTally tally(comps.size());
+  snap.matches = recentMatches(t, boards, comps, tally);
+  BoardTables tables = tally.tables(in.comps, in.language);
+  snap.comps = std::move(tables.comps);
+  snap.tribes = std::move(tables.tribes);
+  for (const RecentMatch& r : snap.matches) {
+    snap.boardGames += r.mode != MatchMode::Friendly && !r.boardIDs.empty();
+  }
   return snap;
 }
 

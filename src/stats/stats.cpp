@@ -4,6 +4,7 @@
 
 #include "absl/container/flat_hash_set.h"
 #include "locales/catalog.h"
+#include "stats/board_stats.h"
 #include "stats/tally.h"
 
 namespace mirkle {
@@ -28,6 +29,71 @@ std::vector<RecentMatch> heroHistoryMatches(const StatsSnapshot* snapshot, std::
   for (const RecentMatch& r : snapshot->matches) {
     if (r.heroID == id && r.mode != MatchMode::Friendly) out.push_back(r);
   }
+  return out;
+}
+
+BoardStat statBoardByKey(const StatsSnapshot* snapshot, HistoryKind kind, std::string_view key) {
+  if (snapshot != nullptr) {
+    const std::vector<BoardStat>& rows =
+        kind == HistoryKind::Comp ? snapshot->comps : snapshot->tribes;
+    for (const BoardStat& b : rows) {
+      if (b.key == key) return b;
+    }
+  }
+  return BoardStat{.key = std::string(key), .name = std::string(key)};
+}
+
+std::vector<RecentMatch> historyMatches(const StatsSnapshot* snapshot, HistoryKind kind,
+                                        std::string_view key) {
+  if (kind == HistoryKind::Hero) return heroHistoryMatches(snapshot, key);
+  std::vector<RecentMatch> out;
+  if (snapshot == nullptr) return out;
+  for (const RecentMatch& r : snapshot->matches) {
+    const std::string& of = kind == HistoryKind::Comp ? r.compID : r.mainTribe;
+    if (of == key && r.mode != MatchMode::Friendly) out.push_back(r);
+  }
+  return out;
+}
+
+std::map<std::string, CompRecord, std::less<>> compRecords(std::span<const Match> matches,
+                                                           std::span<const Minion> pool,
+                                                           std::span<const Minion> boardMinions,
+                                                           std::span<const Comp> comps) {
+  const std::vector<CompPattern> patterns = compPatterns(comps);
+  BoardIndex boards(pool, boardMinions, patterns);
+  std::vector<int64_t> sums(patterns.size(), 0);
+  std::vector<CompRecord> byComp(patterns.size());
+  BoardName board;
+  for (const Match& m : matches) {
+    if (m.friendly || m.boardIDs.empty()) continue;
+    boards.name(m.boardIDs, board);
+    if (board.comp < 0) continue;
+    const auto c = static_cast<size_t>(board.comp);
+    ++byComp[c].games;
+    if (m.place != 0) {
+      ++byComp[c].placed;
+      sums[c] += m.place;
+    }
+  }
+  std::map<std::string, CompRecord, std::less<>> out;
+  for (size_t c = 0; c < patterns.size(); ++c) {
+    CompRecord& r = byComp[c];
+    if (r.placed == 0) continue;  // as the tables: a comp counts from its first placed game
+    r.avg = static_cast<double>(sums[c]) / r.placed;
+    out.emplace(std::string(patterns[c].id), r);
+  }
+  return out;
+}
+
+std::vector<std::string> recordedBoardIDs(std::span<const Match> matches) {
+  absl::flat_hash_set<std::string_view> seen;
+  std::vector<std::string> out;
+  for (const Match& m : matches) {
+    for (const std::string& id : m.boardIDs) {
+      if (seen.insert(id).second) out.push_back(id);
+    }
+  }
+  std::sort(out.begin(), out.end());
   return out;
 }
 
@@ -121,6 +187,12 @@ StatsRefresh computeStatsRefresh(const StatsSources& sources) {
     heroes = *sources.heroes;
   }
 
+  const auto listOf = [](const std::vector<Minion>* list) {
+    return list != nullptr ? std::span<const Minion>(*list) : std::span<const Minion>();
+  };
+  const std::span<const Minion> pool = listOf(sources.pool);
+  const std::span<const Minion> boardMinions = listOf(sources.boardMinions);
+
   // One account or none: no copy of the list.
   std::vector<Match> filtered;
   if (out.accounts.size() > 1) filtered = statsMatches(all, out.accounts, out.account);
@@ -128,8 +200,9 @@ StatsRefresh computeStatsRefresh(const StatsSources& sources) {
 
   out.stats = buildStatsSnapshot({
       .matches = counted,
-      .pool = sources.pool != nullptr ? std::span<const Minion>(*sources.pool)
-                                      : std::span<const Minion>(),
+      .pool = pool,
+      .boardMinions = boardMinions,
+      .comps = sources.comps,
       .heroes = heroes,
       .skinDbfs = sources.archive != nullptr ? &sources.archive->SkinDbfs : nullptr,
       .now = sources.now,
@@ -138,6 +211,7 @@ StatsRefresh computeStatsRefresh(const StatsSources& sources) {
       .language = sources.language,
   });
   if (!out.account.empty()) out.stats->player.battletag = out.account;
+  out.compRecords = compRecords(all, pool, boardMinions, sources.comps);
   return out;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "absl/time/time.h"
+#include "comps/comps.h"
 #include "data/records.h"
 #include "gamelog/parser.h"
 
@@ -77,6 +78,34 @@ struct HeroStat {
   friend bool operator==(const HeroStat&, const HeroStat&) = default;
 };
 
+// A row of the comp and tribe tables: the window's non-friendly matches whose final board is
+// that comp or has that main tribe.
+struct BoardStat {
+  std::string key{};     // the comp's id, or a tribe key (kMixedTribe too)
+  std::string name{};    // localised
+  std::string iconID{};  // the comp's icon card; empty for a tribe
+  int games = 0;         // placed matches and placeless ones
+  int placed = 0;
+  double avg = 0;  // over placed matches
+  int wins = 0;
+  int top4 = 0;
+  // Places 1 to 4 over placed matches; 0 without one.
+  double top4Rate() const { return placed > 0 ? static_cast<double>(top4) / placed : 0; }
+
+  friend bool operator==(const BoardStat&, const BoardStat&) = default;
+};
+
+// Rows with fewer games than this show their figures muted: too few to say much.
+inline constexpr int kFewGames = 3;
+
+// The user's own record with one comp over every match they have.
+struct CompRecord {
+  int games = 0;  // non-friendly matches
+  int placed = 0;
+  double avg = 0;  // over placed matches
+  friend bool operator==(const CompRecord&, const CompRecord&) = default;
+};
+
 enum class MatchMode { Solo, Duos, Friendly };
 
 // A row of the recent matches.
@@ -88,6 +117,8 @@ struct RecentMatch {
   std::string time{};                   // "MM-DD hh:mm", 24-hour clock
   std::vector<std::string> boardIDs{};  // the final board in board order; golden ones end in "_G"
   absl::Time start{};                   // identifies the match across rebuilds
+  std::string compID{};                 // the comp the board is; empty: none
+  std::string mainTribe{};              // empty: no board, or none of its cards known
 
   friend bool operator==(const RecentMatch&, const RecentMatch&) = default;
 };
@@ -100,6 +131,9 @@ struct StatsSnapshot {
   std::array<int, 8> places{};  // [p - 1]: window matches finished in place p
   int placedCount = 0;
   std::vector<HeroStat> heroes;      // most games first
+  std::vector<BoardStat> comps;      // most games first
+  std::vector<BoardStat> tribes;     // most games first
+  int boardGames = 0;                // non-friendly window matches with a final board
   std::vector<RecentMatch> matches;  // the window's matches, newest first
   absl::Time updated;
 };
@@ -109,6 +143,9 @@ struct StatsSnapshot {
 struct SnapshotInputs {
   std::span<const Match> matches{};
   std::span<const Minion> pool{};  // gives the tribes of a board
+  // Minions of recorded boards that left the pool; the pool wins for a card both have.
+  std::span<const Minion> boardMinions{};
+  std::span<const Comp> comps{};   // the catalogue the boards are named after
   std::span<const Hero> heroes{};  // the names and database ids of heroes
   // A skin's database id (decimal text) to its base hero's card id, so that a skin counts under
   // its hero; none: no skins.
@@ -134,6 +171,18 @@ HeroStat statHeroByID(const StatsSnapshot* snapshot, std::string_view id,
 
 // The snapshot's recent matches of this hero that are not friendly, newest first.
 std::vector<RecentMatch> heroHistoryMatches(const StatsSnapshot* snapshot, std::string_view id);
+
+// What a match history shows: a hero's matches, a comp's or a main tribe's.
+enum class HistoryKind { Hero, Comp, Tribe };
+
+// The snapshot's comp or tribe row of this key; without one a row of that key with zero counts
+// and the key as its name.
+BoardStat statBoardByKey(const StatsSnapshot* snapshot, HistoryKind kind, std::string_view key);
+
+// The snapshot's recent matches that are not friendly and whose board is this comp or has this
+// main tribe (for HistoryKind::Hero: heroHistoryMatches), newest first.
+std::vector<RecentMatch> historyMatches(const StatsSnapshot* snapshot, HistoryKind kind,
+                                        std::string_view key);
 
 // Which gradient a hero's tile has: the id's FNV-1a hash modulo kHeroGradCount, so that a hero
 // keeps its tile wherever it is drawn.
@@ -168,7 +217,9 @@ struct StatsSources {
   int rangeDays = kDefaultStatsRange;
   const std::vector<Minion>* pool = nullptr;
   const std::vector<Hero>* heroes = nullptr;  // the plain hero list of the package
-  const HeroArchive* archive = nullptr;       // preferred for heroes when it has any
+  const std::vector<Minion>* boardMinions = nullptr;
+  std::span<const Comp> comps{};
+  const HeroArchive* archive = nullptr;  // preferred for heroes when it has any
   absl::Time now{};
   absl::TimeZone zone{};
   std::string language{};
@@ -179,7 +230,18 @@ struct StatsRefresh {
   std::optional<StatsSnapshot> stats;
   std::vector<std::string> accounts;
   std::string account;
+  // By comp id, over every match of every account and all time; only comps with a game.
+  std::map<std::string, CompRecord, std::less<>> compRecords;
 };
+
+// The user's record with each comp over `matches` (non-friendly ones), by comp id.
+std::map<std::string, CompRecord, std::less<>> compRecords(std::span<const Match> matches,
+                                                           std::span<const Minion> pool,
+                                                           std::span<const Minion> boardMinions,
+                                                           std::span<const Comp> comps);
+
+// The distinct board card ids of `matches`, sorted.
+std::vector<std::string> recordedBoardIDs(std::span<const Match> matches);
 
 // The pure part of refreshing the stats: the accounts, the chosen account (kept while it is
 // still among them, else the most recent one), that account's matches, and their snapshot

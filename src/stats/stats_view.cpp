@@ -25,42 +25,78 @@ bool naturalDescending(HeroColumn column) {
   return column != HeroColumn::Name && column != HeroColumn::Avg;
 }
 
-std::vector<int> sortedHeroOrder(const std::vector<HeroStat>& heroes, HeroSortOrder order) {
-  std::vector<int> rows(heroes.size());
+namespace {
+
+// The indexes of `items` by a stable sort on `field`, most first when `descending`.
+template <typename T, typename Field>
+std::vector<int> stableOrder(const std::vector<T>& items, bool descending, Field field) {
+  std::vector<int> rows(items.size());
   std::iota(rows.begin(), rows.end(), 0);
-  auto sortBy = [&](auto field) {
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-      const HeroStat& ha = heroes[static_cast<size_t>(a)];
-      const HeroStat& hb = heroes[static_cast<size_t>(b)];
-      return order.descending ? field(hb) < field(ha) : field(ha) < field(hb);
-    });
-  };
+  std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+    const T& ia = items[static_cast<size_t>(a)];
+    const T& ib = items[static_cast<size_t>(b)];
+    return descending ? field(ib) < field(ia) : field(ia) < field(ib);
+  });
+  return rows;
+}
+
+// A new column starts in its natural direction; the same column keeps the flipped one.
+template <typename Order>
+Order settleSort(Order requested, const Order& applied) {
+  if (requested.column != applied.column)
+    requested.descending = naturalDescending(requested.column);
+  return requested;
+}
+
+}  // namespace
+
+std::vector<int> sortedHeroOrder(const std::vector<HeroStat>& heroes, HeroSortOrder order) {
+  auto sortBy = [&](auto field) { return stableOrder(heroes, order.descending, field); };
   switch (order.column) {
     case HeroColumn::Name:
-      sortBy([](const HeroStat& h) -> const std::string& { return h.name; });
-      break;
+      return sortBy([](const HeroStat& h) -> const std::string& { return h.name; });
     case HeroColumn::Avg:
-      sortBy([](const HeroStat& h) { return h.avg; });
-      break;
+      return sortBy([](const HeroStat& h) { return h.avg; });
     case HeroColumn::Games:
-      sortBy([](const HeroStat& h) { return h.games; });
-      break;
+      return sortBy([](const HeroStat& h) { return h.games; });
     case HeroColumn::Wins:
-      sortBy([](const HeroStat& h) { return h.wins; });
-      break;
+      return sortBy([](const HeroStat& h) { return h.wins; });
     case HeroColumn::Top4:
-      sortBy([](const HeroStat& h) { return h.top4; });
-      break;
+      return sortBy([](const HeroStat& h) { return h.top4; });
   }
-  return rows;
+  return {};
+}
+
+bool naturalDescending(BoardColumn column) {
+  return column != BoardColumn::Name && column != BoardColumn::Avg;
+}
+
+std::vector<int> sortedBoardOrder(const std::vector<BoardStat>& rows, BoardSortOrder order) {
+  auto sortBy = [&](auto field) { return stableOrder(rows, order.descending, field); };
+  switch (order.column) {
+    case BoardColumn::Name:
+      return sortBy([](const BoardStat& b) -> const std::string& { return b.name; });
+    case BoardColumn::Games:
+      return sortBy([](const BoardStat& b) { return b.games; });
+    case BoardColumn::Avg:
+      return sortBy([](const BoardStat& b) { return b.avg; });
+    case BoardColumn::Top4Rate:
+      return sortBy([](const BoardStat& b) { return b.top4Rate(); });
+    case BoardColumn::Wins:
+      return sortBy([](const BoardStat& b) { return b.wins; });
+  }
+  return {};
 }
 
 HeroSortOrder settleHeroSort(HeroSortOrder requested, const HeroSortOrder& applied, int* page) {
   if (requested == applied) return applied;
-  if (requested.column != applied.column)
-    requested.descending = naturalDescending(requested.column);
   *page = 0;
-  return requested;
+  return settleSort(requested, applied);
+}
+
+BoardSortOrder settleBoardSort(BoardSortOrder requested, const BoardSortOrder& applied) {
+  if (requested == applied) return applied;
+  return settleSort(requested, applied);
 }
 
 float placeChartY(double place) { return static_cast<float>((place - 8.5) * -0.125); }

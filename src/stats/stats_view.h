@@ -48,10 +48,29 @@ struct HeroSortOrder {
 // bytes, the others by their figure. Ties keep the given order.
 std::vector<int> sortedHeroOrder(const std::vector<HeroStat>& heroes, HeroSortOrder order);
 
+// The comp and tribe tables' columns, in their order on screen.
+enum class BoardColumn { Name, Games, Avg, Top4Rate, Wins };
+inline constexpr std::array<BoardColumn, 5> kBoardColumns = {
+    BoardColumn::Name, BoardColumn::Games, BoardColumn::Avg, BoardColumn::Top4Rate,
+    BoardColumn::Wins};
+
+bool naturalDescending(BoardColumn column);
+
+struct BoardSortOrder {
+  BoardColumn column = BoardColumn::Games;
+  bool descending = true;
+  friend bool operator==(const BoardSortOrder&, const BoardSortOrder&) = default;
+};
+
+// The rows of a comp or tribe table in `order`, by a stable sort as sortedHeroOrder.
+std::vector<int> sortedBoardOrder(const std::vector<BoardStat>& rows, BoardSortOrder order);
+
 // Settles an edit of the table's sort: a new column starts in its natural direction, a second
 // click on the same column keeps the flipped direction. Returns the order to apply; `*page`
 // returns to the first when the order changed.
 HeroSortOrder settleHeroSort(HeroSortOrder requested, const HeroSortOrder& applied, int* page);
+// The same for a comp or tribe table, which has no pages.
+BoardSortOrder settleBoardSort(BoardSortOrder requested, const BoardSortOrder& applied);
 
 // Where the trend chart draws a place, 0 at the bottom and 1 at the top: place 1 at 0.9375,
 // place 8 at 0.0625.

@@ -7,8 +7,8 @@ namespace {
 
 using detail::styled;
 
-constexpr float kWidth = 36;
-constexpr float kHeight = 20;
+constexpr float kWidth = kToggleSwitchWidth;
+constexpr float kHeight = kToggleSwitchHeight;
 constexpr float kKnobInset = 2;
 constexpr float kSlideSeconds = 0.15f;
 constexpr float kHoverTint = 0.15f;

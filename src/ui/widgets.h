@@ -75,6 +75,9 @@ bool segmentedControl(const char* id, const std::vector<std::string>& labels, in
 // The size `segmentedControl` takes for these labels.
 ImVec2 segmentedControlSize(const std::vector<std::string>& labels);
 
+inline constexpr float kToggleSwitchWidth = 36;
+inline constexpr float kToggleSwitchHeight = 20;
+
 // An on/off switch with a sliding knob; Accent when on. Returns true when clicked, after
 // flipping `*value`.
 bool toggleSwitch(const char* id, bool* value);

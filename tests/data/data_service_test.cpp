@@ -78,6 +78,36 @@ std::shared_ptr<const std::string> cardsWith99Minions() {
   return bytes;
 }
 
+// The same list with minions outside the pool, as recorded boards of earlier seasons hold: an
+// old collectible card with its golden copy, another one, and a token that has a tier.
+std::shared_ptr<const std::string> cardsWithOldMinions() {
+  static const auto bytes = [] {
+    nlohmann::json cards = nlohmann::json::parse(*madeCards());
+    auto minion = [](const char* id, int dbfId, const char* name) {
+      return nlohmann::json{{"id", id},    {"dbfId", dbfId}, {"type", "MINION"}, {"name", name},
+                            {"attack", 1}, {"health", 1},    {"race", "BEAST"}};
+    };
+    cards.push_back(minion("CFM_315", 40426, "Alleycat"));
+    nlohmann::json golden = minion("TB_BaconUps_093", 58000, "Alleycat");
+    golden["battlegroundsNormalDbfId"] = 40426;
+    golden["attack"] = 2;
+    golden["health"] = 2;
+    cards.push_back(golden);
+    cards.push_back(minion("GIL_681", 49502, "Nightmare Amalgam"));
+    nlohmann::json token = minion("BG_OLD_t", 90001, "Token");
+    token["techLevel"] = 1;
+    cards.push_back(token);
+    return std::make_shared<const std::string>(cards.dump());
+  }();
+  return bytes;
+}
+
+std::vector<std::string> idsOf(const std::vector<Minion>& minions) {
+  std::vector<std::string> ids;
+  for (const Minion& m : minions) ids.push_back(m.ID);
+  return ids;
+}
+
 // The game locale as the application would switch it.
 class LocaleBox {
  public:
@@ -437,18 +467,64 @@ TEST_F(DataServiceTest, RunningDownloadWithoutLengthKeepsItsLocale) {
   EXPECT_EQ(service().getStatus().State, kStateReady);
 }
 
+// The board minions are recorded with the ids set when the worker trims the list, which is
+// after the transfer: a match list that changed meanwhile counts.
+TEST_F(DataServiceTest, DownloadWritesTheBoardMinionsOfTheRecordedBoards) {
+  Answer a = cardsAnswer();
+  a.body = cardsWithOldMinions();
+  server_.set("enUS", a);
+  service().setRecordedBoardIDs({"TB_BaconUps_093", "M3", "NOT_IN_THE_LIST"});
+  ASSERT_EQ(downloadAndWait().State, kStateReady);
+
+  absl::StatusOr<std::vector<Minion>> written = readBoardMinionsFrom(dir_, "enUS");
+  ASSERT_TRUE(written.ok()) << written.status();
+  EXPECT_THAT(idsOf(*written), ::testing::ElementsAre("BG_OLD_t", "CFM_315"));
+  EXPECT_EQ((*written)[1].Golden, (GoldenStats{"TB_BaconUps_093", 2, 2}));
+  EXPECT_EQ(service().readBoardMinions(), *written);
+  EXPECT_EQ(service().readPackage().boardMinions, *written);
+
+  a.mode = Answer::Body::kChunked;
+  a.hold = true;
+  server_.set("enUS", a);
+  service().download();
+  ASSERT_TRUE(
+      waitFor([&] { return service().getStatus().ReceivedBytes >= static_cast<int64_t>(kPiece); }));
+  service().setRecordedBoardIDs({"GIL_681"});
+  server_.release();
+  ASSERT_TRUE(waitFor([&] { return service().getStatus().State != kStateDownloading; }));
+  EXPECT_EQ(service().getStatus().LastError, "");
+  EXPECT_THAT(idsOf(service().readBoardMinions()), ::testing::ElementsAre("BG_OLD_t", "GIL_681"));
+}
+
 TEST_F(DataServiceTest, FailedWriteStopsBeforeTheMetaFile) {
+  // The order of the writes; the meta file goes last.
+  const std::vector<std::string> order = {"heroes", "heroArchive", "boardMinions",
+                                          "spells", "pool",        "meta"};
+  struct Case {
+    const char* blocked;
+    const char* state;
+  };
   server_.set("enUS", cardsAnswer());
-  fs::create_directories(file("pool"));  // a folder holds its name: it cannot be written
-  DataStatus st = downloadAndWait();
-  EXPECT_NE(st.LastError, "");
-  EXPECT_TRUE(fs::exists(file("heroes")));
-  EXPECT_TRUE(fs::exists(file("heroArchive")));
-  EXPECT_TRUE(fs::exists(file("spells")));
-  EXPECT_TRUE(fs::is_directory(file("pool")));
-  EXPECT_FALSE(fs::exists(file("meta")));
-  EXPECT_FALSE(fs::exists(dir_ / "cards.enUS.json.tmp"));
-  EXPECT_EQ(st.State, kStateInvalid);  // no meta file, and the folder is no pool file
+  for (const Case& c : {Case{"boardMinions", kStateEmpty},
+                        // No meta file, and the folder is no pool file.
+                        Case{"pool", kStateInvalid}}) {
+    SCOPED_TRACE(c.blocked);
+    fs::remove_all(dir_);
+    fs::create_directories(file(c.blocked));  // a folder holds its name: it cannot be written
+    DataStatus st = downloadAndWait();
+    EXPECT_NE(st.LastError, "");
+    bool written = true;
+    for (const std::string& stem : order) {
+      if (stem == c.blocked) {
+        written = false;
+        EXPECT_TRUE(fs::is_directory(file(stem)));
+      } else {
+        EXPECT_EQ(fs::exists(file(stem)), written) << stem;
+      }
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "cards.enUS.json.tmp"));
+    EXPECT_EQ(st.State, c.state);
+  }
 }
 
 TEST_F(DataServiceTest, EmptyDataDirectory) {

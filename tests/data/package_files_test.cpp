@@ -260,6 +260,23 @@ TEST_F(GoldenFiles, EveryFileKindRoundTrips) {
   EXPECT_EQ(readHeroArchiveFrom(dir_, loc).value(), HeroArchive{});
 }
 
+// The board minions are written as the pool is; a list of them may be empty.
+TEST_F(GoldenFiles, BoardMinionsUseThePoolEncodingAndMayBeEmpty) {
+  ASSERT_TRUE(writeBoardMinionsFile(dir_, "zhCN", goldenPool()).ok());
+  EXPECT_EQ(slurp(dir_ / "boardMinions.zhCN.json"), slurp(kGoldenDir / "pool.json"));
+
+  std::vector<Minion> old = goldenPool();
+  old[0].TechLevel = 0;  // old collectible cards have no tier
+  ASSERT_TRUE(writeBoardMinionsFile(dir_, "enUS", old).ok());
+  EXPECT_EQ(readBoardMinionsFrom(dir_, "enUS").value(), old);
+  EXPECT_EQ(readPackageBoardMinions(dir_, "enUS"), old);
+
+  ASSERT_TRUE(writeBoardMinionsFile(dir_, "enUS", {}).ok());
+  absl::StatusOr<std::vector<Minion>> none = readBoardMinionsFrom(dir_, "enUS");
+  ASSERT_TRUE(none.ok()) << none.status();
+  EXPECT_THAT(*none, IsEmpty());
+}
+
 // --- Decoding rules -----------------------------------------------------------------------
 
 TEST(Decoding, LenientWhereTheFormatAllows) {
@@ -459,6 +476,24 @@ TEST_F(PackageReads, HeroArchiveFailuresGiveAnEmptyArchive) {
     EXPECT_FALSE(readHeroArchiveFrom(dir_, "zhCN").ok()) << text;
     EXPECT_EQ(readPackageHeroArchive(dir_, "zhCN"), HeroArchive{}) << text;
   }
+}
+
+TEST_F(PackageReads, BoardMinionFailuresGiveAnEmptyList) {
+  EXPECT_THAT(readPackageBoardMinions(fs::path(), "zhCN"), IsEmpty());
+  EXPECT_THAT(readPackageBoardMinions(dir_, "zhCN"), IsEmpty());  // missing
+  EXPECT_TRUE(absl::IsNotFound(readBoardMinionsFrom(dir_, "zhCN").status()));
+  const fs::path path = dir_ / "boardMinions.zhCN.json";
+  for (const char* text : {"[{\"id\": \"A\"", "{\"id\": \"A\"}", R"([{"id": 3}])", ""}) {
+    put(path, text);
+    absl::Status st = readBoardMinionsFrom(dir_, "zhCN").status();
+    EXPECT_FALSE(st.ok()) << text;
+    EXPECT_THAT(std::string(st.message()), HasSubstr("boardMinions.zhCN.json")) << text;
+    EXPECT_THAT(readPackageBoardMinions(dir_, "zhCN"), IsEmpty()) << text;
+  }
+  fs::remove(path);
+  fs::create_directory(path);
+  EXPECT_FALSE(readBoardMinionsFrom(dir_, "zhCN").ok());
+  EXPECT_THAT(readPackageBoardMinions(dir_, "zhCN"), IsEmpty());
 }
 
 // --- Atomic writes ------------------------------------------------------------------------

@@ -3,10 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -603,6 +607,214 @@ TEST(TrimHeroArchive, CollectsHeroesAndMapsSkins) {
                                   {"100001", "TB_BaconShop_HERO_23"},
                                   {"100002", "TB_BaconShop_HERO_22"},
                               }));
+}
+
+// --- Board minions ------------------------------------------------------------------------
+
+const Minion* findBoardMinion(const TrimmedCards& c, const std::string& id) {
+  for (const Minion& m : c.boardMinions)
+    if (m.ID == id) return &m;
+  return nullptr;
+}
+
+std::vector<std::string> boardMinionIDs(const TrimmedCards& c) {
+  std::vector<std::string> ids;
+  for (const Minion& m : c.boardMinions) ids.push_back(m.ID);
+  return ids;
+}
+
+Minion boardMinion(std::string id, std::string name, std::string race,
+                   std::vector<std::string> races, int64_t attack, int64_t health, int64_t tier,
+                   std::vector<std::string> mechanics) {
+  Minion m;
+  m.ID = std::move(id);
+  m.Name = std::move(name);
+  m.Race = std::move(race);
+  m.Races = std::move(races);
+  m.Attack = attack;
+  m.Health = health;
+  m.TechLevel = tier;
+  m.Mechanics = std::move(mechanics);
+  return m;
+}
+
+// Boards of real old games: a pool minion, a minion that left the pool, collectible cards of
+// 2019-2022 without a tier (one twice), and a token.
+TEST(TrimCards, BoardMinionsOfOldGamesOnTheRealList) {
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE("cards/cards.bg-real.enUS.json");
+  const std::string bytes = readCards("cards.bg-real.enUS.json");
+  const std::vector<std::string> boards = {"OG_221",  "BOT_445", "CFM_315", "CFM_315t",
+                                           "GIL_681", "GIL_681", "EX1_531", "OG_221_G"};
+  absl::StatusOr<TrimmedCards> cards = trimCards(bytes, {}, boards);
+  ASSERT_TRUE(cards.ok()) << cards.status();
+
+  // Text is checked for presence only: the fixture's texts are not the point here.
+  auto withoutText = [](const Minion* m) {
+    Minion copy = *m;
+    EXPECT_FALSE(copy.Text.empty()) << copy.ID;
+    copy.Text.clear();
+    return copy;
+  };
+  struct Want {
+    Minion minion;
+    bool hasText;
+  };
+  Minion tabbycat = boardMinion("CFM_315t", "Tabbycat", "BEAST", {"BEAST"}, 1, 1, 1, {});
+  tabbycat.Golden = GoldenStats{"CFM_315t_G", 2, 2};
+  const std::vector<Want> wants = {
+      {boardMinion("BOT_445", "机械袋鼠", "MECHANICAL", {"MECHANICAL", "BEAST"}, 1, 1, 1,
+                   {"DEATHRATTLE"}),
+       true},
+      {boardMinion("CFM_315", "雄斑虎", "BEAST", {"BEAST"}, 1, 1, 0, {"BATTLECRY"}), true},
+      {tabbycat, false},
+      {boardMinion("GIL_681", "梦魇融合怪", "ALL", {"ALL"}, 3, 4, 0, {}), true},
+      {boardMinion("EX1_531", "食腐土狼", "BEAST", {"BEAST"}, 2, 2, 0, {"TRIGGER_VISUAL"}), true},
+  };
+  for (const Want& w : wants) {
+    const Minion* got = findBoardMinion(*cards, w.minion.ID);
+    ASSERT_NE(got, nullptr) << w.minion.ID;
+    EXPECT_EQ(w.hasText ? withoutText(got) : *got, w.minion);
+  }
+
+  // The pool has Selfless Hero and its golden copy; the list's second, rotated-out one stays.
+  std::vector<std::string> ids = boardMinionIDs(*cards);
+  EXPECT_THAT(ids, ::testing::Not(::testing::Contains("OG_221")));
+  EXPECT_THAT(ids, ::testing::Not(::testing::Contains("OG_221_G")));
+  EXPECT_THAT(ids, ::testing::Contains("BG_OG_221"));
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()), ids.end())
+      << "not sorted by ID, or an ID twice";
+
+  // Nothing from the pool, and no golden card of its own where the plain card is in the list.
+  std::set<std::string> poolAndGoldens;
+  for (const Minion& m : cards->package.pool) {
+    poolAndGoldens.insert(m.ID);
+    if (m.Golden) poolAndGoldens.insert(m.Golden->ID);
+  }
+  for (const Minion& m : cards->boardMinions) {
+    EXPECT_FALSE(poolAndGoldens.contains(m.ID)) << m.ID;
+    EXPECT_FALSE(m.ID.ends_with("_G")) << m.ID;
+  }
+
+  // Without recorded boards the old collectible cards go, the tier-carrying ones stay; the
+  // rotated-out minion keeps its golden.
+  absl::StatusOr<TrimmedCards> none = trimCards(bytes);
+  ASSERT_TRUE(none.ok()) << none.status();
+  for (const char* id : {"CFM_315", "GIL_681", "EX1_531"})
+    EXPECT_EQ(findBoardMinion(*none, id), nullptr) << id;
+  for (const char* id : {"BOT_445", "CFM_315t", "EX1_170"})
+    EXPECT_NE(findBoardMinion(*none, id), nullptr) << id;
+  const Minion* rotated = findBoardMinion(*none, "BG27_028");
+  ASSERT_NE(rotated, nullptr);
+  EXPECT_EQ(rotated->TechLevel, 2);
+  EXPECT_EQ(rotated->Golden, (GoldenStats{"BG27_028_G", 6, 6}));
+  EXPECT_EQ(none->boardMinions.size() + 3, cards->boardMinions.size());
+  EXPECT_EQ(none->package.pool, cards->package.pool);
+}
+
+json minionTypeCard(const std::string& id, int64_t dbfId, int64_t tier = 0) {
+  json c = {
+      {"id", id}, {"type", "MINION"}, {"name", "Name of " + id}, {"attack", 1}, {"health", 1}};
+  if (dbfId != 0) c["dbfId"] = dbfId;
+  if (tier != 0) c["techLevel"] = tier;
+  return c;
+}
+
+// Golden links both ways and pointing forward, goldens of pool minions, goldens without their
+// plain card, ids the list lacks, and cards that are no minions or lack a name.
+TEST(TrimCards, BoardMinionsFoldGoldensIntoTheirPlainCards) {
+  json cards = json::array();
+  auto add = [&cards](json c) { cards.push_back(std::move(c)); };
+  // Pool minions, one golden named by the pool card only, one naming its pool card.
+  json pool1 = minionTypeCard("P1", 1, 2);
+  pool1["isBattlegroundsPoolMinion"] = true;
+  pool1["battlegroundsPremiumDbfId"] = 101;
+  add(pool1);
+  json pool1Golden = minionTypeCard("P1_G", 101, 2);
+  pool1Golden["battlegroundsNormalDbfId"] = 1;
+  add(pool1Golden);
+  json pool2 = minionTypeCard("P2", 2, 3);
+  pool2["isBattlegroundsPoolMinion"] = true;
+  pool2["battlegroundsPremiumDbfId"] = 102;
+  add(pool2);
+  add(minionTypeCard("TB_BaconUps_002", 102, 3));
+  // An old card whose golden names it, the golden first in the list.
+  json oldAGolden = minionTypeCard("TB_BaconUps_010", 110);
+  oldAGolden["battlegroundsNormalDbfId"] = 10;
+  oldAGolden["attack"] = 4;
+  oldAGolden["health"] = 6;
+  add(oldAGolden);
+  json oldA = minionTypeCard("OLD_A", 10);
+  oldA["race"] = "BEAST";
+  oldA["text"] = "Old text";
+  oldA["mechanics"] = {"TAUNT"};
+  add(oldA);
+  // An old card naming its golden.
+  json oldB = minionTypeCard("OLD_B", 11);
+  oldB["battlegroundsPremiumDbfId"] = 111;
+  add(oldB);
+  json oldBGolden = minionTypeCard("OLD_B_G", 111);
+  oldBGolden["attack"] = 8;
+  oldBGolden["health"] = 9;
+  add(oldBGolden);
+  // An old card whose golden has another id than "<id>_G", asked for as "<id>_G".
+  add(minionTypeCard("OLD_C", 12));
+  json oldCGolden = minionTypeCard("TB_BaconUps_012", 112);
+  oldCGolden["battlegroundsNormalDbfId"] = 12;
+  add(oldCGolden);
+  // A token with a tier and its golden: in without being asked for.
+  json token = minionTypeCard("TOK_t", 20, 1);
+  token["battlegroundsPremiumDbfId"] = 120;
+  add(token);
+  json tokenGolden = minionTypeCard("TOK_t_G", 120, 1);
+  tokenGolden["battlegroundsNormalDbfId"] = 20;
+  add(tokenGolden);
+  // A golden whose plain card is not in the list.
+  json lost = minionTypeCard("LOST_G", 130);
+  lost["battlegroundsNormalDbfId"] = 999;
+  add(lost);
+  // Two cards under one ID: the later one counts.
+  add(minionTypeCard("ROT_1", 30, 3));
+  json rotLater = minionTypeCard("ROT_1", 31, 4);
+  rotLater["name"] = "Later";
+  add(rotLater);
+  // Not kept: no name, no id, no minion, an untiered card nobody asked for.
+  json nameless = minionTypeCard("NONAME", 40, 2);
+  nameless.erase("name");
+  add(nameless);
+  json idless = minionTypeCard("", 41, 2);
+  idless["id"] = 41;
+  add(idless);
+  json anomaly = minionTypeCard("ANOM", 42, 1);
+  anomaly["type"] = "BATTLEGROUND_ANOMALY";
+  add(anomaly);
+  json enchantment = minionTypeCard("ENCH", 43);
+  enchantment["type"] = "ENCHANTMENT";
+  add(enchantment);
+  add(minionTypeCard("UNASKED", 44));
+
+  const std::vector<std::string> boards = {
+      "TB_BaconUps_010", "OLD_A",   "OLD_B_G", "OLD_C_G", "P1",   "P1_G", "TB_BaconUps_002",
+      "LOST_G",          "MISSING", "MISSING", "ANOM",    "ENCH", "_G",   "NONAME"};
+  absl::StatusOr<TrimmedCards> got = trimCards(cards.dump(), kNoMinimum, boards);
+  ASSERT_TRUE(got.ok()) << got.status();
+  EXPECT_THAT(boardMinionIDs(*got),
+              ElementsAre("LOST_G", "OLD_A", "OLD_B", "OLD_C", "ROT_1", "TOK_t"));
+
+  Minion wantA = boardMinion("OLD_A", "Name of OLD_A", "BEAST", {"BEAST"}, 1, 1, 0, {"TAUNT"});
+  wantA.Text = "Old text";
+  wantA.Golden = GoldenStats{"TB_BaconUps_010", 4, 6};
+  EXPECT_EQ(*findBoardMinion(*got, "OLD_A"), wantA);
+  EXPECT_EQ(findBoardMinion(*got, "OLD_B")->Golden, (GoldenStats{"OLD_B_G", 8, 9}));
+  EXPECT_EQ(findBoardMinion(*got, "OLD_C")->Golden, (GoldenStats{"TB_BaconUps_012", 1, 1}));
+  EXPECT_EQ(findBoardMinion(*got, "TOK_t")->Golden, (GoldenStats{"TOK_t_G", 1, 1}));
+  EXPECT_EQ(findBoardMinion(*got, "LOST_G")->Golden, std::nullopt);
+  EXPECT_EQ(findBoardMinion(*got, "ROT_1")->Name, "Later");
+  EXPECT_EQ(findBoardMinion(*got, "ROT_1")->TechLevel, 4);
+
+  // Without boards: only the cards with a tier.
+  absl::StatusOr<TrimmedCards> untold = trimCards(cards.dump(), kNoMinimum);
+  ASSERT_TRUE(untold.ok()) << untold.status();
+  EXPECT_THAT(boardMinionIDs(*untold), ElementsAre("ROT_1", "TOK_t"));
 }
 
 }  // namespace

@@ -218,8 +218,8 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
       sortedHeroOrder(a.statsPage.snapshot->heroes, {HeroColumn::Games, true})[0])];
   reveal("hero-history-" + favourite.id);
   click("hero-history-" + favourite.id);
-  ASSERT_TRUE(a.statsPage.heroHistoryOpen);
-  EXPECT_EQ(a.statsPage.heroHistoryID, favourite.id);
+  ASSERT_TRUE(a.statsPage.historyOpen);
+  EXPECT_EQ(a.statsPage.historyKey, favourite.id);
   screenshotsInEveryLook("stats_history");
   const std::vector<RecentMatch> history = heroHistoryMatches(&*a.statsPage.snapshot, favourite.id);
   ASSERT_FALSE(history.empty());
@@ -230,9 +230,9 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
   screenshot("stats_history_board");
   pressKey(SDL_SCANCODE_ESCAPE);  // the board first
   EXPECT_EQ(a.statsPage.expandedMatch, absl::InfinitePast());
-  EXPECT_TRUE(a.statsPage.heroHistoryOpen);
+  EXPECT_TRUE(a.statsPage.historyOpen);
   pressKey(SDL_SCANCODE_ESCAPE);  // then the dialog
-  EXPECT_FALSE(a.statsPage.heroHistoryOpen);
+  EXPECT_FALSE(a.statsPage.historyOpen);
 
   // The recent matches page on; a match's final board with art, golden marks and the detail.
   reveal("button:" + msg::NextPage() + "##matches");
@@ -318,7 +318,7 @@ TEST_F(StatsE2ETest, UpdateOfferWaitsForTheOpenHistory) {
   setWidth(1280);
   reveal("hero-history-TB_BaconShop_HERO_01");
   click("hero-history-TB_BaconShop_HERO_01");
-  ASSERT_TRUE(a.statsPage.heroHistoryOpen);
+  ASSERT_TRUE(a.statsPage.historyOpen);
   a.update.phase = UpdatePhase::UpToDate;
   a.update.dialogOpen = true;
   a.host->redrawAfter(absl::ZeroDuration());
@@ -326,12 +326,12 @@ TEST_F(StatsE2ETest, UpdateOfferWaitsForTheOpenHistory) {
   settle();
   // Settled: no two dialogs closing each other on every frame.
   EXPECT_LT(desktop().framesDrawn() - before, 20);
-  EXPECT_TRUE(a.statsPage.heroHistoryOpen);
+  EXPECT_TRUE(a.statsPage.historyOpen);
   EXPECT_TRUE(ui::findItem("heroHistoryClose").has_value());
   EXPECT_FALSE(ui::findItem("button:" + msg::UpdateClose()).has_value());
   screenshot("stats_update_waits");
   pressKey(SDL_SCANCODE_ESCAPE);
-  EXPECT_FALSE(a.statsPage.heroHistoryOpen);
+  EXPECT_FALSE(a.statsPage.historyOpen);
   EXPECT_TRUE(a.update.dialogOpen);
   ASSERT_TRUE(ui::findItem("button:" + msg::UpdateClose()).has_value());
   screenshot("stats_update_after_history");

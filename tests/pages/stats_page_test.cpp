@@ -115,14 +115,14 @@ TEST_F(StatsPageTest, RecentMatchesPageByTen) {
 TEST_F(StatsPageTest, TheHistoryClosesWithTheSnapshot) {
   App a = newApp(Settings{});
   a.importedMatches = days(3, 2);
-  a.statsPage.heroHistoryOpen = true;
-  a.statsPage.heroHistoryID = "GONE";  // not among the snapshot's heroes
+  a.statsPage.historyOpen = true;
+  a.statsPage.historyKey = "GONE";  // not among the snapshot's heroes
   show(a);
   EXPECT_TRUE(dialogOpen());
   EXPECT_TRUE(shown("heroHistoryClose"));
   a.importedMatches.clear();
   show(a);
-  EXPECT_FALSE(a.statsPage.heroHistoryOpen);
+  EXPECT_FALSE(a.statsPage.historyOpen);
   EXPECT_FALSE(dialogOpen());
 }
 
@@ -132,8 +132,8 @@ TEST_F(StatsPageTest, TheHistoryClosesWithTheSnapshot) {
 TEST_F(StatsPageTest, OneDialogAtATime) {
   App a = newApp(Settings{});
   a.importedMatches = days(3, 2);
-  a.statsPage.heroHistoryOpen = true;
-  a.statsPage.heroHistoryID = "HERO_0";
+  a.statsPage.historyOpen = true;
+  a.statsPage.historyKey = "HERO_0";
   a.update.phase = UpdatePhase::UpToDate;
   a.update.dialogOpen = true;
   refreshStats(a);
@@ -153,7 +153,7 @@ TEST_F(StatsPageTest, OneDialogAtATime) {
     EXPECT_EQ(popups(), std::vector<std::string>{"##heroHistory"}) << "frame " << i;
   }
   EXPECT_TRUE(a.update.dialogOpen);
-  a.statsPage.heroHistoryOpen = false;
+  a.statsPage.historyOpen = false;
   popups();
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(popups(), std::vector<std::string>{"##update"}) << "frame " << i;
