@@ -95,7 +95,8 @@ std::string detailSubtitle(const CardRef& card, std::string_view language) {
     for (const std::string& key : card.hero->Races) parts.push_back(raceByKey(key).label(language));
     return joinParts(parts);
   }
-  parts.push_back(std::to_string(card.techLevel) + std::string(kStar));
+  // Minions of earlier seasons' boards may no longer have a tier.
+  if (card.techLevel > 0) parts.push_back(std::to_string(card.techLevel) + std::string(kStar));
   if (card.minion != nullptr) {
     for (const RaceMeta& race : raceBadges(*card.minion)) parts.push_back(race.label(language));
   } else if (card.spell != nullptr) {

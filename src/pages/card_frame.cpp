@@ -29,6 +29,7 @@ constexpr ui::Color kNeutralDot = ui::rgb(0x8a8f98);
 void tierPill(ImDrawList* dl, const CardRef& card, ImVec2 frameMin, const CardFrameLook& look) {
   const bool hero = card.hero != nullptr;
   if (hero && card.hero->Armor <= 0) return;
+  if (!hero && card.techLevel <= 0) return;  // a minion of an old season's board has no tier
   const std::string number = std::to_string(hero ? card.hero->Armor : card.techLevel);
   ui::FontScope font(ui::FontRole::Tiny);
   const float iconSize = hero ? look.pillIcon + 1 : look.pillIcon;

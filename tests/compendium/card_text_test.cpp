@@ -67,6 +67,7 @@ TEST(DetailSubtitle, MinionSpellAndHero) {
   Minion beastUndead{.ID = "M", .Name = "M", .Races = {"BEAST", "UNDEAD"}, .TechLevel = 3};
   Minion neutral{.ID = "N", .Name = "N", .TechLevel = 1};
   Minion raceOnly{.ID = "R", .Name = "R", .Race = "MURLOC", .TechLevel = 2};
+  Minion oldSeason{.ID = "O", .Name = "O", .Races = {"BEAST"}};  // no tier any more
   Spell spell{.ID = "S", .Name = "S", .TechLevel = 2, .Races = {"PIRATE", "DRAENEI"}};
   Spell plainSpell{.ID = "P", .Name = "P", .TechLevel = 5};
   Hero hero{.ID = "H", .Name = "H", .Armor = 5, .Health = 30};
@@ -74,6 +75,7 @@ TEST(DetailSubtitle, MinionSpellAndHero) {
   EXPECT_EQ(detailSubtitle(minionRef(beastUndead), "en"), "3🌟 · Beast · Undead");
   EXPECT_EQ(detailSubtitle(minionRef(neutral), "en"), "1🌟 · Neutral");
   EXPECT_EQ(detailSubtitle(minionRef(raceOnly), "en"), "2🌟 · Murloc");
+  EXPECT_EQ(detailSubtitle(minionRef(oldSeason), "en"), "Beast");
   EXPECT_EQ(detailSubtitle(spellRef(spell), "en"), "2🌟 · Pirate · DRAENEI");
   EXPECT_EQ(detailSubtitle(spellRef(plainSpell), "en"), "5🌟");
   EXPECT_EQ(detailSubtitle(heroRef(hero), "en"), "Armor 5 · Health 30");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "app/match_ops.h"
 #include "app/settings_ops.h"
 #include "app/stats_ops.h"
 #include "gamelog/parser.h"
@@ -20,6 +24,7 @@
 #include "matches/archive.h"
 #include "platform/fake_file_dialogs.h"
 #include "stats/stats_view.h"
+#include "support/comps_cards.h"
 #include "support/fixtures.h"
 #include "support/match_year.h"
 #include "ui/fonts.h"
@@ -459,6 +464,267 @@ TEST_F(StatsE2ETest, AnIdleWindowRollsOverAtMidnight) {
   const absl::Time until = absl::Now() + absl::Seconds(10);
   while (a.statsPage.day == today && absl::Now() < until) desktop().turn(absl::Milliseconds(50));
   EXPECT_EQ(a.statsPage.day, today + 1) << "midnight passed unseen";
+}
+
+// --- Boards -------------------------------------------------------------------------------
+
+// The comps' card list with minions of one tribe, and the cards of the real games' boards as a
+// later season's full list has them: not in the pool, most without a tier.
+std::shared_ptr<const std::string> boardsCardList() {
+  nlohmann::json cards = nlohmann::json::parse(test_support::compsCardList());
+  auto minion = [&](const std::string& id, const std::string& name, std::vector<std::string> races,
+                    bool pool, int tier) {
+    nlohmann::json c = {{"id", id},       {"dbfId", 700000 + cards.size()},
+                        {"name", name},   {"type", "MINION"},
+                        {"attack", 2},    {"health", 3},
+                        {"races", races}, {"text", "A minion of " + name + "'s season."}};
+    if (pool) c["isBattlegroundsPoolMinion"] = true;
+    if (tier > 0) c["techLevel"] = tier;
+    cards.push_back(c);
+  };
+  for (int i = 1; i <= 3; ++i)
+    minion("TRIBE_MURLOC_" + std::to_string(i), "Murloc", {"MURLOC"}, true, 2);
+  minion("TRIBE_DEMON_1", "Demon", {"DEMON"}, true, 3);
+  minion("OG_221", "Selfless Hero", {}, false, 0);
+  minion("BOT_445", "Mecharoo", {"MECHANICAL"}, false, 0);
+  minion("CFM_315", "Alleycat", {"BEAST"}, false, 0);
+  minion("CFM_315t", "Tabbycat", {"BEAST"}, false, 1);
+  minion("GIL_681", "Nightmare Amalgam", {"ALL"}, false, 0);
+  minion("EX1_531", "Scavenging Hyena", {"BEAST"}, false, 0);
+  minion("GVG_100", "Floating Watcher", {"DEMON"}, false, 0);
+  return std::make_shared<const std::string>(cards.dump());
+}
+
+// A made match and the comp and main tribe its board is.
+struct MadeBoard {
+  std::string comp;  // "" none
+  std::string tribe;
+  std::vector<std::string> board;
+  int place = 0;
+  int daysAgo = 0;
+  bool friendly = false;
+  bool duos = false;
+};
+
+const std::vector<std::string> kKnight = {"BG25_009", "BG34_403", "BG25_008"};
+const std::vector<std::string> kLeviathan = {"BG35_604", "BG35_602", "BG26_802", "BG36_204"};
+const std::vector<std::string> kVolumizer = {"BG26_152", "BG26_ICC_901", "BG34_171", "BG36_366"};
+const std::vector<std::string> kMurlocs = {"TRIBE_MURLOC_1", "TRIBE_MURLOC_2", "TRIBE_MURLOC_3"};
+
+std::vector<MadeBoard> madeBoards() {
+  return {
+      {"undead-eternal-knight", "UNDEAD", kKnight, 1, 1},
+      {"undead-eternal-knight", "UNDEAD", kKnight, 3, 2},
+      {"undead-eternal-knight", "UNDEAD", kKnight, 2, 3},
+      {"undead-eternal-knight", "UNDEAD", kKnight, 0, 4},  // placeless
+      {"undead-eternal-knight", "UNDEAD", kKnight, 1, 4, /*friendly=*/true},
+      {"undead-eternal-knight", "UNDEAD", {"BG25_009_G", "BG34_403_G", "BG25_008"}, 4, 5},
+      {"beasts-leviathan", "BEAST", kLeviathan, 5, 6},
+      {"beasts-leviathan", "BEAST", kLeviathan, 4, 7},
+      {"mechs-volumizer", "MECHANICAL", kVolumizer, 6, 8},
+      {"mechs-volumizer", "MECHANICAL", kVolumizer, 8, 9},
+      {"mechs-volumizer", "MECHANICAL", kVolumizer, 7, 10},
+      {"mechs-volumizer", "MECHANICAL", kVolumizer, 2, 11, false, /*duos=*/true},
+      {"mechs-volumizer", "MECHANICAL", kVolumizer, 1, 200},  // long before the window
+      {"quilboar-gem-barrage", "QUILBOAR", {"BG34_684", "BG34_682"}, 1, 12},
+      {"", "MURLOC", kMurlocs, 3, 13},
+      {"", "MURLOC", kMurlocs, 4, 14},
+      {"", "MURLOC", kMurlocs, 5, 15},
+      {"", "MIXED", {"TRIBE_MURLOC_1", "TRIBE_DEMON_1"}, 6, 16},
+  };
+}
+
+// Expected figures of a row, counted from the made matches here rather than by the app.
+struct Expected {
+  int games = 0, placed = 0, sum = 0, wins = 0, top4 = 0;
+  void add(int place) {
+    ++games;
+    if (place == 0) return;
+    ++placed;
+    sum += place;
+    wins += place == 1;
+    top4 += place <= 4;
+  }
+};
+
+void expectRows(const std::vector<BoardStat>& rows, const std::map<std::string, Expected>& want) {
+  std::map<std::string, const BoardStat*> got;
+  for (const BoardStat& r : rows) got[r.key] = &r;
+  ASSERT_EQ(got.size(), want.size());
+  for (const auto& [key, e] : want) {
+    ASSERT_TRUE(got.contains(key)) << key;
+    const BoardStat& r = *got[key];
+    EXPECT_EQ(r.games, e.games) << key;
+    EXPECT_EQ(r.placed, e.placed) << key;
+    EXPECT_DOUBLE_EQ(r.avg, static_cast<double>(e.sum) / e.placed) << key;
+    EXPECT_EQ(r.wins, e.wins) << key;
+    EXPECT_EQ(r.top4, e.top4) << key;
+  }
+}
+
+// The made matches and the real games of the fixtures, recorded before the card list is
+// downloaded: the download keeps the old cards of their boards, which draw with art and name.
+// The panel's rows equal the archive's counts; every header sorts; a row opens exactly its
+// matches; the comps page narrows to the comps played.
+TEST_F(StatsE2ETest, BoardsPanelAndTheCompsPlayed) {
+  Hosts hosts(true, boardsCardList());
+  start(hosts.base());
+  App& a = state();
+  const absl::Time now = absl::Now();
+  std::vector<Match> matches;
+  std::map<std::string, Expected> comps, tribes, allTime;
+  std::map<std::string, std::vector<absl::Time>> startsOf;  // by "comp:" or "tribe:" key
+  int n = 0;
+  for (const MadeBoard& b : madeBoards()) {
+    Match m;
+    m.start = now - absl::Hours(24 * b.daysAgo) - absl::Minutes(++n);
+    m.heroID = "H" + std::to_string(n % 5);
+    m.place = b.place;
+    m.friendly = b.friendly;
+    m.duos = b.duos;
+    m.boardIDs = b.board;
+    m.account = "Me#1234";
+    matches.push_back(m);
+    if (b.friendly) continue;
+    if (!b.comp.empty()) allTime[b.comp].add(b.place);
+    if (b.daysAgo > 30) continue;
+    if (!b.comp.empty()) {
+      comps[b.comp].add(b.place);
+      startsOf["comp:" + b.comp].push_back(m.start);
+    }
+    tribes[b.tribe].add(b.place);
+    startsOf["tribe:" + b.tribe].push_back(m.start);
+  }
+  // The real games: a 2020 board of beasts and Amalgams, and two without a main tribe.
+  const std::map<std::string, std::string> realTribes = {
+      {"battlegrounds_no_opponent_is_KelThuzad", "BEAST"},
+      {"battlegrounds_defeated_after_turn_three", "MIXED"},
+      {"battlegrounds_aranna", "MIXED"}};
+  std::vector<Match> real = realGames();
+  ASSERT_EQ(real.size(), 3u);
+  for (size_t i = 0; i < real.size(); ++i) {
+    real[i].account = "Me#1234";
+    const std::string& tribe = realTribes.at(kRealGames[i]);
+    tribes[tribe].add(real[i].place);
+    startsOf["tribe:" + tribe].push_back(real[i].start);
+    matches.push_back(real[i]);
+  }
+  ASSERT_TRUE(mergeIntoArchive(a, matches).ok());
+  downloadPackage();
+  for (const char* old : {"OG_221", "BOT_445", "CFM_315", "CFM_315t", "GIL_681", "EX1_531"}) {
+    EXPECT_TRUE(std::any_of(a.cards.boardMinions.begin(), a.cards.boardMinions.end(),
+                            [&](const Minion& mn) { return mn.ID == old; }))
+        << old << " was not kept";
+  }
+  ASSERT_TRUE(a.statsPage.snapshot.has_value());
+  const StatsSnapshot& s = *a.statsPage.snapshot;
+  expectRows(s.comps, comps);
+  expectRows(s.tribes, tribes);
+
+  // Each language's package too, so that every look draws the named boards.
+  for (const char* language : {"zh-Hans", "ja", "en"}) {
+    setLanguage(a, language);
+    settle();  // the language's pool is read, and its download started when it has none
+    ASSERT_TRUE(turnUntil([&] {
+      return !a.cards.pool.empty() && a.dataPage.package.status.State == "ready";
+    })) << language;
+  }
+  click("nav:/stats");
+  for (int width : {1280, 970}) {
+    setWidth(width);
+    reveal("tribe-history-" + s.tribes.back().key);
+    screenshotsInEveryLook(std::string("stats_boards_") + (width > 1000 ? "wide" : "narrow"));
+  }
+  setWidth(1280);
+
+  // Every header of both tables: its natural direction first, flipped on a second click; the
+  // rows drawn top to bottom in that order.
+  for (const auto& [table, kind] :
+       {std::pair{"compTable", HistoryKind::Comp}, std::pair{"tribeTable", HistoryKind::Tribe}}) {
+    const bool isComp = kind == HistoryKind::Comp;
+    const std::vector<BoardStat>& rows = isComp ? s.comps : s.tribes;
+    for (BoardColumn column : kBoardColumns) {
+      const std::string header =
+          std::string("header:") + table + ":" + std::to_string(static_cast<int>(column));
+      for (bool natural : {true, false}) {
+        SCOPED_TRACE(header + (natural ? " natural" : " flipped"));
+        reveal(header);
+        click(header);
+        const BoardSortOrder want{column, natural == naturalDescending(column)};
+        EXPECT_EQ(isComp ? a.statsPage.compSort : a.statsPage.tribeSort, want);
+        float lastY = -1;
+        for (int i : sortedBoardOrder(rows, want)) {
+          const std::string item =
+              (isComp ? "comp-history-" : "tribe-history-") + rows[static_cast<size_t>(i)].key;
+          const std::optional<ui::ItemRect> r = ui::findItem(item);
+          ASSERT_TRUE(r.has_value()) << item;
+          EXPECT_GT(r->min.y, lastY) << item;
+          lastY = r->min.y;
+        }
+      }
+    }
+  }
+
+  // A row's dialog lists exactly its matches, newest first, each opening its final board.
+  for (const std::string& key : {std::string("comp:undead-eternal-knight"),
+                                 std::string("tribe:BEAST"), std::string("tribe:MIXED")}) {
+    SCOPED_TRACE(key);
+    const bool isComp = key.starts_with("comp:");
+    const std::string rowKey = key.substr(key.find(':') + 1);
+    const std::string item = (isComp ? "comp-history-" : "tribe-history-") + rowKey;
+    reveal(item);
+    click(item);
+    ASSERT_TRUE(a.statsPage.historyOpen);
+    const std::vector<RecentMatch> shown =
+        historyMatches(&s, isComp ? HistoryKind::Comp : HistoryKind::Tribe, rowKey);
+    std::vector<absl::Time> starts = startsOf.at(key);
+    std::sort(starts.begin(), starts.end(), std::greater<>());
+    ASSERT_EQ(shown.size(), starts.size());
+    const ui::ItemRect close = *ui::findItem("heroHistoryClose");
+    for (size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(shown[i].start, starts[i]);
+      const std::optional<ui::ItemRect> r =
+          ui::findItem("match:" + shown[i].time + ":" + shown[i].heroID);
+      ASSERT_TRUE(r.has_value()) << shown[i].time;
+      EXPECT_GT(r->min.x, close.max.x - 440) << "drawn outside the dialog";
+    }
+    screenshot("stats_boards_history_" + rowKey);
+    if (key == "tribe:BEAST") {
+      // The 2020 game's board: cards of an old season, drawn from what the download kept.
+      const auto kel = std::find_if(shown.begin(), shown.end(), [](const RecentMatch& m) {
+        return !m.boardIDs.empty() && m.boardIDs[0] == "CFM_315";
+      });
+      ASSERT_NE(kel, shown.end());
+      click("match:" + kel->time + ":" + kel->heroID);
+      EXPECT_EQ(a.statsPage.expandedMatch, kel->start);
+      ASSERT_TRUE(ui::findItem("board:CFM_315").has_value());
+      moveTo(ui::findItem("board:GIL_681")->center());
+      screenshotsInEveryLook("stats_boards_old_season");
+      pressKey(SDL_SCANCODE_ESCAPE);
+    }
+    pressKey(SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(a.statsPage.historyOpen);
+  }
+
+  // The comps page: your record with each comp over every match; "Played by me" keeps exactly
+  // the comps with games.
+  ASSERT_EQ(a.statsPage.compRecords.size(), allTime.size());
+  for (const auto& [id, e] : allTime) {
+    const CompRecord& r = a.statsPage.compRecords.at(id);
+    EXPECT_EQ(r.games, e.games) << id;
+    EXPECT_DOUBLE_EQ(r.avg, static_cast<double>(e.sum) / e.placed) << id;
+  }
+  click("nav:/comps");
+  ASSERT_TRUE(ui::findItem("comp:menagerie").has_value());
+  click("compsPlayed");
+  EXPECT_TRUE(a.compsPage.filter.playedByMe);
+  for (const Comp& c : compTable()) {
+    EXPECT_EQ(ui::findItem("comp:" + c.id).has_value(), allTime.contains(c.id)) << c.id;
+  }
+  screenshotsInEveryLook("comps_played_by_me");
+  click("button:" + msg::Reset() + "##compsReset");
+  EXPECT_FALSE(a.compsPage.filter.playedByMe);
+  EXPECT_TRUE(ui::findItem("comp:menagerie").has_value());
 }
 
 }  // namespace

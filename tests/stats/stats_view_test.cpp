@@ -98,6 +98,38 @@ TEST(SortedHeroOrder, SortsStablyByColumn) {
   }
 }
 
+// The top-4 rate is over placed games, so a row's placeless games do not lower it.
+TEST(SortedBoardOrder, SortsStablyByColumnWithTheRateOverPlacedGames) {
+  const std::vector<BoardStat> rows = {
+      {.key = "a", .name = "Beta", .games = 4, .placed = 2, .avg = 3, .wins = 1, .top4 = 2},
+      {.key = "b", .name = "Alpha", .games = 4, .placed = 4, .avg = 5, .wins = 0, .top4 = 3},
+      {.key = "c", .name = "Gamma", .games = 1, .placed = 1, .avg = 2, .wins = 1, .top4 = 0},
+  };
+  struct Case {
+    BoardSortOrder order;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {{BoardColumn::Name, false}, {"b", "a", "c"}},
+      {{BoardColumn::Games, true}, {"a", "b", "c"}},  // a tie keeps the given order
+      {{BoardColumn::Avg, false}, {"c", "a", "b"}},
+      {{BoardColumn::Top4Rate, true}, {"a", "b", "c"}},  // 100 %, 75 %, 0 %
+      {{BoardColumn::Wins, true}, {"a", "c", "b"}},
+      {{BoardColumn::Wins, false}, {"b", "a", "c"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> keys;
+    for (int i : sortedBoardOrder(rows, c.order)) keys.push_back(rows[static_cast<size_t>(i)].key);
+    EXPECT_EQ(keys, c.want) << static_cast<int>(c.order.column);
+  }
+  // A new column starts in its natural direction; the same column keeps a flip.
+  const BoardSortOrder games{BoardColumn::Games, true};
+  EXPECT_EQ(settleBoardSort({BoardColumn::Avg, true}, games),
+            (BoardSortOrder{BoardColumn::Avg, false}));
+  EXPECT_EQ(settleBoardSort({BoardColumn::Games, false}, games),
+            (BoardSortOrder{BoardColumn::Games, false}));
+}
+
 TEST(PlaceChart, PlacesAndBars) {
   EXPECT_FLOAT_EQ(placeChartY(1), 0.9375f);
   EXPECT_FLOAT_EQ(placeChartY(8), 0.0625f);
