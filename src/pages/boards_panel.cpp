@@ -25,6 +25,7 @@ namespace {
 constexpr float kRowHeight = 40;
 constexpr float kFace = 28;
 constexpr float kTablesGap = 16;
+constexpr float kMinTableWidth = 440;
 constexpr int kRowsShown = 8;  // more scroll inside the table
 
 std::array<ui::TableColumn, 5> boardColumns(const std::string& nameTitle) {
@@ -153,13 +154,14 @@ void boardsPanel(App& a, bool wide) {
       smallNote(msg::BoardsEmpty(s.windowDays));
       return;
     }
-    if (!wide) {
+    // Side by side only where each table keeps room for its names.
+    const float avail = ImGui::GetContentRegionAvail().x - kTablesGap;
+    if (!wide || avail < 2 * kMinTableWidth) {
       ui::Column column({.gap = 12});
       tableSection(a, HistoryKind::Comp, s.comps);
       tableSection(a, HistoryKind::Tribe, s.tribes);
       return;
     }
-    const float avail = ImGui::GetContentRegionAvail().x - kTablesGap;
     const float half = std::floor(avail / 2);
     const ImVec2 start = ImGui::GetCursorScreenPos();
     float bottom = start.y;
