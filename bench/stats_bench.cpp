@@ -1,11 +1,13 @@
-// buildStatsSnapshot over synthetic match lists of 1,000 to 100,000 matches, against a bare
+// buildStatsSnapshot and the whole refresh (computeStatsRefresh: accounts, snapshot and the
+// all-time comp records) over synthetic match lists of 1,000 to 100,000 matches, against a bare
 // pass that only dates each match in the zone (the least any calendar-day statistic must do).
 //
 // Two shapes: "daily" plays 12 matches a day, so the 30-day window holds a few hundred and the
 // rest is history; "window" puts every match inside a 90-day window, the worst case, where
 // every match becomes a recent-match row with its tribes, its main tribe and its comp. Boards
 // are pool cards at random, or (the "Comps" cases) a catalogue comp's core with pool cards;
-// "NoBoards" records none.
+// "NoBoards" records none. The refresh cases have boards of comps; "TwoAccounts" plays every
+// other match on a second account, so the snapshot counts half of them and the comp records all.
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +37,8 @@ struct fixture {
 
 enum class Boards { None, Random, Comps };
 
-fixture makeFixture(int count, absl::Duration span, Boards boards = Boards::Random) {
+fixture makeFixture(int count, absl::Duration span, Boards boards = Boards::Random,
+                    int accounts = 1) {
   fixture f;
   absl::LoadTimeZone("Europe/Berlin", &f.zone);
   f.now = absl::FromCivil(absl::CivilSecond(2026, 12, 15, 21, 0, 0), f.zone);
@@ -73,8 +76,8 @@ fixture makeFixture(int count, absl::Duration span, Boards boards = Boards::Rand
       m.boardIDs.push_back(std::move(id));
     }
     m.tribes = {kTribes[rng() % 11]};
-    m.playerName = "Player#1234";
-    m.account = "Player#1234";
+    m.account = accounts > 1 && i % 2 == 1 ? "Second#5678" : "Player#1234";
+    m.playerName = m.account;
     f.matches.push_back(std::move(m));
   }
   return f;
@@ -115,6 +118,34 @@ void BM_SnapshotDailyComps(benchmark::State& state) {
   snapshot(state, absl::Hours(2), 30, Boards::Comps);
 }
 
+void refresh(benchmark::State& state, absl::Duration perMatch, int days, int accounts) {
+  const int count = static_cast<int>(state.range(0));
+  const absl::Duration span =
+      perMatch > absl::ZeroDuration() ? perMatch * count : absl::Hours(24) * (days - 1);
+  const fixture f = makeFixture(count, span, Boards::Comps, accounts);
+  const HeroArchive archive{.Heroes = f.heroes, .SkinDbfs = f.skins};
+  for (auto _ : state) {
+    StatsRefresh r = computeStatsRefresh({.matches = &f.matches,
+                                          .account = "Player#1234",
+                                          .rangeDays = days,
+                                          .pool = &f.pool,
+                                          .comps = compTable(),
+                                          .archive = &archive,
+                                          .now = f.now,
+                                          .zone = f.zone,
+                                          .language = "en"});
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_RefreshDaily(benchmark::State& state) { refresh(state, absl::Hours(2), 30, 1); }
+void BM_RefreshDailyTwoAccounts(benchmark::State& state) { refresh(state, absl::Hours(2), 30, 2); }
+void BM_RefreshAllInWindow(benchmark::State& state) { refresh(state, absl::ZeroDuration(), 90, 1); }
+void BM_RefreshAllInWindowTwoAccounts(benchmark::State& state) {
+  refresh(state, absl::ZeroDuration(), 90, 2);
+}
+
 // Baseline: one pass that dates every match in the zone and sums the places.
 void BM_BareDatingPass(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
@@ -147,6 +178,10 @@ BENCHMARK(BM_SnapshotAllInWindowNoBoards)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshDaily)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshDailyTwoAccounts)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshAllInWindow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshAllInWindowTwoAccounts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace mirkle

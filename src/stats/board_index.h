@@ -13,6 +13,8 @@
 #include "absl/container/flat_hash_map.h"
 #include "absl/strings/string_view.h"
 #include "data/records.h"
+#include "gamelog/parser.h"
+#include "stats/card_ids.h"
 
 namespace mirkle {
 
@@ -35,6 +37,13 @@ struct BoardName {
   int comp = -1;  // index into the patterns; -1: none
 };
 
+// A named board as BoardName, with its tribes in storage of the namer's.
+struct BoardView {
+  std::span<const uint32_t> tribes;  // BoardIndex::tribe()
+  std::string_view mainTribe;
+  int comp = -1;
+};
+
 class BoardIndex {
  public:
   // `pool` wins over `archive` for a card both hold. The spans must outlive the index.
@@ -50,6 +59,8 @@ class BoardIndex {
   //    the one it holds most of (distinct cards); a tie goes to the better tier, then to the
   //    earlier comp.
   void name(const std::vector<std::string>& board, BoardName& out);
+  // The same, valid until the next call.
+  BoardView name(const std::vector<std::string>& board);
 
   std::string_view tribe(uint32_t t) const { return names_[t]; }
 
@@ -68,7 +79,7 @@ class BoardIndex {
 
   std::span<const CompPattern> comps_;
   std::vector<Card> cards_;
-  absl::flat_hash_map<absl::string_view, uint32_t> byID_;  // plain and golden ids → cards_
+  CardIDs byID_;  // plain and golden ids → cards_
   absl::flat_hash_map<absl::string_view, uint32_t> tribeIndex_;
   std::vector<std::string_view> names_;
   std::vector<uint32_t> tribeList_;
@@ -76,9 +87,39 @@ class BoardIndex {
   uint32_t allTribe_ = UINT32_MAX;
   // Per-board scratch, all zero between calls.
   std::vector<int> tribeCount_;
+  std::vector<uint32_t> tribes_;  // written ahead: as long as names_ and one more
   std::vector<int> compHeld_;
-  std::vector<uint32_t> seenCards_;
-  std::vector<uint16_t> touchedComps_;
+  std::vector<uint32_t> seenStamp_;  // by card: the stamp of the last board holding it
+  uint32_t stamp_ = 0;
+  std::vector<uint16_t> touchedComps_;  // written ahead: as long as comps_ and one more
+  // By comp: how much of the core names it, and 0xFFFF minus the tier's rank (better: higher).
+  std::vector<uint64_t> need_;
+  std::vector<uint16_t> rankScore_;
+};
+
+// Names the boards of matches for the passes that read them. The refresh names the window's
+// boards for the snapshot and every board for the comp records: keeping the comps of one list,
+// the records name only the boards the snapshot has not.
+class BoardNamer {
+ public:
+  explicit BoardNamer(BoardIndex& index) : index_(index) {}
+  // `kept` holds every match asked about.
+  BoardNamer(BoardIndex& index, std::span<const Match> kept)
+      : index_(index), list_(kept), comps_(kept.size(), kUnnamed) {}
+
+  // The board of `m`, valid until the next call.
+  BoardView of(const Match& m);
+  // Its comp (BoardView::comp), named now unless of() has named it.
+  int compOf(const Match& m);
+  std::string_view tribe(uint32_t t) const { return index_.tribe(t); }
+
+ private:
+  static constexpr int kUnnamed = -2;
+  int* kept(const Match& m);  // m's comp in comps_; none without a list
+
+  BoardIndex& index_;
+  std::span<const Match> list_;
+  std::vector<int> comps_;  // parallel to list_
 };
 
 }  // namespace mirkle

@@ -48,7 +48,7 @@ void BoardTally::count(Agg& agg, int place) {
   if (place != 0) agg.placed.add(place);
 }
 
-void BoardTally::add(const BoardName& board, int place) {
+void BoardTally::add(const BoardView& board, int place) {
   if (board.comp >= 0) count(byComp_[static_cast<size_t>(board.comp)], place);
   if (board.mainTribe.empty()) return;
   for (Agg& agg : byTribe_) {
@@ -58,6 +58,32 @@ void BoardTally::add(const BoardName& board, int place) {
     }
   }
   count(byTribe_.emplace_back(Agg{.key = board.mainTribe}), place);
+}
+
+std::map<std::string, CompRecord, std::less<>> compRecordsOf(std::span<const Match> matches,
+                                                             BoardNamer& boards,
+                                                             std::span<const CompPattern> comps) {
+  std::vector<int64_t> sums(comps.size(), 0);
+  std::vector<CompRecord> byComp(comps.size());
+  for (const Match& m : matches) {
+    if (m.friendly || m.boardIDs.empty()) continue;
+    const int comp = boards.compOf(m);
+    if (comp < 0) continue;
+    const auto c = static_cast<size_t>(comp);
+    ++byComp[c].games;
+    if (m.place != 0) {
+      ++byComp[c].placed;
+      sums[c] += m.place;
+    }
+  }
+  std::map<std::string, CompRecord, std::less<>> out;
+  for (size_t c = 0; c < comps.size(); ++c) {
+    CompRecord& r = byComp[c];
+    if (r.placed == 0) continue;  // as the tables: a comp counts from its first placed game
+    r.avg = static_cast<double>(sums[c]) / r.placed;
+    out.emplace(std::string(comps[c].id), r);
+  }
+  return out;
 }
 
 BoardTables BoardTally::tables(std::span<const Comp> comps, std::string_view language) const {

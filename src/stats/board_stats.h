@@ -3,7 +3,10 @@
 // The comp and tribe tables of the snapshot, and the comps page's own record per comp: tallies
 // over the named final boards.
 
+#include <functional>
+#include <map>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,7 +34,7 @@ class BoardTally {
  public:
   explicit BoardTally(size_t comps) : byComp_(comps) {}
   // A non-friendly match's named board; place 0: without a place.
-  void add(const BoardName& board, int place);
+  void add(const BoardView& board, int place);
   BoardTables tables(std::span<const Comp> comps, std::string_view language) const;
 
  private:
@@ -44,6 +47,11 @@ class BoardTally {
   std::vector<Agg> byComp_;
   std::vector<Agg> byTribe_;  // few: found by the key's storage, which the index interns
 };
+
+// compRecords with the boards named by `boards` after `comps`.
+std::map<std::string, CompRecord, std::less<>> compRecordsOf(std::span<const Match> matches,
+                                                             BoardNamer& boards,
+                                                             std::span<const CompPattern> comps);
 
 // The display name of a main tribe: the tribe's label, or "Mixed".
 std::string mainTribeName(std::string_view key, std::string_view language);

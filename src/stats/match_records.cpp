@@ -8,23 +8,24 @@
 namespace mirkle {
 namespace {
 
-void twoDigits(std::string& out, int v) {
-  out.push_back(static_cast<char>('0' + v / 10 % 10));
-  out.push_back(static_cast<char>('0' + v % 10));
+char* twoDigits(char* out, int v) {
+  *out++ = static_cast<char>('0' + v / 10 % 10);
+  *out++ = static_cast<char>('0' + v % 10);
+  return out;
 }
 
-// "12-04 09:05" without going through a format string: it runs once per recent match.
-std::string minuteLabel(absl::CivilMinute m) {
-  std::string out;
-  out.reserve(11);
-  twoDigits(out, m.month());
-  out.push_back('-');
-  twoDigits(out, m.day());
-  out.push_back(' ');
-  twoDigits(out, m.hour());
-  out.push_back(':');
-  twoDigits(out, m.minute());
-  return out;
+// "12-04 09:05" written into the row's own (short, so inline) string without going through a
+// format string: it runs once per recent match.
+void minuteLabel(absl::CivilMinute m, std::string& out) {
+  char buf[11];
+  char* p = twoDigits(buf, m.month());
+  *p++ = '-';
+  p = twoDigits(p, m.day());
+  *p++ = ' ';
+  p = twoDigits(p, m.hour());
+  *p++ = ':';
+  twoDigits(p, m.minute());
+  out.assign(buf, sizeof buf);
 }
 
 MatchMode modeOf(const Match& m) {
@@ -34,21 +35,22 @@ MatchMode modeOf(const Match& m) {
 
 }  // namespace
 
-std::vector<RecentMatch> recentMatches(const StatsTally& t, BoardIndex& boards,
+std::vector<RecentMatch> recentMatches(const StatsTally& t, BoardNamer& boards,
                                        std::span<const CompPattern> comps, BoardTally& tally) {
   std::vector<RecentMatch> out;
   if (t.matches.empty()) return out;
-  BoardName board;
   out.reserve(t.matches.size());
   for (auto w = t.matches.rbegin(); w != t.matches.rend(); ++w) {
     const Match& m = *w->match;
-    RecentMatch r{.place = m.place,
-                  .heroID = std::string(w->heroKey),
-                  .mode = modeOf(m),
-                  .time = minuteLabel(w->local),
-                  .boardIDs = m.boardIDs,
-                  .start = m.start};
-    boards.name(m.boardIDs, board);
+    // Filled in place: a row moved into the list would copy each of its inline strings again.
+    RecentMatch& r = out.emplace_back();
+    r.place = m.place;
+    r.heroID = w->heroKey;
+    r.mode = modeOf(m);
+    minuteLabel(w->local, r.time);
+    r.boardIDs = m.boardIDs;
+    r.start = m.start;
+    const BoardView board = boards.of(m);
     if (board.tribes.empty()) {
       r.tribes = m.tribes;
     } else {
@@ -58,7 +60,6 @@ std::vector<RecentMatch> recentMatches(const StatsTally& t, BoardIndex& boards,
     r.mainTribe = board.mainTribe;
     if (board.comp >= 0) r.compID = comps[static_cast<size_t>(board.comp)].id;
     if (!m.friendly) tally.add(board, m.place);
-    out.push_back(std::move(r));
   }
   return out;
 }

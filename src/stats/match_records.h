@@ -14,7 +14,7 @@ namespace mirkle {
 // `boards` after `comps`. A board's tribes come from the card lists; a board they know nothing
 // of keeps the tribes the match recorded.
 // Each non-friendly match's board is counted into `tally`.
-std::vector<RecentMatch> recentMatches(const StatsTally& t, BoardIndex& boards,
+std::vector<RecentMatch> recentMatches(const StatsTally& t, BoardNamer& boards,
                                        std::span<const CompPattern> comps, BoardTally& tally);
 
 }  // namespace mirkle

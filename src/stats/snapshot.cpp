@@ -8,6 +8,7 @@
 #include "locales/catalog.h"
 #include "stats/board_stats.h"
 #include "stats/match_records.h"
+#include "stats/snapshot.h"
 #include "stats/stats.h"
 #include "stats/tally.h"
 
@@ -154,8 +155,9 @@ std::vector<HeroStat> heroStats(const StatsTally& t, std::span<const Hero> heroe
 
 }  // namespace
 
-StatsSnapshot buildStatsSnapshot(const SnapshotInputs& in) {
-  const StatsTally t = countMatches(in);
+StatsSnapshot buildStatsSnapshot(const SnapshotInputs& in, std::optional<std::string_view> account,
+                                 BoardNamer& boards, std::span<const CompPattern> comps) {
+  const StatsTally t = countMatches(in, account);
   StatsSnapshot snap;
   snap.windowDays = t.days;
   snap.updated = in.now;
@@ -165,8 +167,6 @@ StatsSnapshot buildStatsSnapshot(const SnapshotInputs& in) {
   placesDistribution(t, snap);
   snap.tiles = figureTiles(t, sparks, in.language);
   snap.heroes = heroStats(t, in.heroes, in.language);
-  const std::vector<CompPattern> comps = compPatterns(in.comps);
-  BoardIndex boards(in.pool, in.boardMinions, comps);
   BoardTally tally(comps.size());
   snap.matches = recentMatches(t, boards, comps, tally);
   BoardTables tables = tally.tables(in.comps, in.language);
@@ -176,6 +176,13 @@ StatsSnapshot buildStatsSnapshot(const SnapshotInputs& in) {
     snap.boardGames += r.mode != MatchMode::Friendly && !r.boardIDs.empty();
   }
   return snap;
+}
+
+StatsSnapshot buildStatsSnapshot(const SnapshotInputs& in) {
+  const std::vector<CompPattern> comps = compPatterns(in.comps);
+  BoardIndex index(in.pool, in.boardMinions, comps);
+  BoardNamer boards(index);
+  return buildStatsSnapshot(in, std::nullopt, boards, comps);
 }
 
 }  // namespace mirkle

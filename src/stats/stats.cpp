@@ -5,6 +5,7 @@
 #include "absl/container/flat_hash_set.h"
 #include "locales/catalog.h"
 #include "stats/board_stats.h"
+#include "stats/snapshot.h"
 #include "stats/tally.h"
 
 namespace mirkle {
@@ -60,29 +61,9 @@ std::map<std::string, CompRecord, std::less<>> compRecords(std::span<const Match
                                                            std::span<const Minion> boardMinions,
                                                            std::span<const Comp> comps) {
   const std::vector<CompPattern> patterns = compPatterns(comps);
-  BoardIndex boards(pool, boardMinions, patterns);
-  std::vector<int64_t> sums(patterns.size(), 0);
-  std::vector<CompRecord> byComp(patterns.size());
-  BoardName board;
-  for (const Match& m : matches) {
-    if (m.friendly || m.boardIDs.empty()) continue;
-    boards.name(m.boardIDs, board);
-    if (board.comp < 0) continue;
-    const auto c = static_cast<size_t>(board.comp);
-    ++byComp[c].games;
-    if (m.place != 0) {
-      ++byComp[c].placed;
-      sums[c] += m.place;
-    }
-  }
-  std::map<std::string, CompRecord, std::less<>> out;
-  for (size_t c = 0; c < patterns.size(); ++c) {
-    CompRecord& r = byComp[c];
-    if (r.placed == 0) continue;  // as the tables: a comp counts from its first placed game
-    r.avg = static_cast<double>(sums[c]) / r.placed;
-    out.emplace(std::string(patterns[c].id), r);
-  }
-  return out;
+  BoardIndex index(pool, boardMinions, patterns);
+  BoardNamer boards(index);
+  return compRecordsOf(matches, boards, patterns);
 }
 
 std::vector<std::string> recordedBoardIDs(std::span<const Match> matches) {
@@ -137,17 +118,6 @@ std::vector<std::string> accountList(const std::vector<Match>& matches) {
   return out;
 }
 
-std::vector<Match> statsMatches(const std::vector<Match>& matches,
-                                const std::vector<std::string>& accounts,
-                                std::string_view account) {
-  if (accounts.size() <= 1) return matches;
-  std::vector<Match> out;
-  for (const Match& m : matches) {
-    if (m.account == account) out.push_back(m);
-  }
-  return out;
-}
-
 int statsRangeIndex(int days) {
   for (size_t i = 0; i < kStatsRanges.size(); ++i) {
     if (kStatsRanges[i] == days) return static_cast<int>(i);
@@ -193,25 +163,31 @@ StatsRefresh computeStatsRefresh(const StatsSources& sources) {
   const std::span<const Minion> pool = listOf(sources.pool);
   const std::span<const Minion> boardMinions = listOf(sources.boardMinions);
 
-  // One account or none: no copy of the list.
-  std::vector<Match> filtered;
-  if (out.accounts.size() > 1) filtered = statsMatches(all, out.accounts, out.account);
-  const std::vector<Match>& counted = out.accounts.size() > 1 ? filtered : all;
+  // One namer for the snapshot and the comp records, so that each board is named once.
+  const std::vector<CompPattern> patterns = compPatterns(sources.comps);
+  BoardIndex index(pool, boardMinions, patterns);
+  BoardNamer boards(index, all);
+  // With several accounts only the chosen one's matches count; they are picked out of the list
+  // as it is counted rather than copied.
+  std::optional<std::string_view> account;
+  if (out.accounts.size() > 1) account = out.account;
 
-  out.stats = buildStatsSnapshot({
-      .matches = counted,
-      .pool = pool,
-      .boardMinions = boardMinions,
-      .comps = sources.comps,
-      .heroes = heroes,
-      .skinDbfs = sources.archive != nullptr ? &sources.archive->SkinDbfs : nullptr,
-      .now = sources.now,
-      .zone = sources.zone,
-      .days = sources.rangeDays <= 0 ? kDefaultStatsRange : sources.rangeDays,
-      .language = sources.language,
-  });
+  out.stats = buildStatsSnapshot(
+      {
+          .matches = all,
+          .pool = pool,
+          .boardMinions = boardMinions,
+          .comps = sources.comps,
+          .heroes = heroes,
+          .skinDbfs = sources.archive != nullptr ? &sources.archive->SkinDbfs : nullptr,
+          .now = sources.now,
+          .zone = sources.zone,
+          .days = sources.rangeDays <= 0 ? kDefaultStatsRange : sources.rangeDays,
+          .language = sources.language,
+      },
+      account, boards, patterns);
   if (!out.account.empty()) out.stats->player.battletag = out.account;
-  out.compRecords = compRecords(all, pool, boardMinions, sources.comps);
+  out.compRecords = compRecordsOf(all, boards, patterns);
   return out;
 }
 

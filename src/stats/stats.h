@@ -198,11 +198,6 @@ std::string prevWindowLabel(int days, std::string_view language);
 // The distinct non-empty accounts of `matches`, the most recently played first.
 std::vector<std::string> accountList(const std::vector<Match>& matches);
 
-// The matches the stats count: with more than one account in `accounts` only those of
-// `account`; otherwise all, those without an account too.
-std::vector<Match> statsMatches(const std::vector<Match>& matches,
-                                const std::vector<std::string>& accounts, std::string_view account);
-
 // Index of `days` in kStatsRanges; 1 (30 days) when it is not there.
 int statsRangeIndex(int days);
 // The window size of a range control index; 30 for an index outside the table.

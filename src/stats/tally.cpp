@@ -20,29 +20,50 @@ int64_t parseDbf(std::string_view text) {
 }
 
 // The hero a match counts under: a skin's database id leads to its base hero; an unmapped match
-// keeps its own hero id.
+// keeps its own hero id. Each distinct id has a number, so that the window's heroes are counted
+// by index: a match with a known database id needs no hashing of its hero id.
 class HeroKeys {
  public:
+  struct Key {
+    std::string_view id;
+    uint32_t number = 0;  // below size()
+  };
+
   HeroKeys(std::span<const Hero> heroes, const std::map<std::string, std::string>* skinDbfs) {
-    byDbf_.reserve(heroes.size() + (skinDbfs != nullptr ? skinDbfs->size() : 0));
+    const size_t count = heroes.size() + (skinDbfs != nullptr ? skinDbfs->size() : 0);
+    byDbf_.reserve(count);
+    byID_.reserve(count);
     for (const Hero& h : heroes) {
-      if (h.DbfId > 0) byDbf_[h.DbfId] = h.ID;
+      if (h.DbfId > 0) byDbf_[h.DbfId] = number(h.ID);
     }
     if (skinDbfs == nullptr) return;
     for (const auto& [dbf, base] : *skinDbfs) {
-      if (int64_t n = parseDbf(dbf); n > 0) byDbf_[n] = base;
+      if (int64_t n = parseDbf(dbf); n > 0) byDbf_[n] = number(base);
     }
   }
 
-  std::string_view of(const Match& m) const {
+  // The id's storage is the list's or the match's own.
+  Key of(const Match& m) {
     if (m.heroDbf > 0) {
-      if (auto it = byDbf_.find(m.heroDbf); it != byDbf_.end()) return it->second;
+      if (auto it = byDbf_.find(m.heroDbf); it != byDbf_.end()) {
+        return Key{ids_[it->second], it->second};
+      }
     }
-    return m.heroID;
+    const uint32_t n = number(m.heroID);
+    return Key{ids_[n], n};
   }
+  size_t size() const { return ids_.size(); }
 
  private:
-  absl::flat_hash_map<int64_t, std::string_view> byDbf_;
+  uint32_t number(std::string_view id) {
+    auto [it, added] = byID_.try_emplace(hashKey(id), static_cast<uint32_t>(ids_.size()));
+    if (added) ids_.push_back(id);
+    return it->second;
+  }
+
+  absl::flat_hash_map<int64_t, uint32_t> byDbf_;
+  absl::flat_hash_map<absl::string_view, uint32_t> byID_;
+  std::vector<std::string_view> ids_;  // by number: the first storage of each id
 };
 
 // A match's calendar day is that of its own zone: the offset its start was written with when it
@@ -84,10 +105,9 @@ std::vector<size_t> byStart(std::span<const Match> matches) {
   return order;
 }
 
-StatsTally countMatches(const SnapshotInputs& in) {
+StatsTally countMatches(const SnapshotInputs& in, std::optional<std::string_view> account) {
   StatsTally t;
   t.days = in.days < 1 ? kDefaultStatsRange : std::min(in.days, kMaxStatsWindow);
-  t.allGames = static_cast<int64_t>(in.matches.size());
   // Calendar days in the zone: the window is the days ending with today, the previous window
   // as many days before it. FromCivil gives the first instant of a day, DST or not.
   const absl::CivilDay today = absl::ToCivilDay(in.now, in.zone);
@@ -98,12 +118,20 @@ StatsTally countMatches(const SnapshotInputs& in) {
   // to today are slots; a start after now only needs to count as an active day.
   t.byDay.resize(static_cast<size_t>(t.days));
   std::set<absl::CivilDay> futureDays;
-  const HeroKeys keys(in.heroes, in.skinDbfs);
+  HeroKeys keys(in.heroes, in.skinDbfs);
   MatchZones zones(in.zone);
-  absl::flat_hash_map<absl::string_view, size_t> heroIndex;
+  constexpr uint32_t kNoHero = UINT32_MAX;
+  std::vector<uint32_t> heroIndex;        // by hero number: the index in t.heroes
+  std::vector<uint32_t> placeless;        // the heroes of the window's placeless matches
+  std::optional<absl::CivilDay> lastDay;  // of the previous window match
+  int64_t lastSlot = -1;                  // its index in t.byDay; -1: after today
 
+  // A subsequence of the list in start order is its matches in start order: the account's
+  // matches are picked out here rather than copied beforehand.
   for (size_t i : byStart(in.matches)) {
     const Match& m = in.matches[i];
+    if (account && m.account != *account) continue;
+    ++t.allGames;
     if (!m.playerName.empty()) t.playerName = m.playerName;
     const bool placed = !m.friendly && m.place != 0;
     if (placed) t.allTime.add(m.place);
@@ -111,35 +139,44 @@ StatsTally countMatches(const SnapshotInputs& in) {
       if (placed && m.start >= prevStart) t.previous.add(m.place);
       continue;
     }
-    const WindowMatch& w = t.matches.emplace_back(
-        WindowMatch{&m, absl::ToCivilMinute(m.start, zones.of(m)), keys.of(m)});
+    const HeroKeys::Key hero = keys.of(m);
+    const WindowMatch& w =
+        t.matches.emplace_back(WindowMatch{&m, absl::ToCivilMinute(m.start, zones.of(m)), hero.id});
     // Days after today are only compared, never subtracted: the day of the infinite future is
     // too far away for a difference in days.
     const absl::CivilDay localDay(w.local);
-    DayAgg* day = nullptr;
-    if (localDay <= today) {
+    if (localDay != lastDay) {  // matches in start order mostly share the previous one's day
+      lastDay = localDay;
       // A clock turned back across midnight can label a start after the window's first
       // instant with the day before; it counts on the window's first day.
-      day = &t.byDay[static_cast<size_t>(std::max<int64_t>(0, localDay - t.firstDay))];
+      lastSlot = localDay <= today ? std::max<int64_t>(0, localDay - t.firstDay) : -1;
+    }
+    DayAgg* day = nullptr;
+    if (lastSlot >= 0) {
+      day = &t.byDay[static_cast<size_t>(lastSlot)];
       ++day->games;
     } else {
       futureDays.insert(localDay);
     }
-    if (!placed) continue;
+    if (!placed) {
+      if (!m.friendly) placeless.push_back(hero.number);
+      continue;
+    }
     t.window.add(m.place);
     if (day != nullptr) day->placed.add(m.place);
-    auto [it, added] = heroIndex.try_emplace(hashKey(w.heroKey), t.heroes.size());
-    if (added) t.heroes.push_back(HeroAgg{.key = w.heroKey});
-    HeroAgg& h = t.heroes[it->second];
+    if (heroIndex.size() < keys.size()) heroIndex.resize(keys.size(), kNoHero);
+    uint32_t& index = heroIndex[hero.number];
+    if (index == kNoHero) {
+      index = static_cast<uint32_t>(t.heroes.size());
+      t.heroes.push_back(HeroAgg{.key = w.heroKey});
+    }
+    HeroAgg& h = t.heroes[index];
     ++h.games;
     h.placed.add(m.place);
   }
   // Placeless matches count as games of a hero that has placed ones, never as a new hero.
-  for (const WindowMatch& w : t.matches) {
-    if (w.match->friendly || w.match->place != 0) continue;
-    if (auto it = heroIndex.find(hashKey(w.heroKey)); it != heroIndex.end()) {
-      ++t.heroes[it->second].games;
-    }
+  for (uint32_t hero : placeless) {
+    if (hero < heroIndex.size() && heroIndex[hero] != kNoHero) ++t.heroes[heroIndex[hero]].games;
   }
   t.futureDays = static_cast<int>(futureDays.size());
   return t;

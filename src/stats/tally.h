@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -62,8 +63,9 @@ struct StatsTally {
   std::string_view playerName;       // of the newest match that has one
 };
 
-// The tally of `in.matches`, counted in start order.
-StatsTally countMatches(const SnapshotInputs& in);
+// The tally of `in.matches` (with an account, only of its matches), counted in start order.
+StatsTally countMatches(const SnapshotInputs& in,
+                        std::optional<std::string_view> account = std::nullopt);
 
 // Indexes of `matches` ordered by start, oldest first, equal starts in list order.
 std::vector<size_t> byStart(std::span<const Match> matches);

@@ -7,6 +7,7 @@
 #include "comps/comps.h"
 #include "stats/board_index.h"
 #include "stats/board_stats.h"
+#include "stats/card_ids.h"
 #include "stats/stats.h"
 
 namespace mirkle {
@@ -227,6 +228,77 @@ TEST(RecordedBoardIDs, AreEachIdOnceSorted) {
   const std::vector<Match> matches = {boardMatch(1, 1, {"B", "A", "B_G"}),
                                       boardMatch(2, 1, {"A", "C"})};
   EXPECT_THAT(recordedBoardIDs(matches), ElementsAre("A", "B", "B_G", "C"));
+}
+
+// The refresh names each board once for the snapshot and the records: its results are those of
+// the snapshot over the chosen account's matches and of the records over every match.
+TEST(StatsRefresh, NamesBoardsOnceWithTheSameResults) {
+  const std::vector<Minion> p = pool();
+  const std::vector<Minion> old = archive();
+  std::vector<Match> matches = tableMatches();
+  for (size_t i = 0; i < matches.size(); ++i) matches[i].account = i % 2 ? "B#2" : "A#1";
+  matches.push_back(boardMatch(30, 2, {"CFM_315", "GIL_681", "EX1_531"}));
+  matches.back().account = "A#1";
+  const absl::Time now =
+      absl::FromCivil(absl::CivilSecond(2026, 12, 15, 12, 0, 0), absl::UTCTimeZone());
+  for (const std::string account : {"A#1", "B#2"}) {
+    SCOPED_TRACE(account);
+    const StatsRefresh r = computeStatsRefresh({.matches = &matches,
+                                                .account = account,
+                                                .rangeDays = 30,
+                                                .pool = &p,
+                                                .boardMinions = &old,
+                                                .comps = compTable(),
+                                                .now = now,
+                                                .zone = absl::UTCTimeZone(),
+                                                .language = "en"});
+    ASSERT_TRUE(r.stats.has_value());
+    std::vector<Match> own;
+    for (const Match& m : matches) {
+      if (m.account == account) own.push_back(m);
+    }
+    const StatsSnapshot want = buildStatsSnapshot({.matches = own,
+                                                   .pool = p,
+                                                   .boardMinions = old,
+                                                   .comps = compTable(),
+                                                   .now = now,
+                                                   .zone = absl::UTCTimeZone(),
+                                                   .days = 30,
+                                                   .language = "en"});
+    EXPECT_EQ(r.stats->matches, want.matches);
+    EXPECT_EQ(r.stats->comps, want.comps);
+    EXPECT_EQ(r.stats->tribes, want.tribes);
+    EXPECT_EQ(r.stats->heroes, want.heroes);
+    EXPECT_EQ(r.stats->boardGames, want.boardGames);
+    EXPECT_EQ(r.compRecords, compRecords(matches, p, old, compTable()));
+  }
+}
+
+// Ids of every length find their own card: short ones, ones of exactly one and two words, and
+// long ones that share their first and last eight bytes.
+TEST(CardIDs, TellApartIdsThatShareTheirEnds) {
+  const std::vector<std::string> ids = {"",
+                                        "A",
+                                        "BG_1",
+                                        "BG25_009",
+                                        "BG25_009_G",
+                                        "BG26_ICC_901_AB",
+                                        "BG26_ICC_901_ABC",
+                                        "TB_BaconUps_1_X_2_Tail_G",
+                                        "TB_BaconUps_1_Y_2_Tail_G",
+                                        "TB_BaconUps_11_Y_2_Tail_G"};
+  CardIDs table(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(table.tryEmplace(ids[i], static_cast<uint32_t>(i)),
+              std::make_pair(static_cast<uint32_t>(i), true))
+        << ids[i];
+  }
+  for (size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(table.find(std::string(ids[i])), i) << ids[i];  // a copy: compared, not by address
+    EXPECT_EQ(table.tryEmplace(ids[i], 99).second, false) << ids[i];
+  }
+  EXPECT_EQ(table.find("TB_BaconUps_1_Z_2_Tail_G"), CardIDs::kNone);
+  EXPECT_EQ(table.find("BG25_00"), CardIDs::kNone);
 }
 
 }  // namespace
