@@ -238,11 +238,13 @@ void cacheArt(App& a, bool heroes) {
   for (const Minion& mn : a.cards.pool) (void)writeFileAtomic(a.images->artPath(mn.ID), png);
   if (!heroes) return;
   for (const Hero& h : a.cards.heroes) (void)writeFileAtomic(a.images->artPath(h.ID), png);
+  // The comps' icons head the Boards panel's rows, whether the package has the card or not.
+  for (const Comp& c : compTable()) (void)writeFileAtomic(a.images->artPath(c.iconID), png);
 }
 
 // mirkle on the stats page over a made-up archive of `count` matches over 40 heroes (every hero's
-// portrait in the cache), drawn until the portraits on screen are loaded, the hero table sorted
-// by the average place.
+// portrait and comp icon in the cache), drawn until the portraits and icons are loaded, the hero
+// table sorted by the average place.
 std::unique_ptr<Mirkle> statsWithMatches(benchmark::State& state, int count) {
   std::unique_ptr<Mirkle> m = startWithPackage(state);
   if (!m) return nullptr;
@@ -262,6 +264,8 @@ std::unique_ptr<Mirkle> statsWithMatches(benchmark::State& state, int count) {
     bool all = true;
     for (const HeroStat& h : a.statsPage.snapshot->heroes)
       all = all && a.bitmaps->get(h.id).has_value();
+    for (const BoardStat& c : a.statsPage.snapshot->comps)
+      all = all && a.bitmaps->get(c.iconID).has_value();
     if (all) break;
   }
   return m;
