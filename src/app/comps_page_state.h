@@ -5,6 +5,7 @@
 // frame rebuilds them only after a change.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct CompsToolbar {
 struct CompsLists {
   std::vector<CompEntry> entries;
   std::vector<CompSection> sections;
+  // The user's record line by comp id, for the comps they have one with.
+  std::map<std::string, std::string, std::less<>> records;
 };
 
 struct CompsListsKey {

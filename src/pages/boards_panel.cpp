@@ -44,42 +44,6 @@ std::array<ui::TableColumn, 5> boardColumns(const std::string& nameTitle) {
   return cols;
 }
 
-// The row's face and name; hovering shades it and turns the name gold, a click opens its
-// matches.
-void nameCell(App& a, HistoryKind kind, const BoardStat& row) {
-  const ui::Theme& th = ui::currentTheme();
-  const ImVec2 cell = ImGui::GetCursorScreenPos();
-  const float width = ImGui::GetContentRegionAvail().x;
-  const ImVec2 min{cell.x - 6, cell.y + (kRowHeight - kFace) / 2 - 2};
-  const ImVec2 max{cell.x + width + 6, min.y + kFace + 4};
-  ImGui::SetCursorScreenPos(min);
-  ImGui::PushID(row.key.c_str());
-  const char* prefix = kind == HistoryKind::Comp ? "comp-history-" : "tribe-history-";
-  const ui::Hit hit = ui::hitArea("##history", {max.x - min.x, max.y - min.y}, {prefix, row.key});
-  ImGui::PopID();
-  if (hit.hovered) {
-    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    ImGui::GetWindowDrawList()->AddRectFilled(min, max, th.SurfaceHover, 8);
-  }
-  ui::tooltipBelow(row.games < kFewGames
-                       ? absl::StrCat(msg::ViewBoardMatches(), "\n", msg::FewGamesHint(kFewGames))
-                       : msg::ViewBoardMatches());
-  if (hit.clicked) {
-    a.statsPage.historyKind = kind;
-    a.statsPage.historyKey = row.key;
-    a.statsPage.historyOpen = true;
-  }
-  ImGui::SetCursorScreenPos({cell.x, cell.y + (kRowHeight - kFace) / 2});
-  statBoardFace(a, kFace, kind, row);
-  ui::FontScope font(ui::FontRole::Body);
-  const float x = cell.x + kFace + 10;
-  const float h = ImGui::GetTextLineHeight();
-  ui::textEllipsis({x, cell.y + (kRowHeight - h) / 2}, cell.x + width, row.name,
-                   hit.hovered ? palette::kGold.now() : th.Text);
-  ImGui::SetCursorScreenPos(cell);
-  ImGui::Dummy({width, kRowHeight});
-}
-
 // One table, its rows sorted again only for a new snapshot or a new order.
 void boardTable(App& a, HistoryKind kind, const std::vector<BoardStat>& rows) {
   const ui::Theme& th = ui::currentTheme();
@@ -105,7 +69,11 @@ void boardTable(App& a, HistoryKind kind, const std::vector<BoardStat>& rows) {
     const BoardStat& row = rows[static_cast<size_t>(i)];
     table.row(kRowHeight);
     table.cell(0);
-    nameCell(a, kind, row);
+    const std::string tooltip = row.games < kFewGames ? absl::StrCat(msg::ViewBoardMatches(), "\n",
+                                                                     msg::FewGamesHint(kFewGames))
+                                                      : msg::ViewBoardMatches();
+    historyNameCell(a, {kind, row.key, row.name, tooltip}, kRowHeight, kFace,
+                    [&] { statBoardFace(a, kFace, kind, row); });
     // Too few games to say much: the figures stay, muted.
     const ui::Color figure = row.games < kFewGames ? th.TextMuted : th.Text;
     ui::FontScope font(ui::FontRole::Mono);

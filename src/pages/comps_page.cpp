@@ -63,6 +63,12 @@ const CompsLists& compsLists(App& a) {
     for (const auto& [id, record] : a.statsPage.compRecords) played.push_back(id);
     lists.entries = compEntries(a.cards.pool, a.compsPage.filter, language, played);
     lists.sections = compSections(lists.entries);
+    for (const CompEntry& e : lists.entries) {
+      auto it = a.statsPage.compRecords.find(e.comp->id);
+      if (it == a.statsPage.compRecords.end()) continue;
+      lists.records.emplace(
+          e.comp->id, msg::CompMyRecord(it->second.games, absl::StrFormat("%.1f", it->second.avg)));
+    }
     return lists;
   });
 }
@@ -197,10 +203,11 @@ void tierBadge(std::string_view tier, const std::string& text) {
 }
 
 // The user's own record with the comp, or "" without a game.
-std::string recordText(const App& a, const Comp& c) {
-  auto it = a.statsPage.compRecords.find(c.id);
-  if (it == a.statsPage.compRecords.end()) return "";
-  return msg::CompMyRecord(it->second.games, absl::StrFormat("%.1f", it->second.avg));
+const std::string& recordText(const App& a, const Comp& c) {
+  static const std::string kNone;
+  const auto& records = a.compsPage.lists.value().records;
+  auto it = records.find(c.id);
+  return it == records.end() ? kNone : it->second;
 }
 
 // The info column's height at `width`: the name row, the wrapped description and the record.
@@ -303,7 +310,7 @@ void compRow(App& a, const CompEntry& e, ImDrawFlags corners) {
   const float width = ImGui::GetContentRegionAvail().x;
   const float inner = width - kRowPadding.left - kRowPadding.right;
   const RowLayout layout = layoutRow(inner);
-  const std::string record = recordText(a, c);
+  const std::string& record = recordText(a, c);
   const float headH = std::max(kThumbH, infoHeight(c, layout.infoW, record));
   const int count = static_cast<int>(e.minions.size());
   const int stripLines =

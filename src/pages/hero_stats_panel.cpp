@@ -14,7 +14,6 @@
 #include "pages/stats_pieces.h"
 #include "stats/stats_view.h"
 #include "ui/fonts.h"
-#include "ui/hit_area.h"
 #include "ui/layout.h"
 #include "ui/sort_table.h"
 #include "ui/widgets.h"
@@ -49,41 +48,6 @@ std::array<ui::TableColumn, 5> heroColumns() {
   return cols;
 }
 
-// The hero's tile and name; hovering shades it and turns the name gold, a click opens the
-// hero's history.
-void nameCell(App& a, const HeroStat& hero) {
-  const ui::Theme& th = ui::currentTheme();
-  const ImVec2 cell = ImGui::GetCursorScreenPos();
-  const float width = ImGui::GetContentRegionAvail().x;
-  // The hover fill reaches the cell's edges.
-  const ImVec2 min{cell.x - 6, cell.y + (kRowHeight - kTile) / 2 - 2};
-  const ImVec2 max{cell.x + width + 6, min.y + kTile + 4};
-  ImGui::SetCursorScreenPos(min);
-  ImGui::PushID(hero.id.c_str());
-  const ui::Hit hit =
-      ui::hitArea("##history", {max.x - min.x, max.y - min.y}, {"hero-history-", hero.id});
-  ImGui::PopID();
-  if (hit.hovered) {
-    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    ImGui::GetWindowDrawList()->AddRectFilled(min, max, th.SurfaceHover, 8);
-  }
-  ui::tooltipBelow(msg::ViewHeroHistory());
-  if (hit.clicked) {
-    a.statsPage.historyKind = HistoryKind::Hero;
-    a.statsPage.historyKey = hero.id;
-    a.statsPage.historyOpen = true;
-  }
-  ImGui::SetCursorScreenPos({cell.x, cell.y + (kRowHeight - kTile) / 2});
-  statHeroFace(a, kTile, hero);
-  ui::FontScope font(ui::FontRole::Body);
-  const float x = cell.x + kTile + 10;
-  const float h = ImGui::GetTextLineHeight();
-  ui::textEllipsis({x, cell.y + (kRowHeight - h) / 2}, cell.x + width, hero.name,
-                   hit.hovered ? palette::kGold.now() : th.Text);
-  ImGui::SetCursorScreenPos(cell);
-  ImGui::Dummy({width, kRowHeight});
-}
-
 }  // namespace
 
 void heroStatsPanel(App& a) {
@@ -109,7 +73,8 @@ void heroStatsPanel(App& a) {
               const HeroStat& h = s.heroes[static_cast<size_t>(order[static_cast<size_t>(i)])];
               table.row(kRowHeight);
               table.cell(0);
-              nameCell(a, h);
+              historyNameCell(a, {HistoryKind::Hero, h.id, h.name, msg::ViewHeroHistory()},
+                              kRowHeight, kTile, [&] { statHeroFace(a, kTile, h); });
               ui::FontScope font(ui::FontRole::Mono);
               table.cell(1);
               table.text(absl::StrFormat("%.1f", h.avg), th.Text, kRowHeight);

@@ -146,23 +146,28 @@ void statsPanel(const char* id, const std::string& title, const std::string& sub
   });
 }
 
-void statHeroFace(App& a, float size, const HeroStat& hero) {
+namespace {
+
+// A square tile `size` big at the cursor: the art of `artID` when the bitmap store has it (asked
+// for here), else gradient `grad` with the first character of `name`.
+void artOrInitialTile(App& a, float size, const std::string& artID, int grad,
+                      const std::string& name) {
   const ImVec2 min = ImGui::GetCursorScreenPos();
   ImGui::Dummy({size, size});
   const ImVec2 max{min.x + size, min.y + size};
   const float radius = 0.24f * size;
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  if (a.bitmaps != nullptr && !hero.id.empty()) {
-    if (std::optional<Bitmap> art = a.bitmaps->get(hero.id)) {
+  if (a.bitmaps != nullptr && !artID.empty()) {
+    if (std::optional<Bitmap> art = a.bitmaps->get(artID)) {
       ui::imageCover(dl, art->texture,
                      {static_cast<float>(art->width), static_cast<float>(art->height)}, min, max,
                      radius);
       return;
     }
   }
-  const palette::TileGradient& grad = heroTileGradient(hero.grad);
-  diagonalGradient(dl, min, max, radius, grad.from, grad.to);
-  const std::string letter = initialOf(hero.name);
+  const palette::TileGradient& g = heroTileGradient(grad);
+  diagonalGradient(dl, min, max, radius, g.from, g.to);
+  const std::string letter = initialOf(name);
   ImFont* font = ui::font(ui::FontRole::Title);
   const float px = 0.42f * size;
   const ImVec2 ts = font->CalcTextSizeA(px, FLT_MAX, 0, letter.c_str());
@@ -170,36 +175,63 @@ void statHeroFace(App& a, float size, const HeroStat& hero) {
               letter.c_str());
 }
 
+}  // namespace
+
+void statHeroFace(App& a, float size, const HeroStat& hero) {
+  artOrInitialTile(a, size, hero.id, hero.grad, hero.name);
+}
+
 void statBoardFace(App& a, float size, HistoryKind kind, const BoardStat& row) {
+  if (kind != HistoryKind::Tribe) {
+    artOrInitialTile(a, size, row.iconID, heroGradIndex(row.key), row.name);
+    return;
+  }
   const ImVec2 min = ImGui::GetCursorScreenPos();
   ImGui::Dummy({size, size});
   const ImVec2 max{min.x + size, min.y + size};
   const float radius = 0.24f * size;
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  if (kind == HistoryKind::Tribe) {
-    const RaceMeta race = raceByKey(row.key);
-    const ui::Color color = colorOf(race.color);
-    dl->AddRectFilled(min, max, (color & ~IM_COL32_A_MASK) | IM_COL32(0, 0, 0, 46), radius);
-    dl->AddRect(min, max, (color & ~IM_COL32_A_MASK) | IM_COL32(0, 0, 0, 110), radius);
-    dl->AddCircleFilled({min.x + size / 2, min.y + size / 2}, size * 0.18f, color);
-    return;
+  const ui::Color color = colorOf(raceByKey(row.key).color);
+  dl->AddRectFilled(min, max, (color & ~IM_COL32_A_MASK) | IM_COL32(0, 0, 0, 46), radius);
+  dl->AddRect(min, max, (color & ~IM_COL32_A_MASK) | IM_COL32(0, 0, 0, 110), radius);
+  dl->AddCircleFilled({min.x + size / 2, min.y + size / 2}, size * 0.18f, color);
+}
+
+void historyNameCell(App& a, const HistoryTarget& target, float rowHeight, float faceSize,
+                     const std::function<void()>& face) {
+  const ui::Theme& th = ui::currentTheme();
+  const ImVec2 cell = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  // The hover fill reaches the cell's edges.
+  const ImVec2 min{cell.x - 6, cell.y + (rowHeight - faceSize) / 2 - 2};
+  const ImVec2 max{cell.x + width + 6, min.y + faceSize + 4};
+  ImGui::SetCursorScreenPos(min);
+  ImGui::PushID(target.key.c_str());
+  const char* prefix = target.kind == HistoryKind::Hero   ? "hero-history-"
+                       : target.kind == HistoryKind::Comp ? "comp-history-"
+                                                          : "tribe-history-";
+  const ui::Hit hit =
+      ui::hitArea("##history", {max.x - min.x, max.y - min.y}, {prefix, target.key});
+  ImGui::PopID();
+  if (hit.hovered) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    ImGui::GetWindowDrawList()->AddRectFilled(min, max, th.SurfaceHover, 8);
   }
-  if (a.bitmaps != nullptr && !row.iconID.empty()) {
-    if (std::optional<Bitmap> art = a.bitmaps->get(row.iconID)) {
-      ui::imageCover(dl, art->texture,
-                     {static_cast<float>(art->width), static_cast<float>(art->height)}, min, max,
-                     radius);
-      return;
-    }
+  ui::tooltipBelow(target.tooltip);
+  if (hit.clicked) {
+    a.statsPage.historyKind = target.kind;
+    a.statsPage.historyKey = target.key;
+    a.statsPage.historyOpen = true;
   }
-  const palette::TileGradient& grad = heroTileGradient(heroGradIndex(row.key));
-  diagonalGradient(dl, min, max, radius, grad.from, grad.to);
-  const std::string letter = initialOf(row.name);
-  ImFont* font = ui::font(ui::FontRole::Title);
-  const float px = 0.42f * size;
-  const ImVec2 ts = font->CalcTextSizeA(px, FLT_MAX, 0, letter.c_str());
-  dl->AddText(font, px, {min.x + (size - ts.x) / 2, min.y + (size - ts.y) / 2}, kWhite,
-              letter.c_str());
+  ImGui::SetCursorScreenPos({cell.x, cell.y + (rowHeight - faceSize) / 2});
+  face();
+  ui::FontScope font(ui::FontRole::Body);
+  const float x = cell.x + faceSize + 10;
+  const float h = ImGui::GetTextLineHeight();
+  ui::textEllipsis({x, cell.y + (rowHeight - h) / 2}, cell.x + width, target.name,
+                   hit.hovered ? palette::kGold.now() : th.Text);
+  ImGui::SetCursorScreenPos(cell);
+  ImGui::Dummy({width, rowHeight});
 }
 
 void placeBadge(int place, float size, ui::FontRole font, float radius) {

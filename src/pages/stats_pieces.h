@@ -34,6 +34,20 @@ void statHeroFace(App& a, float size, const HeroStat& hero);
 // colour.
 void statBoardFace(App& a, float size, HistoryKind kind, const BoardStat& row);
 
+// What a table's name cell opens: the match history of a hero, a comp or a tribe.
+struct HistoryTarget {
+  HistoryKind kind = HistoryKind::Hero;
+  const std::string& key;
+  const std::string& name;
+  std::string tooltip;
+};
+
+// A table's name cell, `rowHeight` high: the face `face` draws at the cursor (`faceSize` square)
+// and the name. Hovering shades it and turns the name gold; a click opens the target's history.
+// Registers as "<hero|comp|tribe>-history-<key>".
+void historyNameCell(App& a, const HistoryTarget& target, float rowHeight, float faceSize,
+                     const std::function<void()>& face);
+
 // A rounded square badge with the place in the place's colours.
 void placeBadge(int place, float size, ui::FontRole font, float radius);
 
