@@ -16,7 +16,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   fonts-noto-cjk fonts-noto-core fonts-dejavu-core fontconfig
   xvfb xauth dbus-daemon openbox libxtst-dev
-  dpkg-dev librsvg2-bin appstream desktop-file-utils
+  dpkg-dev file librsvg2-bin appstream desktop-file-utils
 )
 
 install_packages() {
@@ -30,12 +30,41 @@ install_packages() {
     if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
     "${as_root[@]}" apt-get update
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+    # The caller's own font cache, now rather than in the first program that asks for fonts
+    # (a window manager that spends its first seconds on it misses the first windows).
+    fc-cache >/dev/null 2>&1 || true
   fi
 }
 
 build() {
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1"
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1"
+}
+
+# The test command runs every stage whatever the others did, and says at the end how each went.
+results=()
+failed=0
+stage() {
+  local name="$1"
+  shift
+  echo "=== stage: $name"
+  local start=$SECONDS rc=0
+  "$@" || rc=$?
+  local took=$((SECONDS - start))
+  if ((rc == 0)); then
+    results+=("passed   $name (${took} s)")
+  else
+    results+=("FAILED   $name (exit $rc after ${took} s)")
+    failed=$((failed + 1))
+  fi
+  return "$rc"
+}
+skip() {
+  results+=("skipped  $1 ($2)")
+}
+
+default_tests() {
+  # The window tests need a display; Xvfb gives them one with Mesa's software renderer.
+  xvfb-run -a -s "-screen 0 1280x800x24" ctest --preset default -j2
 }
 
 case "${1:-}" in
@@ -46,19 +75,30 @@ case "${1:-}" in
     ;;
   test)
     install_packages
-    build default
-    # The window tests need a display; Xvfb gives them one with Mesa's software renderer.
-    xvfb-run -a -s "-screen 0 1280x800x24" ctest --preset default -j2
+    echo "testing as $(id -un) (uid $(id -u))"
+    if stage "build (release with assertions)" build default; then
+      stage "tests" default_tests || true
+    else
+      skip "tests" "the build failed"
+    fi
     # Logic and service tests again under ASan + UBSan.
-    build asan
-    ctest --preset asan -j2
+    if stage "build (ASan + UBSan)" build asan; then
+      stage "tests under ASan + UBSan" ctest --preset asan -j2 || true
+    else
+      skip "tests under ASan + UBSan" "the build failed"
+    fi
     # libFuzzer on every decoder of outside input (a Clang build in build-fuzz).
-    tests/fuzz/run_fuzz.sh trim 30
-    tests/fuzz/run_fuzz.sh parser 30
-    tests/fuzz/run_fuzz.sh settings 30
-    tests/fuzz/run_fuzz.sh matches 30
-    tests/fuzz/run_fuzz.sh images 30
-    tests/fuzz/run_fuzz.sh launchers 30
+    for target in trim parser settings matches images launchers; do
+      stage "fuzz $target 30 s" tests/fuzz/run_fuzz.sh "$target" 30 || true
+    done
+    echo "=== summary"
+    printf '  %s\n' "${results[@]}"
+    passed=0 skipped=0
+    for r in "${results[@]}"; do
+      case "$r" in passed*) passed=$((passed + 1)) ;; skipped*) skipped=$((skipped + 1)) ;; esac
+    done
+    echo "stages: $passed passed, $failed failed, $skipped skipped"
+    ((failed == 0 && skipped == 0))
     ;;
   *)
     echo "usage: $0 run|test" >&2

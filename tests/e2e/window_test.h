@@ -36,9 +36,9 @@ class WindowTest : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("DISPLAY"))
       GTEST_SKIP() << "needs an X display (the test command runs xvfb-run)";
-    root_ = fs::path(::testing::TempDir()) /
-            ("mirkle_e2e_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // The process's own temporary folder is unique already; a short name keeps the instance
+    // socket's path inside its limit.
+    root_ = fs::path(::testing::TempDir()) / "e2e";
     fs::remove_all(root_);
     fs::create_directories(root_ / "config/mirkle");
     fs::create_directories(root_ / "run");

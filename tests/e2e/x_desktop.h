@@ -57,6 +57,32 @@ class XDesktop {
     return found;
   }
 
+  // Whether the window manager frames a new window: a small window of the test's own is mapped
+  // and, once reparented away from the root, removed. A map request that reaches openbox while
+  // it is still starting can be dropped for good, so an unframed probe is replaced by a new one
+  // every second until the deadline.
+  bool managesNewWindows(std::chrono::steady_clock::time_point deadline) {
+    while (std::chrono::steady_clock::now() < deadline) {
+      const ::Window probe = XCreateSimpleWindow(dpy_, root(), 0, 0, 1, 1, 0, 0, 0);
+      XMapWindow(dpy_, probe);
+      XSync(dpy_, False);
+      bool framed = false;
+      for (int i = 0; i < 20 && !framed; ++i) {
+        ::Window rootReturn = None, parent = None, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(dpy_, probe, &rootReturn, &parent, &children, &count)) {
+          framed = parent != root();
+          if (children) XFree(children);
+        }
+        if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      XDestroyWindow(dpy_, probe);
+      XSync(dpy_, False);
+      if (framed) return true;
+    }
+    return false;
+  }
+
   // Where the window's top-left corner really is on the screen, whatever SDL believes.
   std::pair<int, int> screenPosition(::Window w) {
     int x = 0, y = 0;
@@ -142,10 +168,15 @@ class WindowManager {
     const int rc = posix_spawnp(&wm.pid_, "openbox", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return std::nullopt;
-    for (int i = 0; i < 200 && !x.windowManagerRunning(); ++i) {
+    // openbox announces itself before it is ready: on a cold machine it first builds the font
+    // cache, and a window mapped in between may never be managed. Ready means it has framed a
+    // window of ours.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!x.windowManagerRunning()) {
+      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (!x.windowManagerRunning()) return std::nullopt;
+    if (!x.managesNewWindows(deadline)) return std::nullopt;
     return wm;
   }
   WindowManager(WindowManager&& o) noexcept : pid_(std::exchange(o.pid_, 0)) {}

@@ -74,39 +74,43 @@ TEST(PathsTest, UnwritableLocationIsAnError) {
 }
 
 // The instance lock and socket go in $XDG_RUNTIME_DIR only when no other user can reach it.
-TEST(PathsTest, RuntimeDirIsUsedOnlyWhenPrivate) {
-  EnvGuard g("XDG_RUNTIME_DIR");
-  const fs::path root = fs::path(::testing::TempDir()) / ("run_" + std::to_string(getpid()));
-  const fs::path fallback = "/tmp/mirkle-" + std::to_string(getuid());
-  struct Case {
-    const char* name;
-    void (*make)(const fs::path& dir);
-    bool used;
-  };
-  const Case cases[] = {
-      {"private", [](const fs::path&) {}, true},
-      {"open to others", [](const fs::path& d) { ::chmod(d.c_str(), 0755); }, false},
-      {"another user's", [](const fs::path& d) { ASSERT_EQ(::chown(d.c_str(), 12345, -1), 0); },
-       false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(root);
-    fs::create_directories(root / "run");
-    ::chmod((root / "run").c_str(), 0700);
-    c.make(root / "run");
-    setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-    auto dir = userRuntimeDir();
-    ASSERT_TRUE(dir.ok()) << dir.status();
-    EXPECT_EQ(*dir, c.used ? root / "run" : fallback);
+class RuntimeDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "run");
+    ::chmod(run().c_str(), 0700);
   }
+  void TearDown() override { fs::remove_all(root_); }
+  fs::path run() const { return root_ / "run"; }
+  // Where the lock goes when $XDG_RUNTIME_DIR is set to `dir`.
+  fs::path placeFor(const fs::path& dir) {
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    auto got = userRuntimeDir();
+    EXPECT_TRUE(got.ok()) << got.status();
+    return got.ok() ? *got : fs::path();
+  }
+
+  EnvGuard guard_{"XDG_RUNTIME_DIR"};
+  const fs::path root_ = fs::path(::testing::TempDir()) / ("run_" + std::to_string(getpid()));
+  const fs::path fallback_ = "/tmp/mirkle-" + std::to_string(getuid());
+};
+
+TEST_F(RuntimeDirTest, PrivateFolderIsUsedAndOthersAreNot) {
+  EXPECT_EQ(placeFor(run()), run());
+  ::chmod(run().c_str(), 0755);
+  EXPECT_EQ(placeFor(run()), fallback_) << "open to others";
   // A symlink to a private folder is not taken either: lstat, not stat.
-  fs::create_directory_symlink(root / "run", root / "link");
-  ::chmod((root / "run").c_str(), 0700);
-  ASSERT_EQ(::chown((root / "run").c_str(), getuid(), -1), 0);
-  setenv("XDG_RUNTIME_DIR", (root / "link").c_str(), 1);
-  EXPECT_EQ(*userRuntimeDir(), fallback);
-  fs::remove_all(root);
+  ::chmod(run().c_str(), 0700);
+  fs::create_directory_symlink(run(), root_ / "link");
+  EXPECT_EQ(placeFor(root_ / "link"), fallback_) << "a symlink";
+}
+
+TEST_F(RuntimeDirTest, AnotherUsersFolderIsNotUsed) {
+  // Only root may give a folder away.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a folder another user's";
+  ASSERT_EQ(::chown(run().c_str(), 12345, -1), 0);
+  EXPECT_EQ(placeFor(run()), fallback_);
 }
 
 }  // namespace
