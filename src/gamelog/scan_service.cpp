@@ -11,6 +11,9 @@ namespace mirkle {
 namespace {
 
 constexpr absl::Duration kStateSaveEvery = absl::Minutes(5);
+// A game whose log has not grown for this long is not being played now (a client closed in
+// the middle of a game leaves one behind): a turn writes to the log well within it.
+constexpr absl::Duration kLiveGameQuiet = absl::Minutes(3);
 
 }  // namespace
 
@@ -76,6 +79,7 @@ void LogScanService::setCustomDir(std::string dir) {
     powerAt_ = {};
     screenAt_ = {};
     parser_.reset();
+    following_ = playing_ = false;
     ++resets_;
   }
   kick();
@@ -115,20 +119,54 @@ LogScanStatus LogScanService::snapshot() {
       .custom = !customDir_.empty(),
       .lastMatch = lastMatch_,
       .scannedAt = scannedAt_,
+      .inGame = playing_,
   };
 }
 
 void LogScanService::run() {
+  watch_ = std::make_unique<FileWatch>([this] {
+    {
+      std::lock_guard l(kickMu_);
+      grown_ = true;
+    }
+    kickCv_.notify_one();
+  });
+  bool lookAtDisk = true;
   do {
-    scanOnce();
-  } while (waitForTick());
+    scan(lookAtDisk);
+    followLiveGame();
+  } while (waitForTick(&lookAtDisk));
+  watch_.reset();
 }
 
-bool LogScanService::waitForTick() {
+void LogScanService::followLiveGame() {
+  std::filesystem::path followed;
+  {
+    std::lock_guard l(mu_);
+    if (following_) followed = powerPath_;
+  }
+  // A log that cannot be watched is read on the one-second timer instead.
+  watching_ = !followed.empty() && watch_->watch(followed);
+  if (!watching_) watch_->watch({});
+}
+
+bool LogScanService::waitForTick(bool* lookAtDisk) {
+  bool following = false;
+  {
+    std::lock_guard l(mu_);
+    following = following_;
+  }
+  const auto interval = absl::ToChronoMilliseconds(hooks_.interval);
+  const auto wait = following && !watching_
+                        ? std::min(interval, absl::ToChronoMilliseconds(kLiveGamePoll))
+                        : interval;
   std::unique_lock l(kickMu_);
-  kickCv_.wait_for(l, absl::ToChronoMilliseconds(hooks_.interval),
-                   [this] { return kicked_ || ending_; });
+  kickCv_.wait_for(l, wait, [this] { return kicked_ || grown_ || ending_; });
+  // A game's growth reads on in the files in use; the folder is looked for again when asked
+  // or once the interval has passed.
+  *lookAtDisk = kicked_ || std::chrono::steady_clock::now() - lookedAt_ >= interval;
   kicked_ = false;
+  grown_ = false;
   return !ending_;
 }
 
@@ -203,7 +241,15 @@ void LogScanService::useFiles(const FolderFiles& found) {
   }
 }
 
-void LogScanService::scanOnce() {
+void LogScanService::scan(bool lookAtDisk) {
+  handOverKept();
+  std::optional<ScanCursor> cursor = planScan(lookAtDisk);
+  if (!cursor) return;
+  ScanRead read = readLogs(*cursor);
+  commitScan(*cursor, std::move(read));
+}
+
+void LogScanService::handOverKept() {
   // What the previous run read but never heard was stored: handed over first, consent or not,
   // as they were recorded with it.
   std::vector<Match> kept;
@@ -215,21 +261,35 @@ void LogScanService::scanOnce() {
   for (const Match& m : kept) {
     if (OnMatch) OnMatch(m);
   }
+}
 
+std::optional<LogScanService::ScanCursor> LogScanService::planScan(bool lookAtDisk) {
+  ScanCursor c;
   std::string customDir;
   std::filesystem::path configDir;
-  uint64_t resets = 0;
   std::filesystem::path knownPower;
   std::filesystem::path dirBefore;
   {
     std::lock_guard l(mu_);
-    if (!enabled_) return;
+    if (!enabled_) return std::nullopt;
+    c.resets = resets_;
+    if (!lookAtDisk && !dir_.empty() && !powerPath_.empty() && parser_) {
+      // Reading on in the files in use: nothing on disk to look at.
+      c.folder = dir_;
+      c.parser = parser_;
+      c.powerPath = powerPath_;
+      c.screenPath = screenPath_;
+      c.powerAt = powerAt_;
+      c.screenAt = screenAt_;
+      c.caughtUp = caughtUp_;
+      return c;
+    }
     dirBefore = dir_;
     customDir = customDir_;
     knownPower = powerPath_;
     configDir = configDir_;
-    resets = resets_;
   }
+  lookedAt_ = std::chrono::steady_clock::now();
 
   // The disk and the hooks, outside the lock.
   const std::filesystem::path folder = chooseFolder(customDir);
@@ -245,59 +305,61 @@ void LogScanService::scanOnce() {
     found.launch = gamelog::logStart(found.power, hooks_.zone);
   }
 
-  std::shared_ptr<GameLogParser> parser;
-  std::filesystem::path powerPath, screenPath;
-  gamelog::LogPosition powerAt, screenAt;
-  bool caughtUp = false;
   {
     std::lock_guard l(mu_);
     if (!folder.empty()) configDir_ = folder;
     // A reset while the folder was being looked for: its wake-up scans again at once.
-    if (resets != resets_) return;
+    if (c.resets != resets_) return std::nullopt;
     if (folder.empty()) {
       dir_.clear();
+      following_ = playing_ = false;
     } else {
       useFiles(found);
-      parser = parser_;
-      powerPath = powerPath_;
-      screenPath = screenPath_;
-      powerAt = powerAt_;
-      screenAt = screenAt_;
-      caughtUp = caughtUp_;
+      c.parser = parser_;
+      c.powerPath = powerPath_;
+      c.screenPath = screenPath_;
+      c.powerAt = powerAt_;
+      c.screenAt = screenAt_;
+      c.caughtUp = caughtUp_;
     }
   }
+  c.folder = folder;
   // The game found, lost or found elsewhere: whoever shows the state hears of it at once.
-  const bool moved = folder != dirBefore;
+  c.moved = folder != dirBefore;
   if (folder.empty()) {
-    if (moved && OnChange) OnChange();
-    return;
+    if (c.moved && OnChange) OnChange();
+    return std::nullopt;
   }
+  return c;
+}
 
-  std::vector<Match> matches;
-  bool readAll = false;
-  if (!powerPath.empty() && parser) {
-    parser->setLive(caughtUp);
-    // A file that cannot be read now is tried again at the next scan, silently.
-    auto feedPower = [&](std::string_view line) { parser->feedPower(line); };
-    readAll = gamelog::readLogIncrement(powerPath, powerAt, feedPower, &stop_).ok() &&
-              !stop_.load(std::memory_order_relaxed);
-    if (!screenPath.empty()) {
-      auto feedScreen = [&](std::string_view line) { parser->feedScreen(line); };
-      gamelog::readLogIncrement(screenPath, screenAt, feedScreen, &stop_).IgnoreError();
-    }
-    matches = parser->take();
+LogScanService::ScanRead LogScanService::readLogs(ScanCursor& c) {
+  ScanRead out;
+  if (c.powerPath.empty() || !c.parser) return out;
+  c.parser->setLive(c.caughtUp);
+  // A file that cannot be read now is tried again at the next scan, silently.
+  auto feedPower = [&](std::string_view line) { c.parser->feedPower(line); };
+  out.readAll = gamelog::readLogIncrement(c.powerPath, c.powerAt, feedPower, &stop_).ok() &&
+                !stop_.load(std::memory_order_relaxed);
+  if (!c.screenPath.empty()) {
+    auto feedScreen = [&](std::string_view line) { c.parser->feedScreen(line); };
+    gamelog::readLogIncrement(c.screenPath, c.screenAt, feedScreen, &stop_).IgnoreError();
   }
-
-  // No game running: the place to continue from after a restart.
-  std::optional<gamelog::LogScanState> resumable;
-  if (parser && !parser->inGame()) {
-    resumable = gamelog::LogScanState{
-        .power = {.path = powerPath.string(), .at = powerAt, .clock = parser->powerClock()},
-        .screen = {.path = screenPath.string(), .at = screenAt, .clock = parser->screenClock()}};
+  out.matches = c.parser->take();
+  if (!c.parser->inGame()) {
+    out.resumable = gamelog::LogScanState{
+        .power = {.path = c.powerPath.string(), .at = c.powerAt, .clock = c.parser->powerClock()},
+        .screen = {
+            .path = c.screenPath.string(), .at = c.screenAt, .clock = c.parser->screenClock()}};
   }
+  return out;
+}
 
+void LogScanService::commitScan(const ScanCursor& c, ScanRead read) {
+  const std::vector<Match>& matches = read.matches;
   const absl::Time now = hooks_.now();
   bool save = false;
+  bool playingChanged = false;
   gamelog::LogScanState toSave;
   {
     std::lock_guard l(mu_);
@@ -307,18 +369,26 @@ void LogScanService::scanOnce() {
     }
     // A reset requested while this scan was reading stands: the next scan starts over
     // instead of continuing from this one's offsets.
-    if (resets == resets_ && powerPath == powerPath_ && parser == parser_) {
-      powerAt_ = powerAt;
-      if (screenPath == screenPath_) screenAt_ = screenAt;
-      if (readAll) caughtUp_ = true;
+    if (c.resets == resets_ && c.powerPath == powerPath_ && c.parser == parser_) {
+      // Growth of a log already read to its end is the game writing now.
+      if (c.caughtUp && c.powerAt.offset > powerAt_.offset) powerGrewAt_ = now;
+      powerAt_ = c.powerAt;
+      if (c.screenPath == screenPath_) screenAt_ = c.screenAt;
+      if (read.readAll) caughtUp_ = true;
       // Written when a game has ended, else at most every few minutes: the client writes to
       // its logs in the menu too, and the disk need not hear of every line.
-      if (resumable && !gamelog::samePosition(*resumable, saved_) &&
+      if (read.resumable && !gamelog::samePosition(*read.resumable, saved_) &&
           (!matches.empty() || now - savedAt_ >= kStateSaveEvery)) {
-        saved_ = *resumable;
+        saved_ = *read.resumable;
         savedAt_ = now;
         save = true;
       }
+      // The game at the end of a log read to its end is followed as it is written; it is being
+      // played while the log grows.
+      following_ = caughtUp_ && parser_ && parser_->inGame();
+      const bool playing = following_ && now - powerGrewAt_ < kLiveGameQuiet;
+      playingChanged = playing != playing_;
+      playing_ = playing;
     }
     // The matches go into the file before anyone hears of them.
     if (pendingChanged_) save = true;
@@ -340,7 +410,7 @@ void LogScanService::scanOnce() {
   for (const Match& m : matches) {
     if (OnMatch) OnMatch(m);
   }
-  if ((moved || !matches.empty()) && OnChange) OnChange();
+  if ((c.moved || playingChanged || !matches.empty()) && OnChange) OnChange();
 }
 
 }  // namespace mirkle

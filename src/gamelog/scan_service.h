@@ -3,9 +3,11 @@
 // Tails the game's logs in the background: every 10 seconds, or at once when woken, finds the
 // installation folder, makes sure the game writes its logs, feeds what was appended to the
 // newest Power.log and LoadingScreen.log to a parser and hands every finished match to
-// OnMatch. It does nothing while scanning is disabled (the user has not consented).
+// OnMatch. While a game is being played it follows Power.log as it grows (inotify, else a read
+// every second). It does nothing while scanning is disabled (the user has not consented).
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "gamelog/log_increment.h"
 #include "gamelog/parser.h"
 #include "gamelog/scan_state.h"
+#include "platform/file_watch.h"
 
 namespace mirkle {
 
@@ -29,6 +32,8 @@ inline constexpr char kScanWatching[] = "watching";
 inline constexpr char kScanNotFound[] = "notfound";
 
 inline constexpr absl::Duration kLogScanInterval = absl::Seconds(10);
+// How often a game being played is read where its log's writes cannot be watched.
+inline constexpr absl::Duration kLiveGamePoll = absl::Seconds(1);
 
 struct LogScanStatus {
   std::string state = kScanNotFound;         // "watching" while a folder is in use
@@ -36,6 +41,7 @@ struct LogScanStatus {
   bool custom = false;                       // a folder chosen by the user is set
   absl::Time lastMatch = absl::UnixEpoch();  // epoch: never
   absl::Time scannedAt = absl::UnixEpoch();  // epoch: never
+  bool inGame = false;                       // a game is being played now
   bool operator==(const LogScanStatus&) const = default;
 };
 
@@ -92,9 +98,40 @@ class LogScanService {
   absl::TimeZone zone() const { return hooks_.zone; }
 
   // One scan, on the calling thread (the worker's body; tests call it directly).
-  void scanOnce();
+  void scanOnce() { scan(true); }
 
  private:
+  // What one scan works on: taken from the service under its lock, read outside it, and
+  // written back only when the service did not move meanwhile (no reset, the same files).
+  struct ScanCursor {
+    std::filesystem::path folder;
+    bool moved = false;  // the folder was found, lost or replaced by this scan's look
+    uint64_t resets = 0;
+    std::shared_ptr<GameLogParser> parser;
+    std::filesystem::path powerPath;
+    std::filesystem::path screenPath;
+    gamelog::LogPosition powerAt;
+    gamelog::LogPosition screenAt;
+    bool caughtUp = false;
+  };
+  // What reading the logs from a cursor gave.
+  struct ScanRead {
+    std::vector<Match> matches;
+    bool readAll = false;  // Power.log was read to its end
+    // No game running: the place to continue from after a restart.
+    std::optional<gamelog::LogScanState> resumable;
+  };
+  // `lookAtDisk`: find the folder and its newest logs again (else read on in the files in use).
+  void scan(bool lookAtDisk);
+  // The matches a previous run read but never heard were stored, handed over once.
+  void handOverKept();
+  // The cursor of this scan; none when scanning is off, the service was reset while it looked,
+  // or no folder is there.
+  std::optional<ScanCursor> planScan(bool lookAtDisk);
+  ScanRead readLogs(ScanCursor& cursor);
+  void commitScan(const ScanCursor& cursor, ScanRead read);
+  // Watches the Power.log of a game being played, nothing otherwise. Worker thread.
+  void followLiveGame();
   // What a scan found on disk: the folder, and the newest logs in it with their identities.
   struct FolderFiles {
     std::filesystem::path folder;
@@ -115,8 +152,9 @@ class LogScanService {
   // With mu_ held: what the position file should hold now, the position last saved (or the one
   // kept from the previous run while it is not taken up) with the pending matches.
   gamelog::LogScanState stateToSaveLocked() const;
-  // Waits for the interval or a wake-up; false when the service is ending.
-  bool waitForTick();
+  // Waits for the interval, a wake-up or the followed log's growth; false when the service is
+  // ending. `lookAtDisk` says whether the next scan looks for the folder and files again.
+  bool waitForTick(bool* lookAtDisk);
 
   LogScanHooks hooks_;
 
@@ -151,15 +189,25 @@ class LogScanService {
   absl::Time lastMatch_ = absl::UnixEpoch();
   absl::Time scannedAt_ = absl::UnixEpoch();
   bool started_ = false;
+  // The current Power.log was read to its end and a game is going on at its end: it is
+  // followed as it grows. The game is being played while the log grows (playing_).
+  bool following_ = false;
+  bool playing_ = false;
+  absl::Time powerGrewAt_ = absl::InfinitePast();
 
   // The one-slot wake-up.
   std::mutex kickMu_;
   std::condition_variable kickCv_;
   bool kicked_ = false;
+  bool grown_ = false;  // the followed log was written to
   bool ending_ = false;
   std::atomic<bool> stop_{false};
 
   std::thread worker_;
+  // The worker's own: made and dropped by it.
+  std::unique_ptr<FileWatch> watch_;
+  bool watching_ = false;
+  std::chrono::steady_clock::time_point lookedAt_{};
 };
 
 }  // namespace mirkle

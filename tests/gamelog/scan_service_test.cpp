@@ -162,16 +162,22 @@ TEST_F(ScanService, GameAppendedAcrossScansIsDeliveredOnceWithItsEnd) {
   const std::string& power = gamePower();
   const size_t cuts[] = {0, power.size() / 3, power.size() / 3 + 1, power.size() * 2 / 3,
                          power.size()};
+  std::vector<bool> playing;
   for (size_t i = 0; i + 1 < std::size(cuts); ++i) {
     append(game_ / "Logs/Power.log", power.substr(cuts[i], cuts[i + 1] - cuts[i]));
     s->scanOnce();
+    playing.push_back(s->snapshot().inGame);
   }
   append(game_ / "Logs/LoadingScreen.log", gameScreen());
   s->scanOnce();
   s->scanOnce();
 
   EXPECT_EQ(matches(), expected);
-  EXPECT_EQ(changes(), 2) << "the folder found, then the match";
+  // The first read catches up on a backlog and a lone byte is no line; lines added to a game
+  // after that are a game being played, until its end.
+  EXPECT_EQ(playing, (std::vector<bool>{false, false, true, false}));
+  EXPECT_FALSE(s->snapshot().inGame);
+  EXPECT_EQ(changes(), 3) << "the folder found, the game played, then the match";
   EXPECT_EQ(s->snapshot().lastMatch, kNow);
   // The configuration is ensured once per folder, not per scan.
   EXPECT_EQ(ensuredFor_, std::vector<fs::path>{game_});
@@ -434,6 +440,35 @@ TEST_F(ScanService, WorkerScansAtStartAndAtOnceWhenWoken) {
   s->setCustomDir(chosen.string());
   EXPECT_TRUE(waitFor([&] { return matches().size() == 1; }));
   EXPECT_EQ(s->snapshot().dir, chosen.string());
+}
+
+// A game at the end of the log is followed as the game writes it: its growth is read without a
+// wake-up and long before the next interval.
+TEST_F(ScanService, WorkerFollowsTheGameAsItIsWritten) {
+  const std::string& power = gamePower();
+  const fs::path log = game_ / "Logs/Power.log";
+  // Two thirds in, the game is under way.
+  const size_t cuts[] = {power.size() * 2 / 3, power.size() * 5 / 6};
+  append(log, power.substr(0, cuts[0]));
+  auto s = make();
+  s->setEnabled(true);
+  s->start();
+  auto waitFor = [&](auto done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  };
+  ASSERT_TRUE(waitFor([&] { return s->snapshot().scannedAt == kNow; }));
+  EXPECT_FALSE(s->snapshot().inGame) << "a backlog read at the start is no game being played";
+  append(log, power.substr(cuts[0], cuts[1] - cuts[0]));
+  EXPECT_TRUE(waitFor([&] { return s->snapshot().inGame; }));
+  // The screen log leaves the game; the Power.log's last lines are what wake the read.
+  append(game_ / "Logs/LoadingScreen.log", gameScreen());
+  append(log, power.substr(cuts[1]));
+  EXPECT_TRUE(waitFor([&] { return matches().size() == 1; }));
+  EXPECT_TRUE(waitFor([&] { return !s->snapshot().inGame; }));
 }
 
 }  // namespace
