@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/file_chooser_ops.h"
 #include "app/log_ops.h"
 #include "hosts.h"
 #include "locales/catalog_gen.h"
@@ -336,6 +337,26 @@ TEST_F(DesktopInputE2ETest, WithoutASystemChooserTheInstallFolderIsChosenInTheWi
   clickItem("button:" + msg::ChooserCancel());
   EXPECT_FALSE(c.open);
   EXPECT_EQ(state().settings.LogScanDir, install.string());
+
+  // The chooser in every theme and language, opened in each (its title is the one it was asked
+  // with), at home with the hidden folders shown.
+  state().settings.ChooserFolder = home.string();
+  for (const char* theme : {"light", "dark"}) {
+    setTheme(state(), theme);
+    for (const char* language : {"en", "zh-Hans", "ja"}) {
+      setLanguage(state(), language);
+      settle();
+      pickLogScanDir(state(), FolderPickFrom::StatsPage);
+      ASSERT_TRUE(turnFor([&] { return c.open && c.folder == home; }));
+      chooserSetShowHidden(state(), true);
+      ASSERT_TRUE(turnFor([&] { return c.entries.size() == 4; }));
+      settle();
+      EXPECT_EQ(replacementGlyphsDrawn(), 0) << theme << " " << language;
+      screenshot(std::string("chooser_") + theme + "_" + language);
+      chooserCancel(state());
+      settle();
+    }
+  }
 }
 
 // Import and export on the data page open mirkle's own chooser: a path typed on the keyboard
