@@ -58,8 +58,11 @@ void pathRow(App& a) {
   ui::tooltipBelow(msg::ChooserParent());
   ImGui::SameLine(0, kGap);
   const std::string hint = msg::ChooserPathHint();
+  const size_t typed = c.pathText.size();
   if (ui::enterField("##chooserPath", hint.c_str(), &c.pathText, width - kFieldHeight - kGap)) {
     chooserAcceptTyped(a);
+  } else if (c.pathText.size() != typed) {
+    coverText(a, c.pathText);
   }
   ImGui::EndGroup();
 }
@@ -159,6 +162,7 @@ void nameRow(App& a) {
     chooserAccept(a);
   } else if (c.fileName != before) {
     c.replacing.clear();
+    coverText(a, c.fileName);
   }
   ImGui::EndGroup();
 }

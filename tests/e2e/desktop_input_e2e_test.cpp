@@ -444,6 +444,22 @@ TEST_F(DesktopInputE2ETest, WithoutAStatusIconClosingMinimisesAndTheTaskBarBring
   backFromTheTaskBar("closed by its button");
   screenshot("settings_close_action");
 
+  // Minimised, the window comes back when mirkle is started again too.
+  x_.askWindowManagerToClose(w);
+  ASSERT_TRUE(turnFor([&] { return x_.wmState(w) == IconicState; }));
+  pid_t pid = 0;
+  char* argv[] = {const_cast<char*>(MIRKLE_BINARY), nullptr};
+  ASSERT_EQ(posix_spawn(&pid, MIRKLE_BINARY, nullptr, nullptr, argv, environ), 0);
+  EXPECT_TRUE(turnFor([&] { return x_.wmState(w) == NormalState; }, absl::Seconds(20)))
+      << "a second start did not bring the minimised window back";
+  int status = -1;
+  // Another library may reap the child first; its exit code is checked when we get it.
+  if (waitpid(pid, &status, 0) == pid) {
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  settle();
+
   clickItem("segment:##closeAction:1");
   EXPECT_EQ(savedSettings()["closeAction"], "quit");
   x_.askWindowManagerToClose(w);
