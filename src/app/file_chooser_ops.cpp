@@ -1,5 +1,6 @@
 #include "app/file_chooser_ops.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -233,6 +234,21 @@ void chooserSelect(App& a, int index) {
     c.fileName = entry->name;
     c.replacing.clear();
   }
+}
+
+void chooserMoveSelection(App& a, int delta) {
+  FileChooserState& c = a.chooser;
+  const int n = static_cast<int>(c.entries.size());
+  if (n == 0 || delta == 0) return;
+  const int from = c.selected >= 0 ? c.selected : (delta > 0 ? -1 : n);
+  chooserSelect(a, std::clamp(from + delta, 0, n - 1));
+  c.revealSelected = true;
+}
+
+void chooserShowParent(App& a) {
+  const FileChooserState& c = a.chooser;
+  if (c.folder.empty() || c.folder == c.folder.root_path()) return;
+  chooserShowFolder(a, c.folder.parent_path());
 }
 
 void chooserSetShowHidden(App& a, bool on) {

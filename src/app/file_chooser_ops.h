@@ -38,6 +38,11 @@ void chooserAccept(App& a);
 // A double click on an entry: a folder is shown, a file is the answer.
 void chooserActivate(App& a, int index);
 void chooserSelect(App& a, int index);
+// The arrow keys: the selection moves by `delta` entries, staying inside the list (from none,
+// down selects the first entry and up the last).
+void chooserMoveSelection(App& a, int delta);
+// Backspace or the parent button: the shown folder's parent (nothing at the root).
+void chooserShowParent(App& a);
 void chooserSetShowHidden(App& a, bool on);
 // Closes the chooser without an answer.
 void chooserCancel(App& a);

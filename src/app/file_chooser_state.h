@@ -46,8 +46,10 @@ struct FileChooserState {
   // Counts the looks at the disk; an answer to an older one is dropped.
   uint64_t serial = 0;
   bool looking = false;
-  // Moves the list back to its top once a new folder is shown.
+  // Moves the list back to its top once a new folder is shown, and to the selected entry once
+  // the keyboard moved the selection.
   bool scrollToTop = false;
+  bool revealSelected = false;
 };
 
 }  // namespace mirkle

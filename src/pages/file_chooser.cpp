@@ -49,10 +49,8 @@ void pathRow(App& a) {
   FileChooserState& c = a.chooser;
   const float width = ImGui::GetContentRegionAvail().x;
   ImGui::BeginGroup();
-  const bool atRoot = c.folder.empty() || c.folder == c.folder.root_path();
-  if (ui::iconButton("##chooserParent", ui::Icon::ArrowUp, {kFieldHeight, kFieldHeight}, 16, 6) &&
-      !atRoot) {
-    chooserShowFolder(a, c.folder.parent_path());
+  if (ui::iconButton("##chooserParent", ui::Icon::ArrowUp, {kFieldHeight, kFieldHeight}, 16, 6)) {
+    chooserShowParent(a);
   }
   ui::noteItem("chooserParent", ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   ui::tooltipBelow(msg::ChooserParent());
@@ -121,6 +119,16 @@ void entryList(App& a, float width, float height) {
   if (c.scrollToTop) {
     ImGui::SetScrollY(0);
     c.scrollToTop = false;
+  }
+  if (c.revealSelected && c.selected >= 0) {
+    const float top = static_cast<float>(c.selected) * (kRowHeight + kRowGap);
+    const float shown = ImGui::GetWindowHeight() - 2 * ImGui::GetStyle().WindowPadding.y;
+    if (top < ImGui::GetScrollY()) {
+      ImGui::SetScrollY(top);
+    } else if (top + kRowHeight > ImGui::GetScrollY() + shown) {
+      ImGui::SetScrollY(top + kRowHeight - shown);
+    }
+    c.revealSelected = false;
   }
   if (c.entries.empty() && !c.looking && !c.folder.empty()) {
     ui::FontScope font(ui::FontRole::Small);
@@ -214,9 +222,24 @@ void bottomRow(App& a, bool* close) {
   ImGui::EndGroup();
 }
 
+// The keys of the list while no field takes them: arrows move the selection, Enter accepts,
+// Backspace goes up a folder.
+void listKeys(App& a) {
+  if (ImGui::IsAnyItemActive()) return;
+  const auto pressed = [](ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key)); };
+  if (pressed(ImGuiKey_DownArrow)) chooserMoveSelection(a, 1);
+  if (pressed(ImGuiKey_UpArrow)) chooserMoveSelection(a, -1);
+  if (pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter)) {
+    if (canAccept(a.chooser)) chooserAccept(a);
+  } else if (pressed(ImGuiKey_Backspace)) {
+    chooserShowParent(a);
+  }
+}
+
 void body(App& a, bool* close) {
   FileChooserState& c = a.chooser;
   const ui::Theme& th = ui::currentTheme();
+  listKeys(a);
   title(c);
   pathRow(a);
   const float height = std::clamp(ImGui::GetIO().DisplaySize.y - 360, kRowHeight * 4, kListHeight);

@@ -151,6 +151,30 @@ TEST_F(FileChooserOps, OpeningListsTheFilteredFilesAndADoubleClickChoosesOne) {
   EXPECT_EQ(loadSettings(a_.settingsPath).ChooserFolder, home_.string());
 }
 
+TEST_F(FileChooserOps, ArrowsMoveTheSelectionInsideTheListAndBackspaceGoesUp) {
+  open(ChooserMode::OpenFile);
+  FileChooserState& c = a_.chooser;
+  ASSERT_EQ(c.entries.size(), 3u);  // Games, matches.json, notes.txt
+  const std::vector<std::pair<int, int>> moves = {{1, 0}, {1, 1}, {5, 2}, {-1, 1}, {-9, 0}};
+  for (const auto& [delta, want] : moves) {
+    chooserMoveSelection(a_, delta);
+    EXPECT_EQ(c.selected, want) << "after " << delta;
+  }
+  c.selected = -1;
+  chooserMoveSelection(a_, -1);
+  EXPECT_EQ(c.selected, 2) << "up from no selection takes the last";
+  EXPECT_TRUE(c.revealSelected);
+
+  chooserShowParent(a_);
+  runLooks();
+  EXPECT_EQ(c.folder, home_.parent_path());
+  chooserShowFolder(a_, "/");
+  runLooks();
+  chooserShowParent(a_);
+  EXPECT_TRUE(tasks_.empty()) << "the root has no parent to show";
+  EXPECT_EQ(c.folder, fs::path("/"));
+}
+
 TEST_F(FileChooserOps, SavingNeedsANameAndAsksBeforeReplacing) {
   open(ChooserMode::SaveFile);
   FileChooserState& c = a_.chooser;

@@ -360,8 +360,8 @@ TEST_F(DesktopInputE2ETest, WithoutASystemChooserTheInstallFolderIsChosenInTheWi
 }
 
 // Import and export on the data page open mirkle's own chooser: a path typed on the keyboard
-// leads to the file, a double click imports it, and the export is saved where the import was
-// found, under its suggested name.
+// leads to the file, the keyboard imports it, and the export is saved where the import was found,
+// under its suggested name.
 TEST_F(DesktopInputE2ETest, WithoutASystemChooserMatchesAreImportedAndExportedInTheWindow) {
   PlainSession session(root_);
   const fs::path backups = root_ / "home/Backups";
@@ -391,7 +391,10 @@ TEST_F(DesktopInputE2ETest, WithoutASystemChooserMatchesAreImportedAndExportedIn
   EXPECT_TRUE(ui::findItem("chooserEntry:old.json").has_value());
   EXPECT_FALSE(ui::findItem("chooserEntry:notes.txt").has_value()) << "only JSON files show";
   screenshot("chooser_import");
-  clickItem("chooserEntry:old.json", 2);
+  // The arrow key selects the file, Enter imports it.
+  tapKey(XK_Down);
+  EXPECT_EQ(c.selected, 0);
+  tapKey(XK_Return);
   ASSERT_TRUE(turnUntil([&] { return state().importedMatches.size() == 1; }));
   EXPECT_EQ(state().dataPage.recordsStatus, msg::RecordsImported(1, 0));
 
