@@ -66,8 +66,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Beside the libraries the binaries link: the faces mirkle draws with, found through fontconfig.
 # libcurl is opened at run time, so shlibdeps does not see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, fontconfig, fonts-noto-cjk, fonts-noto-core, fonts-dejavu-core")
-# Links open in the browser through xdg-open; the folder chooser falls back to zenity.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, zenity | kdialog")
+# Links open in the browser through xdg-open. The file choosers are the desktop's: a portal
+# backend, else zenity or kdialog (mirkle's own chooser stands in where none is installed).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "xdg-utils, xdg-desktop-portal-gtk | xdg-desktop-portal-kde | xdg-desktop-portal-gnome | zenity | kdialog")
 # The tarball and its top folder (the .deb takes Debian's own name above).
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-amd64)
 # The tarball's marker, which tells the updater the tree is one it may replace.

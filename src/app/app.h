@@ -12,6 +12,7 @@
 #include "app/compendium_page_state.h"
 #include "app/comps_page_state.h"
 #include "app/data_page_state.h"
+#include "app/file_chooser_state.h"
 #include "app/host.h"
 #include "app/router.h"
 #include "app/stats_page_state.h"
@@ -87,6 +88,8 @@ struct App {
   StatsPageState statsPage;
   DataPageState dataPage;
   ShellState shell;
+  // mirkle's own file chooser, where the desktop's does not answer.
+  FileChooserState chooser;
   // Updates of mirkle itself.
   AppUpdate update;
 

@@ -42,7 +42,10 @@ class Host {
   // The clock of the statistics' window of days (tests set it near a midnight).
   virtual absl::Time now() = 0;
 
-  // Window and application commands.
+  // Window and application commands. Hiding puts the window where the desktop gives a way back:
+  // behind the status icon where one shows, else minimised into the task bar. Closing does what
+  // the user chose for it: quits, or hides.
+  virtual void closeWindow() = 0;
   virtual void hideWindow() = 0;
   virtual void minimizeWindow() = 0;
   virtual void zoomWindow() = 0;
@@ -72,6 +75,7 @@ class NullHost : public Host {
   void redrawWithin(absl::Duration) override {}
   bool runTask(Task) override { return false; }
   absl::Time now() override { return absl::Now(); }
+  void closeWindow() override {}
   void hideWindow() override {}
   void minimizeWindow() override {}
   void zoomWindow() override {}

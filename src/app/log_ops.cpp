@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/file_chooser_ops.h"
 #include "app/match_ops.h"
 #include "app/settings_ops.h"
 #include "gamelog/scan_service.h"
@@ -29,17 +30,50 @@ void rejectLogConsent(App& a) {
   if (a.logScan != nullptr) a.logScan->setEnabled(false);
 }
 
-void pickLogScanDir(App& a) {
+namespace {
+
+FileChooserRequest gameFolderRequest() {
+  return {.mode = platform::ChooserMode::PickFolder,
+          .title = msg::PickLogTitle(),
+          .message = msg::PickLogMessage(),
+          .acceptLabel = msg::PickLogButton()};
+}
+
+// On the UI thread: the desktop's chooser did not answer; mirkle's own asks instead.
+void pickInWindow(App& a, const absl::Status& failure, FolderPickFrom from) {
+  chooseInWindowAfter(
+      a, failure, gameFolderRequest(),
+      [self = &a](const std::filesystem::path& dir) { setLogScanDir(*self, dir.string()); },
+      [self = &a, from](const absl::Status& st) {
+        const std::string line = msg::ChooserSystemFailed(locales::errText(st));
+        if (from == FolderPickFrom::StatsPage) {
+          self->statsPage.folderProblem = line;
+        } else {
+          self->dataPage.recordsStatus = line;
+          self->dataPage.recordsStatusErr = true;
+        }
+      });
+}
+
+}  // namespace
+
+void pickLogScanDir(App& a, FolderPickFrom from) {
   if (!a.dialogs) return;
-  std::thread([self = &a, dialogs = a.dialogs, post = a.host->poster(), parent = a.dialogParent] {
+  a.statsPage.folderProblem.clear();
+  const FileChooserRequest request = gameFolderRequest();
+  std::thread([self = &a, dialogs = a.dialogs, post = a.host->poster(), parent = a.dialogParent,
+               request, from] {
     absl::StatusOr<std::optional<std::filesystem::path>> chosen = dialogs->pickFolder({
-        .title = msg::PickLogTitle(),
-        .message = msg::PickLogMessage(),
-        .acceptLabel = msg::PickLogButton(),
+        .title = request.title,
+        .message = request.message,
+        .acceptLabel = request.acceptLabel,
         .parentWindow = parent,
     });
     if (!chosen.ok()) {
-      logf("choosing the game folder failed: {}", chosen.status());
+      if (!platform::isNoFileChooser(chosen.status())) {
+        logf("choosing the game folder: {}", chosen.status());
+      }
+      post([self, st = chosen.status(), from] { pickInWindow(*self, st, from); });
       return;
     }
     if (!chosen->has_value() || (*chosen)->empty()) return;

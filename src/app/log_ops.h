@@ -14,10 +14,14 @@ void grantLogConsent(App& a);
 // Stores the refusal (false, not absent), saves the settings and disables the service.
 void rejectLogConsent(App& a);
 
-// Asks for the game's installation folder on a thread of its own (the dialog stays as long as
-// the user likes) and hands the choice to setLogScanDir on the UI thread. A cancelled or failed
-// dialog ends silently. Nothing without file dialogs.
-void pickLogScanDir(App& a);
+// Where the game's folder was asked for: a failure of the chooser is shown there.
+enum class FolderPickFrom { StatsPage, DataPage };
+
+// Asks the desktop's chooser for the game's installation folder on a thread of its own (the
+// dialog stays as long as the user likes) and hands the choice to setLogScanDir on the UI thread.
+// A cancelled dialog ends silently; where the desktop has no chooser, or its chooser fails (said
+// where the user asked), mirkle's own opens instead. Nothing without file dialogs.
+void pickLogScanDir(App& a, FolderPickFrom from);
 // Stores the folder as chosen (the scan service decides whether it is usable), saves the
 // settings and points the service at it, which scans at once; with consent, the old logs of
 // that folder are imported too.

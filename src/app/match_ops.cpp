@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "absl/time/clock.h"
+#include "app/file_chooser_ops.h"
 #include "app/stats_ops.h"
 #include "data/data_service.h"
 #include "gamelog/scan_service.h"
@@ -111,70 +112,120 @@ namespace {
 
 const platform::FileFilter kJsonFilter{.name = "JSON", .extensions = {"json"}};
 
-// The file a dialog chose; none when it was cancelled or failed, a failure being shown on the
-// card. Dialog threads touch `App` only through closures posted to the UI thread, which run only
-// while the program does.
+using Poster = std::function<void(std::function<void()>)>;
+
+// Shows a failure of the desktop's chooser on the card, where the user clicked.
+void reportChooserFailure(App& a, const absl::Status& st) {
+  a.dataPage.recordsStatus = msg::ChooserSystemFailed(locales::errText(st));
+  a.dataPage.recordsStatusErr = true;
+}
+
+// The file the desktop's chooser chose; none when it was cancelled or failed. A failure (or no
+// chooser at all) posts `inWindow`, which asks with mirkle's own. Dialog threads touch `App`
+// only through closures posted to the UI thread, which run only while the program does.
 std::optional<std::filesystem::path> chosenFile(
-    const absl::StatusOr<std::optional<std::filesystem::path>>& answer, App* self,
-    const std::function<void(std::function<void()>)>& post) {
+    const absl::StatusOr<std::optional<std::filesystem::path>>& answer, const Poster& post,
+    std::function<void(const absl::Status&)> inWindow) {
   if (!answer.ok()) {
-    post([self, st = answer.status()] { setRecordsError(*self, st); });
+    if (!platform::isNoFileChooser(answer.status())) logf("file chooser: {}", answer.status());
+    post([inWindow = std::move(inWindow), st = answer.status()] { inWindow(st); });
     return std::nullopt;
   }
   if (!answer->has_value() || (*answer)->empty()) return std::nullopt;
   return *answer;
 }
 
+FileChooserRequest exportRequest() {
+  return {.mode = platform::ChooserMode::SaveFile,
+          .title = msg::ExportMatchesTitle(),
+          .suggestedName = exportFileName(absl::Now()),
+          .filters = {kJsonFilter}};
+}
+
+FileChooserRequest importRequest() {
+  return {.mode = platform::ChooserMode::OpenFile,
+          .title = msg::ImportMatchesTitle(),
+          .filters = {kJsonFilter}};
+}
+
+// Writes the list to `path` on the calling thread and reports on the card.
+void writeExport(App* self, const Poster& post, const std::vector<Match>& list,
+                 const std::filesystem::path& path) {
+  absl::StatusOr<std::string> bytes = exportMatchesBackup(list, absl::Now());
+  absl::Status written = bytes.ok() ? writeFileAtomic(path, *bytes) : bytes.status();
+  post([self, written, count = int64_t(list.size())] {
+    if (!written.ok()) {
+      setRecordsError(*self, written);
+      return;
+    }
+    self->dataPage.recordsStatus = msg::RecordsExported(count);
+    self->dataPage.recordsStatusErr = false;
+  });
+}
+
+// Reads and merges the file at `path` on the calling thread, merging on the UI thread.
+void readImport(App* self, const Poster& post, const std::filesystem::path& path) {
+  absl::StatusOr<std::vector<Match>> matches = [&]() -> absl::StatusOr<std::vector<Match>> {
+    absl::StatusOr<std::string> bytes = readFile(path, kMaxMatchFileBytes);
+    if (!bytes.ok()) return bytes.status();
+    return parseMatchesBackup(*bytes);
+  }();
+  post([self, matches = std::move(matches)] {
+    if (!matches.ok()) {
+      setRecordsError(*self, matches.status());
+      return;
+    }
+    applyImportedMatches(*self, *matches);
+  });
+}
+
 }  // namespace
 
 void exportMatches(App& a) {
   if (!a.dialogs || a.importedMatches.empty()) return;
+  const FileChooserRequest request = exportRequest();
   std::thread([self = &a, dialogs = a.dialogs, post = a.host->poster(), parent = a.dialogParent,
-               list = a.importedMatches] {
+               list = a.importedMatches, request] {
+    auto inWindow = [self, post, list](const absl::Status& st) {
+      chooseInWindowAfter(
+          *self, st, exportRequest(),
+          [self, post, list](const std::filesystem::path& path) {
+            std::thread([self, post, list, path] { writeExport(self, post, list, path); }).detach();
+          },
+          [self](const absl::Status& failure) { reportChooserFailure(*self, failure); });
+    };
     std::optional<std::filesystem::path> path =
         chosenFile(dialogs->saveFile({
-                       .title = msg::ExportMatchesTitle(),
-                       .suggestedName = exportFileName(absl::Now()),
-                       .filters = {kJsonFilter},
+                       .title = request.title,
+                       .suggestedName = request.suggestedName,
+                       .filters = request.filters,
                        .parentWindow = parent,
                    }),
-                   self, post);
-    if (!path) return;
-    absl::StatusOr<std::string> bytes = exportMatchesBackup(list, absl::Now());
-    absl::Status written = bytes.ok() ? writeFileAtomic(*path, *bytes) : bytes.status();
-    post([self, written, count = int64_t(list.size())] {
-      if (!written.ok()) {
-        setRecordsError(*self, written);
-        return;
-      }
-      self->dataPage.recordsStatus = msg::RecordsExported(count);
-      self->dataPage.recordsStatusErr = false;
-    });
+                   post, inWindow);
+    if (path) writeExport(self, post, list, *path);
   }).detach();
 }
 
 void importMatches(App& a) {
   if (!a.dialogs) return;
-  std::thread([self = &a, dialogs = a.dialogs, post = a.host->poster(), parent = a.dialogParent] {
+  const FileChooserRequest request = importRequest();
+  std::thread([self = &a, dialogs = a.dialogs, post = a.host->poster(), parent = a.dialogParent,
+               request] {
+    auto inWindow = [self, post](const absl::Status& st) {
+      chooseInWindowAfter(
+          *self, st, importRequest(),
+          [self, post](const std::filesystem::path& path) {
+            std::thread([self, post, path] { readImport(self, post, path); }).detach();
+          },
+          [self](const absl::Status& failure) { reportChooserFailure(*self, failure); });
+    };
     std::optional<std::filesystem::path> path = chosenFile(dialogs->openFile({
-                                                               .title = msg::ImportMatchesTitle(),
-                                                               .filters = {kJsonFilter},
+                                                               .title = request.title,
+                                                               .filters = request.filters,
                                                                .parentWindow = parent,
                                                            }),
-                                                           self, post);
-    if (!path) return;
-    absl::StatusOr<std::vector<Match>> matches = [&]() -> absl::StatusOr<std::vector<Match>> {
-      absl::StatusOr<std::string> bytes = readFile(*path, kMaxMatchFileBytes);
-      if (!bytes.ok()) return bytes.status();
-      return parseMatchesBackup(*bytes);
-    }();
-    post([self, matches = std::move(matches)] {
-      if (!matches.ok()) {
-        setRecordsError(*self, matches.status());
-        return;
-      }
-      applyImportedMatches(*self, *matches);
-    });
+                                                           post, inWindow);
+    if (path) readImport(self, post, *path);
   }).detach();
 }
 

@@ -33,4 +33,9 @@ void setNotifications(App& a, bool on) {
   save(a);
 }
 
+void setCloseAction(App& a, const std::string& value) {
+  a.settings.CloseAction = value == "quit" ? "quit" : "background";
+  save(a);
+}
+
 }  // namespace mirkle

@@ -15,5 +15,7 @@ void setTheme(App& a, const std::string& value);
 void setLanguage(App& a, const std::string& value);
 void setStartPage(App& a, const std::string& value);
 void setNotifications(App& a, bool on);
+// "background" (closing keeps mirkle running) or "quit".
+void setCloseAction(App& a, const std::string& value);
 
 }  // namespace mirkle

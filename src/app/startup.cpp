@@ -73,10 +73,8 @@ class MirkleHost final : public Host {
     return true;
   }
   absl::Time now() override { return m_.clock_(); }
-  void hideWindow() override {
-    m_.desktop_->window().hide();
-    m_.explainHiddenWindow();
-  }
+  void closeWindow() override { m_.closeWindow(); }
+  void hideWindow() override { m_.hideWindow(); }
   void minimizeWindow() override { m_.desktop_->window().minimize(); }
   void zoomWindow() override { m_.desktop_->window().toggleZoom(); }
   void quit() override { m_.beginQuit(); }
@@ -319,9 +317,9 @@ void Mirkle::wire(const Endpoints& endpoints, Activation& activation) {
     desktop_->requestFrame();
   };
   d.onEvent = [this](const SDL_Event& ev) { return handleShortcut(ev); };
-  // Closing hides the window; mirkle keeps running until the user quits.
+  // Closing keeps mirkle running until the user quits, unless they chose otherwise.
   d.onCloseRequest = [this] {
-    if (!app_.quitting) host_->hideWindow();
+    if (!app_.quitting) closeWindow();
   };
   activation.connect([post = d.poster(), this] { post([this] { showWindow(); }); });
   connectDesktopBus();
@@ -374,16 +372,22 @@ platform::TrayMenuLabels Mirkle::trayLabels() {
   return {.show = l.show, .checkUpdates = l.checkUpdates, .quit = l.quit};
 }
 
-void Mirkle::explainHiddenWindow() {
-  // Where no status icon shows the way back, the first close of a run says that mirkle goes on
-  // and how to quit it; the call may wait on the notification service, so not on this thread.
-  if (!bus_ || closeExplained_ || bus_->statusItemShown()) return;
-  closeExplained_ = true;
-  tasks_.start([bus = bus_.get(), title = msg::TrayStillRunningTitle(),
-                body = msg::TrayStillRunningBody()](const std::stop_token&) {
-    if (!bus->notificationsAvailable()) return;
-    if (absl::Status st = bus->notify(title, body); !st.ok()) logf("notification: {}", st);
-  });
+void Mirkle::closeWindow() {
+  if (app_.settings.CloseAction == "quit") {
+    beginQuit();
+  } else {
+    hideWindow();
+  }
+}
+
+void Mirkle::hideWindow() {
+  // Hidden without a status icon, the window would leave a running program and no way back
+  // (GNOME without extensions, many tiling desktops): there it goes to the task bar instead.
+  if (bus_ && bus_->statusItemShown()) {
+    desktop_->window().hide();
+  } else {
+    desktop_->window().minimize();
+  }
 }
 
 Mirkle::~Mirkle() {
@@ -490,8 +494,10 @@ bool Mirkle::handleShortcut(const SDL_Event& ev) {
       beginQuit();
       return true;
     case SDLK_w:
+      closeWindow();
+      return true;
     case SDLK_h:
-      host_->hideWindow();
+      hideWindow();
       return true;
     case SDLK_m:
       host_->minimizeWindow();

@@ -103,8 +103,9 @@ class Mirkle {
   void connectServices(const Endpoints& endpoints);
   void connectDesktopBus();
   void showWindow();
-  // Tells once, where nothing else shows it, that the hidden window's program still runs.
-  void explainHiddenWindow();
+  // What closing the window does (the user's choice), and hiding it where it can come back.
+  void closeWindow();
+  void hideWindow();
   static platform::TrayMenuLabels trayLabels();
 
   App app_;
@@ -120,7 +121,6 @@ class Mirkle {
   std::unique_ptr<MirkleHost> host_;
   // The status icon, notifications and the desktop's colour scheme; none without a session bus.
   std::unique_ptr<platform::DesktopBus> bus_;
-  bool closeExplained_ = false;
   std::unique_ptr<HttpClient> http_;
   std::unique_ptr<ImageCache> images_;
   std::unique_ptr<DataService> data_;

@@ -81,6 +81,8 @@ struct StatsPageState {
   // pool refreshes.
   ui::Derived<uint64_t, std::unordered_map<std::string, const Minion*>> boardMinions;
   StatsDuoFit duoFit;
+  // Why the desktop's chooser of the game folder failed, for the waiting card.
+  std::string folderProblem;
 };
 
 }  // namespace mirkle

@@ -23,7 +23,7 @@ void watchedFolder(App& a) {
   smallText(watching ? msg::RecordsWatching(shownFolder(status.dir)) : msg::RecordsNotFound(),
             ui::currentTheme().TextMuted);
   if (ui::plainButton(watching ? msg::LogScanChange().c_str() : msg::LogScanPick().c_str())) {
-    pickLogScanDir(a);
+    pickLogScanDir(a, FolderPickFrom::DataPage);
   }
 }
 

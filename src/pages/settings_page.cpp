@@ -88,6 +88,17 @@ void appearanceForm(App& a) {
   }
 }
 
+// What closing the window does: keep running (tracking goes on) or quit.
+void closingField(App& a) {
+  std::string desc = msg::SettingsCloseDesc();
+  field(msg::SettingsClose(), &desc, [&] {
+    int sel = a.settings.CloseAction == "quit" ? 1 : 0;
+    if (ui::segmentedControl("##closeAction", {msg::CloseKeepRunning(), msg::CloseQuit()}, &sel)) {
+      setCloseAction(a, sel == 1 ? "quit" : "background");
+    }
+  });
+}
+
 void aboutRow(const std::string& label, const std::string& value) {
   const ui::Theme& th = ui::currentTheme();
   ImVec2 start = ImGui::GetCursorScreenPos();
@@ -128,6 +139,7 @@ void settingsPage(App& a) {
   {
     ui::Column form({.maxWidth = FLT_MAX, .align = ui::Align::Start, .padding = {}, .gap = 16});
     appearanceForm(a);
+    closingField(a);
   }
   aboutPanel();
 }

@@ -8,6 +8,7 @@
 #include "app/tavern_theme.h"
 #include "locales/catalog_gen.h"
 #include "pages/app_menu.h"
+#include "pages/file_chooser.h"
 #include "pages/hero_history.h"
 #include "pages/routes.h"
 #include "pages/shell_metrics.h"
@@ -155,6 +156,7 @@ void view(App& a) {
   appMenu(a, origin, size.x);
   heroHistoryModal(a);
   updateDialog(a);
+  fileChooserDialog(a);
 
   setDragAreas(a, origin, size, toggleMin);
 }

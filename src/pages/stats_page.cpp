@@ -47,10 +47,13 @@ void logScanWaitCard(App& a) {
     ImGui::BeginGroup();
     const bool pick = watching ? ui::plainButton(msg::LogScanChange().c_str())
                                : ui::primaryButton(msg::LogScanPick().c_str());
-    if (pick) pickLogScanDir(a);
+    if (pick) pickLogScanDir(a, FolderPickFrom::StatsPage);
     ImGui::SameLine(0, kButtonGap);
     goToDataPage(a);
     ImGui::EndGroup();
+    if (!a.statsPage.folderProblem.empty()) {
+      smallText(a.statsPage.folderProblem, ui::currentTheme().Danger);
+    }
   });
 }
 

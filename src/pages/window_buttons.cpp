@@ -53,7 +53,7 @@ void windowButtons(App& a, ImVec2 origin) {
       }
     }
     if (!clicked) continue;
-    if (i == 0) a.host->hideWindow();
+    if (i == 0) a.host->closeWindow();
     if (i == 1) a.host->minimizeWindow();
     if (i == 2) a.host->zoomWindow();
   }

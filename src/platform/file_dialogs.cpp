@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "absl/status/status.h"
+#include "absl/strings/cord.h"
 #include "platform/log.h"
 #include "platform/run_program.h"
 
@@ -18,11 +19,11 @@ class UnavailableFileDialogs final : public FileDialogs {
   Answer pickFolder(const PickFolderRequest&) override { return error(); }
 
  private:
-  static absl::Status error() {
-    return absl::UnavailableError(
-        "no file chooser is available (install xdg-desktop-portal, zenity or kdialog)");
-  }
+  static absl::Status error() { return noFileChooserError(); }
 };
+
+// Marks the error, so that no other failure is taken for it whatever its text.
+constexpr char kNoChooserPayload[] = "mirkle.platform/no-file-chooser";
 
 // Picks the backend at the first dialog: probing the bus can take a moment, and the first
 // dialog already runs on a worker thread.
@@ -59,6 +60,17 @@ class SystemFileDialogs final : public FileDialogs {
 };
 
 }  // namespace
+
+absl::Status noFileChooserError() {
+  absl::Status st = absl::UnavailableError(
+      "no file chooser is available (install xdg-desktop-portal, zenity or kdialog)");
+  st.SetPayload(kNoChooserPayload, absl::Cord("1"));
+  return st;
+}
+
+bool isNoFileChooser(const absl::Status& st) {
+  return st.GetPayload(kNoChooserPayload).has_value();
+}
 
 std::unique_ptr<FileDialogs> unavailableFileDialogs() {
   return std::make_unique<UnavailableFileDialogs>();

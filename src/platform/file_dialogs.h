@@ -100,7 +100,13 @@ std::unique_ptr<FileDialogs> commandFileDialogs(DialogProgram program,
 std::optional<std::pair<DialogProgram, std::filesystem::path>> findDialogProgram(
     const std::string& searchPath);
 
-// Dialogs that always fail with "no file chooser is available".
+// The error of every dialog where the desktop has no chooser at all (no portal, zenity or
+// kdialog): the caller shows a chooser of its own instead. Other errors are failures of a chooser
+// that is there.
+absl::Status noFileChooserError();
+bool isNoFileChooser(const absl::Status& st);
+
+// Dialogs that always fail with noFileChooserError.
 std::unique_ptr<FileDialogs> unavailableFileDialogs();
 
 // The desktop's chooser: the portal when its FileChooser answers, else zenity or kdialog on

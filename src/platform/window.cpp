@@ -110,6 +110,8 @@ SDL_HitTestResult Window::hitTest(SDL_Window* win, const SDL_Point* p, void* dat
 
 void Window::show() {
   SDL_ShowWindow(window_);
+  // A minimised window comes back as from its task bar entry.
+  if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
   SDL_RaiseWindow(window_);
 }
 

@@ -46,6 +46,7 @@ void normalizeSettings(Settings& s) {
   if (s.Theme != "light" && s.Theme != "dark") s.Theme = "system";
   if (s.StartPage != "settings") s.StartPage = "home";
   if (s.Language != "en" && s.Language != "ja" && s.Language != "zh-Hans") s.Language.clear();
+  if (s.CloseAction != "quit") s.CloseAction = "background";
   if (s.StatsRangeDays != 7 && s.StatsRangeDays != 30 && s.StatsRangeDays != 90) {
     s.StatsRangeDays = 0;
   }
@@ -58,8 +59,11 @@ std::string encodeSettings(const Settings& s) {
   j["startPage"] = s.StartPage;
   if (!s.Language.empty()) j["language"] = s.Language;
   j["notifications"] = s.Notifications;
+  // Left out while it is the default, as older versions wrote the file.
+  if (s.CloseAction != "background") j["closeAction"] = s.CloseAction;
   if (s.LogScanConsent) j["logScanConsent"] = *s.LogScanConsent;
   if (!s.LogScanDir.empty()) j["logScanDir"] = s.LogScanDir;
+  if (!s.ChooserFolder.empty()) j["chooserFolder"] = s.ChooserFolder;
   if (s.StatsRangeDays != 0) j["statsRangeDays"] = s.StatsRangeDays;
   if (s.Filters) {
     const CompendiumFilters& f = *s.Filters;

@@ -28,12 +28,15 @@ struct CompendiumFilters {
 
 // Members are in file order; the initialisers are the defaults.
 struct Settings {
-  std::string Theme = "system";        // "system", "light", "dark"
-  std::string StartPage = "home";      // "home" or "settings"
-  std::string Language;                // empty (follow the system), "en", "zh-Hans", "ja"
-  bool Notifications = true;           //
+  std::string Theme = "system";    // "system", "light", "dark"
+  std::string StartPage = "home";  // "home" or "settings"
+  std::string Language;            // empty (follow the system), "en", "zh-Hans", "ja"
+  bool Notifications = true;       //
+  std::string CloseAction =
+      "background";                    // closing the window: "background" (keep running), "quit"
   std::optional<bool> LogScanConsent;  // absent: never asked
   std::string LogScanDir;              // empty: discover the game folder automatically
+  std::string ChooserFolder;           // where mirkle's own file chooser was last left; empty: home
   int StatsRangeDays = 0;              // 7, 30, 90; 0 means not chosen
   std::optional<CompendiumFilters> Filters;
 
@@ -73,8 +76,8 @@ inline constexpr std::size_t maxSettingsFileBytes = std::size_t{1} << 20;
 // value of the wrong type is an error. No normalisation: see normalizeSettings.
 absl::StatusOr<Settings> decodeSettings(std::string_view json);
 
-// Replaces values outside the allowed sets of Theme, StartPage, Language and StatsRangeDays
-// with their defaults; the other members are taken as read.
+// Replaces values outside the allowed sets of Theme, StartPage, Language, CloseAction and
+// StatsRangeDays with their defaults; the other members are taken as read.
 void normalizeSettings(Settings& settings);
 
 // The file form: two-space indentation, keys in member order, empty or absent members left out

@@ -168,8 +168,10 @@ enum class Field {
   startPage,
   language,
   notifications,
+  closeAction,
   logScanConsent,
   logScanDir,
+  chooserFolder,
   statsRangeDays,
   filters,
   view,
@@ -189,8 +191,10 @@ constexpr FieldName kSettingsFields[] = {
     {"startPage", Field::startPage},
     {"language", Field::language},
     {"notifications", Field::notifications},
+    {"closeAction", Field::closeAction},
     {"logScanConsent", Field::logScanConsent},
     {"logScanDir", Field::logScanDir},
+    {"chooserFolder", Field::chooserFolder},
     {"statsRangeDays", Field::statsRangeDays},
     {"filters", Field::filters},
 };
@@ -353,8 +357,14 @@ class SettingsReader {
       case Field::language:
         out_.Language = std::move(value);
         return true;
+      case Field::closeAction:
+        out_.CloseAction = std::move(value);
+        return true;
       case Field::logScanDir:
         out_.LogScanDir = std::move(value);
+        return true;
+      case Field::chooserFolder:
+        out_.ChooserFolder = std::move(value);
         return true;
       case Field::view:
         filters().View = std::move(value);

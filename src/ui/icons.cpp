@@ -17,7 +17,7 @@ constexpr float kBox = 24;
 
 // Path data in the 24 × 24 box; y grows downwards. Strokes keep 1 unit clear of the edges so
 // the 2-unit stroke stays inside the box.
-constexpr std::array<IconDrawing, 11> kDrawings = {{
+constexpr std::array<IconDrawing, 15> kDrawings = {{
     {"compendium",
      "M4.5 3h4A1.5 1.5 0 0 1 10 4.5v4A1.5 1.5 0 0 1 8.5 10h-4A1.5 1.5 0 0 1 3 8.5v-4"
      "A1.5 1.5 0 0 1 4.5 3z"
@@ -72,6 +72,16 @@ constexpr std::array<IconDrawing, 11> kDrawings = {{
      "M9 4v16",
      false},
     {"chevron", "M6 9l6 6 6-6", false},
+    {"folder",
+     "M3 6.5A1.5 1.5 0 0 1 4.5 5h4.6l2 2.5h8.4A1.5 1.5 0 0 1 21 9v9.5a1.5 1.5 0 0 1-1.5 1.5h-15"
+     "A1.5 1.5 0 0 1 3 18.5z",
+     false},
+    {"file",
+     "M6.5 3h7.5l5 5v11.5a1.5 1.5 0 0 1-1.5 1.5h-11A1.5 1.5 0 0 1 5 19.5v-15A1.5 1.5 0 0 1 6.5 3z"
+     "M14 3v5h5",
+     false},
+    {"home", "M3 11l9-7.5 9 7.5M5.5 9V20h13V9M10 20v-5.5h4V20", false},
+    {"arrowUp", "M12 19V5M6 11l6-6 6 6", false},
     {"close", "M6 6l12 12M18 6L6 18", false},
     {"menu", "M4 6h16M4 12h16M4 18h16", false},
 }};

@@ -25,6 +25,10 @@ enum class Icon {
   Star,           // a filled five-pointed star
   SidebarToggle,  // a rounded rectangle with a vertical bar at its left third
   Chevron,        // a downward chevron
+  Folder,         // a folder with a tab
+  File,           // a sheet with a folded corner
+  Home,           // a house
+  ArrowUp,        // an upward arrow: the parent folder
   Close,          // a diagonal cross
   Menu,           // three horizontal bars
   kCount,

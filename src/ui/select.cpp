@@ -161,17 +161,30 @@ bool colorSelect(const char* id, const std::vector<std::string>& labels,
   return selectWithDots(id, labels, colors, selected, width);
 }
 
-bool searchField(const char* id, const char* hint, std::string* text, float width) {
+namespace {
+
+bool textField(const char* id, const char* hint, std::string* text, float width,
+               ImGuiInputTextFlags flags) {
   const Theme& theme = currentTheme();
   FontScope font(FontRole::Body);
   pushFieldStyle(theme);
   ImGui::SetNextItemWidth(width);
-  const bool changed = ImGui::InputTextWithHint(id, hint, text);
+  const bool changed = ImGui::InputTextWithHint(id, hint, text, flags);
   if (itemRegistryEnabled()) {
     noteItem(absl::StrCat("field:", id), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   }
   popFieldStyle();
   return changed;
+}
+
+}  // namespace
+
+bool searchField(const char* id, const char* hint, std::string* text, float width) {
+  return textField(id, hint, text, width, ImGuiInputTextFlags_None);
+}
+
+bool enterField(const char* id, const char* hint, std::string* text, float width) {
+  return textField(id, hint, text, width, ImGuiInputTextFlags_EnterReturnsTrue);
 }
 
 }  // namespace mirkle::ui

@@ -124,6 +124,9 @@ float colorSelectWidth(const std::vector<std::string>& labels);
 // A one-line text field `width` wide showing `hint` while empty. True when the text changed.
 // Registers as "field:<id>".
 bool searchField(const char* id, const char* hint, std::string* text, float width);
+// The same field for text that is acted on as a whole (a path): true on the frame Enter was
+// pressed in it.
+bool enterField(const char* id, const char* hint, std::string* text, float width);
 
 // Draws a picture (`texture`, `size` pixels) so that it covers min..max with rounded corners:
 // scaled to fill, cropped at the centre. Nothing for an empty picture or frame.

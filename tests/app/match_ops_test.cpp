@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/log_ops.h"
 #include "locales/apperr.h"
 #include "locales/catalog.h"
 #include "matches/archive.h"
@@ -281,6 +282,50 @@ TEST_F(MatchOps, ImportFailuresShowOnTheCardAndCancelDoesNothing) {
   EXPECT_NE(a_.dataPage.recordsStatus.find("no file chooser"), std::string::npos)
       << a_.dataPage.recordsStatus;
   EXPECT_EQ(dialogs->opens().size(), 4u);
+}
+
+// Without a chooser on the desktop, mirkle's own asks, and its answer is imported; a chooser that
+// fails is shown where the user clicked (the Match Data card, the stats page's waiting card), and
+// mirkle's own asks all the same.
+TEST_F(MatchOps, WithoutADesktopChooserMirklesOwnAsksAndAFailingOneIsShownWhereClicked) {
+  auto dialogs = useFakeDialogs();
+  a_.importedMatches = {matchAt(1'700'000'000, "BG_HERO_1", 3)};
+  const fs::path file = dir_ / "backup.json";
+  ASSERT_TRUE(
+      writeFileAtomic(
+          file, exportMatchesBackup({matchAt(1'700'000'100, "BG_HERO_2", 1)}, absl::Now()).value())
+          .ok());
+  dialogs->pushError(platform::noFileChooserError());
+  importMatches(a_);
+  ASSERT_TRUE(runNextPost());
+  EXPECT_TRUE(a_.chooser.open);
+  EXPECT_EQ(a_.chooser.request.mode, platform::ChooserMode::OpenFile);
+  EXPECT_TRUE(a_.dataPage.recordsStatus.empty()) << a_.dataPage.recordsStatus;
+  ASSERT_TRUE(a_.chooser.onChosen);
+  a_.chooser.onChosen(file);
+  ASSERT_TRUE(runNextPost());
+  EXPECT_EQ(a_.dataPage.recordsStatus, "Import done: 1 new, 0 already present");
+
+  dialogs->pushError(absl::InternalError("zenity failed (exit 255)"));
+  exportMatches(a_);
+  ASSERT_TRUE(runNextPost());
+  EXPECT_EQ(a_.chooser.request.mode, platform::ChooserMode::SaveFile);
+  EXPECT_EQ(a_.dataPage.recordsStatus,
+            "The desktop's file chooser failed: zenity failed (exit 255)");
+  EXPECT_TRUE(a_.dataPage.recordsStatusErr);
+
+  dialogs->pushError(absl::InternalError("the file chooser failed"));
+  pickLogScanDir(a_, FolderPickFrom::StatsPage);
+  ASSERT_TRUE(runNextPost());
+  EXPECT_EQ(a_.chooser.request.mode, platform::ChooserMode::PickFolder);
+  EXPECT_EQ(a_.statsPage.folderProblem,
+            "The desktop's file chooser failed: the file chooser failed");
+  // Asking again starts afresh.
+  dialogs->pushError(platform::noFileChooserError());
+  pickLogScanDir(a_, FolderPickFrom::StatsPage);
+  EXPECT_TRUE(a_.statsPage.folderProblem.empty());
+  ASSERT_TRUE(runNextPost());
+  EXPECT_TRUE(a_.chooser.open);
 }
 
 TEST_F(MatchOps, NothingToExportOrNoDialogsDoesNothing) {

@@ -1,6 +1,6 @@
 // The running program on a session bus of the test's own, with stand-ins for the desktop's
-// status-icon watcher, notification server and settings portal: the way back to a hidden window,
-// the one note where there is none, and a System theme that follows the desktop.
+// status-icon watcher, notification server and settings portal: the way back to a hidden window
+// and a System theme that follows the desktop.
 
 #include <cstdlib>
 #include <memory>
@@ -63,8 +63,8 @@ class DesktopBusE2ETest : public test_support::WindowTest {
   std::optional<std::string> oldAddress_;
 };
 
-// The icon registers with the desktop's watcher; its menu's Show brings the hidden window back,
-// and Quit ends the program. With the icon there, closing needs no note.
+// The icon registers with the desktop's watcher; closing hides the window behind it, its menu's
+// Show brings it back, and Quit ends the program. Nothing needs a note.
 TEST_F(DesktopBusE2ETest, StatusIconShowsTheWindowAndQuits) {
   FakeWatcher watcher(bus_->address());
   FakeNotifications notes(bus_->address());
@@ -73,7 +73,7 @@ TEST_F(DesktopBusE2ETest, StatusIconShowsTheWindowAndQuits) {
   const std::string item = watcher.registered()[0];
   Host host(bus_->address());
 
-  state().host->hideWindow();
+  state().host->closeWindow();
   EXPECT_FALSE(desktop().window().visible());
   choose(host, item, 1);  // Show mirkle
   ASSERT_TRUE(turnUntil([&] { return desktop().window().visible(); }));
@@ -83,24 +83,6 @@ TEST_F(DesktopBusE2ETest, StatusIconShowsTheWindowAndQuits) {
   choose(host, item, 3);  // Quit mirkle
   ASSERT_TRUE(turnUntil([&] { return desktop().quitRequested(); }));
   EXPECT_TRUE(state().quitting);
-}
-
-// Without a status icon, the first close says once that mirkle keeps running and how to quit.
-TEST_F(DesktopBusE2ETest, FirstCloseWithoutAnIconNotifiesOnce) {
-  FakeNotifications notes(bus_->address());
-  start();
-  state().host->hideWindow();
-  ASSERT_TRUE(turnUntil([&] { return notes.calls().size() == 1; }));
-  const std::vector<std::string> call = notes.calls()[0];
-  ASSERT_GE(call.size(), 6u);
-  EXPECT_EQ(call[4], msg::TrayStillRunningTitle());
-  EXPECT_EQ(call[5], msg::TrayStillRunningBody());
-
-  desktop().window().show();
-  settle();
-  state().host->hideWindow();
-  turnFor(absl::Milliseconds(800));
-  EXPECT_EQ(notes.calls().size(), 1u);
 }
 
 // The System theme follows the portal's colour scheme while mirkle runs: the next frame is in

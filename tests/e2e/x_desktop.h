@@ -4,9 +4,12 @@
 // display, and the pointer driven through XTest, so that input travels the X server's own road
 // (pointer events, focus, the window manager's placement and moves) as a mouse's does.
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -107,18 +110,62 @@ class XDesktop {
 
   // Asks the window manager to move the window, as a pager or a keyboard move does.
   void askWindowManagerToMove(::Window w, int x, int y) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(dpy_, "_NET_MOVERESIZE_WINDOW", False);
-    ev.xclient.format = 32;
     // Gravity from the window, x and y given, source: a pager.
-    ev.xclient.data.l[0] = (1 << 8) | (1 << 9) | (2 << 12);
-    ev.xclient.data.l[1] = x;
-    ev.xclient.data.l[2] = y;
-    XSendEvent(dpy_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-    XSync(dpy_, False);
+    sendToRoot(w, "_NET_MOVERESIZE_WINDOW", {(1 << 8) | (1 << 9) | (2 << 12), x, y});
   }
+
+  // A key that types `c` (ASCII) and whether Shift must be held for it.
+  std::pair<KeySym, bool> keyFor(char c) {
+    const char name[2] = {c, '\0'};
+    KeySym sym = XStringToKeysym(name);
+    switch (c) {
+      case '/':
+        sym = XK_slash;
+        break;
+      case '~':
+        sym = XK_asciitilde;
+        break;
+      case '.':
+        sym = XK_period;
+        break;
+      case '_':
+        sym = XK_underscore;
+        break;
+      case '-':
+        sym = XK_minus;
+        break;
+      case ' ':
+        sym = XK_space;
+        break;
+      default:
+        break;
+    }
+    const KeyCode code = XKeysymToKeycode(dpy_, sym);
+    return {sym, XkbKeycodeToKeysym(dpy_, code, 0, 0) != sym};
+  }
+
+  // The ICCCM state the window manager keeps on the window: NormalState, IconicState, or
+  // WithdrawnState when it keeps none.
+  long wmState(::Window w) {
+    const Atom state = XInternAtom(dpy_, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long out = WithdrawnState;
+    if (XGetWindowProperty(dpy_, w, state, 0, 2, False, state, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && count >= 1) {
+      out = reinterpret_cast<const long*>(data)[0];
+    }
+    if (data) XFree(data);
+    return out;
+  }
+
+  // Asks the window manager to activate the window, as a task bar does when its entry is
+  // clicked; and to close it, as the task bar's Close (or the window manager's Alt+F4) does.
+  void askWindowManagerToActivate(::Window w) { sendToRoot(w, "_NET_ACTIVE_WINDOW", {2, 0, 0}); }
+  void askWindowManagerToClose(::Window w) { sendToRoot(w, "_NET_CLOSE_WINDOW", {0, 2}); }
 
   // The top-level client windows the window manager lists.
   std::vector<::Window> clientWindows() {
@@ -139,6 +186,17 @@ class XDesktop {
   }
 
  private:
+  void sendToRoot(::Window w, const char* message, std::vector<long> data) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy_, message, False);
+    ev.xclient.format = 32;
+    for (size_t i = 0; i < data.size() && i < 5; ++i) ev.xclient.data.l[i] = data[i];
+    XSendEvent(dpy_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XSync(dpy_, False);
+  }
+
   Display* dpy_;
 };
 

@@ -24,6 +24,12 @@ for want in libc6 libsdl2 libcurl4 libfreetype6 libfontconfig1 fonts-noto-cjk fo
   grep -q "$want" <<<"$depends" || fail "Depends lacks $want: $depends"
 done
 
+# A file chooser of the desktop's: a portal backend first, zenity or kdialog after it.
+recommends=$(field Recommends)
+for want in xdg-utils "xdg-desktop-portal-gtk | xdg-desktop-portal-kde" "zenity | kdialog"; do
+  grep -qF "$want" <<<"$recommends" || fail "Recommends lacks $want: $recommends"
+done
+
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for want in \
   ./usr/bin/mirkle ./usr/bin/mirkle-logscan ./usr/bin/mirkle-trim \

@@ -69,15 +69,18 @@ TEST_F(SettingsFileTest, LoadCases) {
        [](Settings& s) { s.Notifications = false; }},
       {"every member",
        R"({"theme":"light","startPage":"settings","language":"ja","notifications":false,
-           "logScanConsent":false,"logScanDir":"/games/hs","statsRangeDays":90,
+           "closeAction":"quit","logScanConsent":false,"logScanDir":"/games/hs",
+           "chooserFolder":"/home/ann/Games","statsRangeDays":90,
            "filters":{"view":"spells","mode":"duos","tier":3,"race":"","mechanic":"TAUNT"}})",
        [](Settings& s) {
          s.Theme = "light";
          s.StartPage = "settings";
          s.Language = "ja";
          s.Notifications = false;
+         s.CloseAction = "quit";
          s.LogScanConsent = false;
          s.LogScanDir = "/games/hs";
+         s.ChooserFolder = "/home/ann/Games";
          s.StatsRangeDays = 90;
          s.Filters = CompendiumFilters{"spells", "duos", 3, "", "TAUNT"};
        }},
@@ -88,6 +91,11 @@ TEST_F(SettingsFileTest, LoadCases) {
       {"range outside the set", R"({"statsRangeDays":14,"theme":"dark"})",
        [](Settings& s) { s.Theme = "dark"; }},
       {"unknown start page", R"({"startPage":"stats"})", defaults},
+      {"unknown close action", R"({"closeAction":"hide"})", defaults},
+      {"close action in other case", R"({"closeAction":"Quit"})", defaults},
+      {"close action kept", R"({"closeAction":"quit"})",
+       [](Settings& s) { s.CloseAction = "quit"; }},
+      {"number for the close action", R"({"theme":"dark","closeAction":1})", defaults},
       {"range as text", R"({"theme":"dark","statsRangeDays":"30"})", defaults},
       {"range with fraction", R"({"theme":"dark","statsRangeDays":30.5})", defaults},
       {"range with exponent", R"({"theme":"dark","statsRangeDays":3e1})", defaults},
@@ -269,8 +277,10 @@ TEST(SettingsEncode, EveryMemberInOrder) {
   s.StartPage = "settings";
   s.Language = "zh-Hans";
   s.Notifications = false;
+  s.CloseAction = "quit";
   s.LogScanConsent = false;
   s.LogScanDir = "/games/hs";
+  s.ChooserFolder = "/home/ann";
   s.StatsRangeDays = 7;
   s.Filters = CompendiumFilters{"minions", "duos", 6, "", "DIVINE_SHIELD"};
   EXPECT_EQ(encodeSettings(s),
@@ -279,8 +289,10 @@ TEST(SettingsEncode, EveryMemberInOrder) {
             "  \"startPage\": \"settings\",\n"
             "  \"language\": \"zh-Hans\",\n"
             "  \"notifications\": false,\n"
+            "  \"closeAction\": \"quit\",\n"
             "  \"logScanConsent\": false,\n"
             "  \"logScanDir\": \"/games/hs\",\n"
+            "  \"chooserFolder\": \"/home/ann\",\n"
             "  \"statsRangeDays\": 7,\n"
             "  \"filters\": {\n"
             "    \"view\": \"minions\",\n"
