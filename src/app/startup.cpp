@@ -286,9 +286,9 @@ StartupRead Mirkle::readAhead() {
   if (data_) {
     DataService::PackageRead package = data_->readPackage();
     read.status = std::move(package.status);
-    read.cards =
-        makeCardLists(std::move(package.pool), std::move(package.spells), std::move(package.heroes),
-                      std::move(package.archive), std::move(package.boardMinions));
+    read.cards = makeCardLists(std::move(package.pool), std::move(package.spells),
+                               std::move(package.heroes), std::move(package.archive),
+                               std::move(package.boardMinions), std::move(package.boardTribes));
     fonts.addCodePoints(cardDataCodePoints(*read.cards));
   }
   // The sheet at whatever scale the last run drew at, and ImGui's fonts from it; the first frame

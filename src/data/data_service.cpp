@@ -172,7 +172,8 @@ DataService::PackageRead DataService::readPackage() {
                 .spells = readPackageSpells(dir_, locale),
                 .heroes = readPackageHeroes(dir_, locale),
                 .archive = readPackageHeroArchive(dir_, locale),
-                .boardMinions = readPackageBoardMinions(dir_, locale)};
+                .boardMinions = readPackageBoardMinions(dir_, locale),
+                .boardTribes = readPackageBoardTribes(dir_)};
   PackageState pkg = readPackageState(locale, [&r](const DataMeta& meta) {
     return r.pool.ok() && (meta.SpellCount == 0 || r.spells.ok()) &&
            (meta.HeroCount == 0 || r.heroes.ok());
@@ -297,6 +298,9 @@ absl::Status DataService::runDownload(const std::string& locale, std::stop_token
   if (absl::Status st = writeBoardMinionsFile(dir_, locale, cards->boardMinions); !st.ok()) {
     return fail(st);
   }
+  if (absl::Status st = writeBoardTribesFile(dir_, locale, cards->boardTribes); !st.ok()) {
+    return fail(st);
+  }
   if (absl::Status st = writeSpellsFile(dir_, locale, cards->package.spells); !st.ok()) {
     return fail(st);
   }
@@ -337,6 +341,10 @@ HeroArchive DataService::readHeroArchive() const {
 
 std::vector<Minion> DataService::readBoardMinions() const {
   return readPackageBoardMinions(dir_, localeOf());
+}
+
+std::vector<TribeGroup> DataService::readBoardTribes() const {
+  return readPackageBoardTribes(dir_);
 }
 
 }  // namespace mirkle

@@ -69,6 +69,7 @@ class DataService {
     absl::StatusOr<std::vector<Hero>> heroes;
     HeroArchive archive;
     std::vector<Minion> boardMinions;
+    std::vector<TribeGroup> boardTribes;
   };
   PackageRead readPackage();
 
@@ -89,6 +90,8 @@ class DataService {
   absl::StatusOr<std::vector<Hero>> readHeroes() const;
   HeroArchive readHeroArchive() const;           // empty on any failure
   std::vector<Minion> readBoardMinions() const;  // empty on any failure
+  // Of every locale's package: the same whichever locale is shown (readPackageBoardTribes).
+  std::vector<TribeGroup> readBoardTribes() const;
 
   // The current game locale.
   std::string localeOf() const;

@@ -482,6 +482,13 @@ TEST_F(DataServiceTest, DownloadWritesTheBoardMinionsOfTheRecordedBoards) {
   EXPECT_EQ((*written)[1].Golden, (GoldenStats{"TB_BaconUps_093", 2, 2}));
   EXPECT_EQ(service().readBoardMinions(), *written);
   EXPECT_EQ(service().readPackage().boardMinions, *written);
+  // Every minion card of the list by its tribes, asked for or not.
+  std::vector<std::string> tribeIDs;
+  for (const TribeGroup& g : service().readBoardTribes()) {
+    tribeIDs.insert(tribeIDs.end(), g.IDs.begin(), g.IDs.end());
+  }
+  EXPECT_THAT(tribeIDs, ::testing::IsSupersetOf({"BG_OLD_t", "CFM_315", "GIL_681"}));
+  EXPECT_EQ(service().readPackage().boardTribes, service().readBoardTribes());
 
   a.mode = Answer::Body::kChunked;
   a.hold = true;
@@ -498,7 +505,7 @@ TEST_F(DataServiceTest, DownloadWritesTheBoardMinionsOfTheRecordedBoards) {
 
 TEST_F(DataServiceTest, FailedWriteStopsBeforeTheMetaFile) {
   // The order of the writes; the meta file goes last.
-  const std::vector<std::string> order = {"heroes", "heroArchive", "boardMinions",
+  const std::vector<std::string> order = {"heroes", "heroArchive", "boardMinions", "boardTribes",
                                           "spells", "pool",        "meta"};
   struct Case {
     const char* blocked;

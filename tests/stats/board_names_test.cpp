@@ -63,7 +63,7 @@ TEST(BoardIndex, NamesTheMainTribeAndTheComp) {
   const std::vector<Minion> p = pool();
   const std::vector<Minion> old = archive();
   const std::vector<CompPattern> comps = compPatterns(compTable());
-  BoardIndex index(p, old, comps);
+  BoardIndex index({}, p, old, comps);
   const std::vector<BoardCase> cases = {
       {"a clean comp",
        {"BG25_009", "BG34_403", "BG25_008", "MURLOC_1"},
@@ -120,7 +120,7 @@ TEST(BoardIndex, NamesTheMainTribeAndTheComp) {
 
 TEST(BoardIndex, ListsTheBoardsTribesInOrderOfFirstAppearance) {
   const std::vector<Minion> p = pool();
-  BoardIndex index(p, {}, {});
+  BoardIndex index({}, p, {}, {});
   BoardName name;
   index.name({"DEMON_1", "BG36_204", "BG26_802", "AMALGAM", "AMALGAM", "GONE"}, name);
   std::vector<std::string_view> tribes;
