@@ -82,7 +82,7 @@ Subject subjectOf(const StatsPageState& v) {
   if (s.kind == HistoryKind::Hero) {
     s.hero = statHeroByID(&*v.snapshot, v.historyKey, locales::currentLanguage());
   } else {
-    s.board = statBoardByKey(&*v.snapshot, s.kind, v.historyKey);
+    s.board = statBoardByKey(&*v.snapshot, s.kind, v.historyKey, locales::currentLanguage());
   }
   return s;
 }

@@ -33,7 +33,8 @@ std::vector<RecentMatch> heroHistoryMatches(const StatsSnapshot* snapshot, std::
   return out;
 }
 
-BoardStat statBoardByKey(const StatsSnapshot* snapshot, HistoryKind kind, std::string_view key) {
+BoardStat statBoardByKey(const StatsSnapshot* snapshot, HistoryKind kind, std::string_view key,
+                         std::string_view language) {
   if (snapshot != nullptr) {
     const std::vector<BoardStat>& rows =
         kind == HistoryKind::Comp ? snapshot->comps : snapshot->tribes;
@@ -41,7 +42,18 @@ BoardStat statBoardByKey(const StatsSnapshot* snapshot, HistoryKind kind, std::s
       if (b.key == key) return b;
     }
   }
-  return BoardStat{.key = std::string(key), .name = std::string(key)};
+  BoardStat none{.key = std::string(key)};
+  if (kind == HistoryKind::Tribe) {
+    none.name = mainTribeName(key, language);
+    return none;
+  }
+  none.name = none.key;
+  for (const Comp& c : compTable()) {
+    if (c.id != key) continue;
+    none.name = c.name(language);
+    none.iconID = c.iconID;
+  }
+  return none;
 }
 
 std::vector<RecentMatch> historyMatches(const StatsSnapshot* snapshot, HistoryKind kind,

@@ -177,9 +177,10 @@ std::vector<RecentMatch> heroHistoryMatches(const StatsSnapshot* snapshot, std::
 // What a match history shows: a hero's matches, a comp's or a main tribe's.
 enum class HistoryKind { Hero, Comp, Tribe };
 
-// The snapshot's comp or tribe row of this key; without one a row of that key with zero counts
-// and the key as its name.
-BoardStat statBoardByKey(const StatsSnapshot* snapshot, HistoryKind kind, std::string_view key);
+// The snapshot's comp or tribe row of this key; without one a row of that key with zero counts,
+// named in `language` as the catalogue's comp or the tribe (mainTribeName) of that key.
+BoardStat statBoardByKey(const StatsSnapshot* snapshot, HistoryKind kind, std::string_view key,
+                         std::string_view language);
 
 // The snapshot's recent matches that are not friendly and whose board is this comp or has this
 // main tribe (for HistoryKind::Hero: heroHistoryMatches), newest first.

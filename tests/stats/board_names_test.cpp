@@ -196,7 +196,12 @@ TEST(BoardTables, CountTheWindowsNonFriendlyMatchesByCompAndMainTribe) {
               ElementsAre(Field(&RecentMatch::place, 7)));
   EXPECT_THAT(historyMatches(&s, HistoryKind::Tribe, "DEMON"),
               ElementsAre(Field(&RecentMatch::place, 0)));
-  EXPECT_EQ(statBoardByKey(&s, HistoryKind::Comp, "gone").games, 0);
+  EXPECT_EQ(statBoardByKey(&s, HistoryKind::Comp, "gone", "en").games, 0);
+  // A row the snapshot lacks is still named, never shown as its key.
+  const Comp& comp = compTable().front();
+  EXPECT_EQ(statBoardByKey(&s, HistoryKind::Comp, comp.id, "ja").name, comp.name("ja"));
+  EXPECT_EQ(statBoardByKey(&s, HistoryKind::Tribe, "MIXED", "en").name, "Mixed");
+  EXPECT_EQ(statBoardByKey(&s, HistoryKind::Tribe, "DRAENEI", "en").name, "Draenei");
 }
 
 TEST(BoardTables, AreEmptyWithoutBoardsAndNameMixedInTheLanguage) {
