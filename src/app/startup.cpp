@@ -401,6 +401,8 @@ void Mirkle::connectServices(const Endpoints& endpoints) {
       logf("art prefetch did not start: {}", st.status());
     }
     post([self] {
+      // Art the host lacked may come with the new package.
+      if (self->app_.bitmaps != nullptr) self->app_.bitmaps->forgetMissing();
       refreshPool(self->app_);
       refreshDataStatus(self->app_);
       refreshImageStatus(self->app_);
