@@ -228,9 +228,16 @@ DataStatus DataService::download() {
   return status;
 }
 
+void DataService::cancelDownload() {
+  absl::MutexLock lock(&mu_);
+  if (downloading_) cancelTransfer_.request_stop();
+}
+
 void DataService::run(const std::string& locale, std::stop_token stop) {
   absl::Status st = runDownload(locale, stop);
-  if (!st.ok()) {
+  if (absl::IsCancelled(st) && !stop.stop_requested()) {
+    logf("card package download cancelled");
+  } else if (!st.ok()) {
     {
       absl::MutexLock lock(&mu_);
       lastError_ = st;
@@ -259,9 +266,21 @@ absl::Status DataService::runDownload(const std::string& locale, std::stop_token
     received_ = received;
     total_ = total;
   };
+  // The transfer ends with the service or at the user's word, whichever comes first.
+  std::stop_token transfer;
+  {
+    absl::MutexLock lock(&mu_);
+    cancelTransfer_ = std::stop_source();
+    transfer = cancelTransfer_.get_token();
+  }
+  std::stop_callback endWithService(stop, [this] {
+    absl::MutexLock lock(&mu_);
+    cancelTransfer_.request_stop();
+  });
   absl::StatusOr<HttpResponse> resp =
       http_.getToFile(cardsURL(locale), tmp, kDownloadLimit,
-                      static_cast<int64_t>(kMaxCardListBytes), progress, stop);
+                      static_cast<int64_t>(kMaxCardListBytes), progress, transfer);
+  if (transfer.stop_requested()) return fail(absl::CancelledError("download cancelled"));
   if (!resp.ok()) return fail(resp.status());
   if (resp->status != 200) {
     return fail(locales::localizedError("errRemoteStatus", {{"code", int64_t{resp->status}}}));

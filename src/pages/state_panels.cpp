@@ -73,7 +73,11 @@ void downloadingPanel(App& a, const DataStatus& status) {
     smallText(known ? progressLabel(status.ReceivedBytes, status.TotalBytes)
                     : msg::DownloadedSize(formatBytes(status.ReceivedBytes)),
               th.TextMuted);
+    ImGui::BeginGroup();
     if (ui::plainButton(msg::ViewDetailedProgress().c_str())) a.router.push("/data");
+    ImGui::SameLine(0, 8);
+    if (ui::linkButton(msg::CancelDownload().c_str())) cancelDownload(a);
+    ImGui::EndGroup();
   });
 }
 
