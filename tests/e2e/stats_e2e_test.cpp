@@ -256,8 +256,8 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
   EXPECT_EQ(a.statsPage.expandedMatch, absl::InfinitePast());
 }
 
-// At each window size the hero table's tooltip stays inside the window, also for the rows at
-// its bottom edge, and the history dialog with a full list fits the window with its header and
+// At each window size the hero table keeps room for the heroes' names, its tooltip stays inside
+// the window, also for the rows at its bottom edge, and the history dialog with a full list fits the window with its header and
 // close button in view.
 TEST_F(StatsE2ETest, TooltipsAndTheHistoryStayInsideTheWindow) {
   Hosts hosts(true);
@@ -293,6 +293,8 @@ TEST_F(StatsE2ETest, TooltipsAndTheHistoryStayInsideTheWindow) {
     for (const HeroStat& hero : a.statsPage.snapshot->heroes) {
       const std::optional<ui::ItemRect> cell = ui::findItem("hero-history-" + hero.id);
       if (!cell || cell->center().y < 60 || cell->center().y > static_cast<float>(h) - 4) continue;
+      // The name keeps room beside the tile, however narrow the table.
+      EXPECT_GE(cell->max.x - cell->min.x, 60) << hero.id << ", " << where;
       moveTo(cell->center());
       const std::optional<ui::ItemRect> t = ui::findItem(tip);
       ASSERT_TRUE(t.has_value()) << "no tooltip over " << hero.id << ", " << where;
