@@ -19,9 +19,10 @@ struct ModalLook {
   bool escapeCloses = true;  // off while the dialog must not be left (work under way)
 };
 
-// Draws the dialog `id` while `*open`; the item registry knows it as "dialog:`id`". `body` lays out the content and sets its argument to
-// close the dialog. The window asks for another frame while the dialog settles: a new or resized
-// dialog is laid out a frame before it is drawn at its size.
+// Draws the dialog `id` while `*open`; the item registry knows it as "dialog:`id`". `body` lays
+// out the content and sets its argument to close the dialog. The window asks for another frame
+// while the dialog settles: a new or resized dialog is laid out a frame before it is drawn at
+// its size.
 void modalFrame(App& a, const char* id, bool* open, const ModalLook& look,
                 const std::function<void(bool* close)>& body);
 

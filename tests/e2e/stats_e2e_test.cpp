@@ -257,8 +257,8 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
 }
 
 // At each window size the hero table keeps room for the heroes' names, its tooltip stays inside
-// the window, also for the rows at its bottom edge, and the history dialog with a full list fits the window with its header and
-// close button in view.
+// the window, also for the rows at its bottom edge, and the history dialog with a full list fits
+// the window with its header and close button in view.
 TEST_F(StatsE2ETest, TooltipsAndTheHistoryStayInsideTheWindow) {
   Hosts hosts(true);
   start(hosts.base());
