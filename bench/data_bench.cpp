@@ -1,6 +1,8 @@
 // The data service's status snapshot on a real package (the fixture card list trimmed and
 // written as the download writes it). The UI asks for one every few seconds, and every 400 ms
 // while a download runs. Baseline: reading the same four files' bytes without decoding them.
+// And the board tribes of three locales' packages read as one list, as start-up and every pool
+// refresh read them; baseline: the three files' bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "data/data_service.h"
 #include "data/package_files.h"
@@ -33,7 +36,9 @@ const fs::path& packageDir() {
                    bytes.status().ToString().c_str());
       std::exit(1);
     }
-    if (!test_support::writePackage(d, "enUS", *bytes).ok()) std::abort();
+    for (const char* locale : {"enUS", "zhCN", "jaJP"}) {
+      if (!test_support::writePackage(d, locale, *bytes).ok()) std::abort();
+    }
     return d;
   }();
   return dir;
@@ -66,6 +71,36 @@ void BM_GetStatus(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GetStatus)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadBoardTribesRaw(benchmark::State& state) {
+  const fs::path& dir = packageDir();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const char* locale : {"enUS", "zhCN", "jaJP"}) {
+      auto b = readFile(dir / packageFileName(kBoardTribesStem, locale));
+      if (!b.ok()) std::abort();
+      bytes += b->size();
+      benchmark::DoNotOptimize(b->data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_ReadBoardTribesRaw)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadBoardTribes(benchmark::State& state) {
+  const fs::path& dir = packageDir();
+  size_t cards = 0;
+  for (auto _ : state) {
+    const std::vector<TribeGroup> groups = readPackageBoardTribes(dir);
+    cards = 0;
+    for (const TribeGroup& g : groups) cards += g.IDs.size();
+    if (cards == 0) std::abort();
+    benchmark::DoNotOptimize(groups.data());
+  }
+  state.counters["cards"] = static_cast<double>(cards);
+}
+BENCHMARK(BM_ReadBoardTribes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace mirkle

@@ -8,6 +8,9 @@
 // are pool cards at random, or (the "Comps" cases) a catalogue comp's core with pool cards;
 // "NoBoards" records none. The refresh cases have boards of comps; "TwoAccounts" plays every
 // other match on a second account, so the snapshot counts half of them and the comp records all.
+// "WithTribes" names the boards by the tribes of every minion card a real card list has (some
+// 6,000 besides the pool, as each download keeps them), so its index is as large as the
+// program's.
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +34,7 @@ struct fixture {
   std::vector<Hero> heroes;
   std::map<std::string, std::string> skins;
   std::vector<Match> matches;
+  std::vector<TribeGroup> tribes;  // the pool's cards and 6,000 others
   absl::Time now;
   absl::TimeZone zone;
 };
@@ -48,6 +52,13 @@ fixture makeFixture(int count, absl::Duration span, Boards boards = Boards::Rand
     m.Races.push_back(kTribes[i % 11]);
     if (i % 7 == 0) m.Races.push_back(kTribes[(i + 3) % 11]);
     f.pool.push_back(std::move(m));
+  }
+  // The pool's cards with their own tribes, then the rest of the list.
+  for (const Minion& m : f.pool) f.tribes.push_back(TribeGroup{.Races = m.Races, .IDs = {m.ID}});
+  for (int i = 0; i < 6000; ++i) {
+    if (i < 11) f.tribes.push_back(TribeGroup{.Races = {kTribes[i]}});
+    f.tribes[f.pool.size() + static_cast<size_t>(i % 11)].IDs.push_back("CARD_" +
+                                                                        std::to_string(i));
   }
   for (int i = 0; i < 110; ++i) {
     f.heroes.push_back(Hero{.ID = "BG_HERO_" + std::to_string(i),
@@ -118,7 +129,8 @@ void BM_SnapshotDailyComps(benchmark::State& state) {
   snapshot(state, absl::Hours(2), 30, Boards::Comps);
 }
 
-void refresh(benchmark::State& state, absl::Duration perMatch, int days, int accounts) {
+void refresh(benchmark::State& state, absl::Duration perMatch, int days, int accounts,
+             bool withTribes = false) {
   const int count = static_cast<int>(state.range(0));
   const absl::Duration span =
       perMatch > absl::ZeroDuration() ? perMatch * count : absl::Hours(24) * (days - 1);
@@ -129,6 +141,7 @@ void refresh(benchmark::State& state, absl::Duration perMatch, int days, int acc
                                           .account = "Player#1234",
                                           .rangeDays = days,
                                           .pool = &f.pool,
+                                          .boardTribes = withTribes ? &f.tribes : nullptr,
                                           .comps = compTable(),
                                           .archive = &archive,
                                           .now = f.now,
@@ -141,6 +154,9 @@ void refresh(benchmark::State& state, absl::Duration perMatch, int days, int acc
 
 void BM_RefreshDaily(benchmark::State& state) { refresh(state, absl::Hours(2), 30, 1); }
 void BM_RefreshDailyTwoAccounts(benchmark::State& state) { refresh(state, absl::Hours(2), 30, 2); }
+void BM_RefreshDailyWithTribes(benchmark::State& state) {
+  refresh(state, absl::Hours(2), 30, 1, /*withTribes=*/true);
+}
 void BM_RefreshAllInWindow(benchmark::State& state) { refresh(state, absl::ZeroDuration(), 90, 1); }
 void BM_RefreshAllInWindowTwoAccounts(benchmark::State& state) {
   refresh(state, absl::ZeroDuration(), 90, 2);
@@ -180,6 +196,7 @@ BENCHMARK(BM_SnapshotAllInWindowNoBoards)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshDaily)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshDailyTwoAccounts)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshDailyWithTribes)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshAllInWindow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshAllInWindowTwoAccounts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

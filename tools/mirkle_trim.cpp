@@ -2,9 +2,9 @@
 //
 // Trims a downloaded card list as a package download does (without recorded boards: the board
 // minions are those with a tier) and writes the package files of LOCALE into OUT_DIR (pool,
-// spells, heroes, heroArchive, boardMinions, then meta), so a package can be built or checked
-// without the application. Prints the counts; on failure prints the error in English and exits
-// non-zero.
+// spells, heroes, heroArchive, boardMinions, boardTribes, then meta), so a package can be built or
+// checked without the application. Prints the counts; on failure prints the error in English and
+// exits non-zero.
 
 #include <cstdio>
 #include <filesystem>
@@ -43,7 +43,8 @@ absl::Status run(const std::filesystem::path& cardsPath, const std::filesystem::
                           mirkle::writeSpellsFile(outDir, locale, package.spells),
                           mirkle::writeHeroesFile(outDir, locale, package.heroes),
                           mirkle::writeHeroArchiveFile(outDir, locale, trimmed->archive),
-                          mirkle::writeBoardMinionsFile(outDir, locale, trimmed->boardMinions)}) {
+                          mirkle::writeBoardMinionsFile(outDir, locale, trimmed->boardMinions),
+                          mirkle::writeBoardTribesFile(outDir, locale, trimmed->boardTribes)}) {
     if (!st.ok()) return st;
   }
   mirkle::DataMeta meta;

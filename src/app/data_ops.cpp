@@ -94,6 +94,12 @@ void startDownload(App& a) {
   if (!started) store(a.dataPage.package, a.data->download());
 }
 
+void cancelDownload(App& a) {
+  if (!a.data) return;
+  a.data->cancelDownload();
+  refreshDataStatus(a);
+}
+
 void startCardDataCheck(App& a) {
   if (a.dataPage.checkingCardData || !a.data) return;
   a.dataPage.checkingCardData = true;

@@ -24,6 +24,8 @@ void refreshDataStatus(App& a);
 // Starts a download of the package in the background (nothing when one runs) and shows the
 // status it started with.
 void startDownload(App& a);
+// Calls off the running download (the old package stays) and takes the status anew.
+void cancelDownload(App& a);
 // Starts an update check of the card list unless one started here is running; a failure is
 // only logged; the status is taken anew when it ends.
 void startCardDataCheck(App& a);

@@ -22,7 +22,8 @@ void refreshPool(App& a) {
     return;
   }
   installPool(a, makeCardLists(a.data->readPool(), a.data->readSpells(), a.data->readHeroes(),
-                               a.data->readHeroArchive(), a.data->readBoardMinions()));
+                               a.data->readHeroArchive(), a.data->readBoardMinions(),
+                               a.data->readBoardTribes()));
 }
 
 void installPool(App& a, CardLists cards) {

@@ -284,9 +284,9 @@ StartupRead Mirkle::readAhead() {
   if (data_) {
     DataService::PackageRead package = data_->readPackage();
     read.status = std::move(package.status);
-    read.cards =
-        makeCardLists(std::move(package.pool), std::move(package.spells), std::move(package.heroes),
-                      std::move(package.archive), std::move(package.boardMinions));
+    read.cards = makeCardLists(std::move(package.pool), std::move(package.spells),
+                               std::move(package.heroes), std::move(package.archive),
+                               std::move(package.boardMinions), std::move(package.boardTribes));
     fonts.addCodePoints(cardDataCodePoints(*read.cards));
   }
   // The sheet at whatever scale the last run drew at, and ImGui's fonts from it; the first frame
@@ -405,6 +405,8 @@ void Mirkle::connectServices(const Endpoints& endpoints) {
       logf("art prefetch did not start: {}", st.status());
     }
     post([self] {
+      // Art the host lacked may come with the new package.
+      if (self->app_.bitmaps != nullptr) self->app_.bitmaps->forgetMissing();
       refreshPool(self->app_);
       refreshDataStatus(self->app_);
       refreshImageStatus(self->app_);

@@ -44,6 +44,7 @@ void refreshStatsAt(App& a, absl::Time now) {
       .pool = &a.cards.pool,
       .heroes = &a.cards.heroes,
       .boardMinions = &a.cards.boardMinions,
+      .boardTribes = &a.cards.boardTribes,
       .comps = compTable(),
       .archive = &a.cards.heroArchive,
       .now = now,

@@ -21,6 +21,11 @@ void startAppUpdateCheck(App& a, bool userAsked) {
   if (userAsked) u.dialogOpen = true;
   // Once a new version is in place, the only news is the restart it waits for.
   if (busy(u) || u.phase == UpdatePhase::Installed) return;
+  // Nothing to check against: not a failure, only not this program's job.
+  if (u.config.server.empty() || u.config.publicKey.empty()) {
+    u.phase = UpdatePhase::Elsewhere;
+    return;
+  }
   if (a.http == nullptr) return;
   const UpdatePhase before = u.phase;
   u.phase = UpdatePhase::Checking;

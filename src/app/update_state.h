@@ -17,6 +17,7 @@ enum class UpdatePhase {
   Installing,  // downloading, verifying and unpacking it
   Installed,   // in place: a restart runs it
   Failed,      // the check or the installation failed (`failure` says why)
+  Elsewhere,   // this build has no release server: it is updated by whatever installed it
 };
 
 struct AppUpdate {

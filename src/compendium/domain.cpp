@@ -26,6 +26,68 @@ const std::array<RaceMeta, 12>& races() {
   return table;
 }
 
+// The other tribes of the card data, which the selects do not offer: named as the game names
+// them, in the neutral grey.
+const std::array<RaceMeta, 31>& otherRaces() {
+  static const std::array<RaceMeta, 31> table = {{
+      {"BLOODELF", "raceBloodElf", "", kNeutralRaceColor},
+      {"DRAENEI", "raceDraenei", "", kNeutralRaceColor},
+      {"DWARF", "raceDwarf", "", kNeutralRaceColor},
+      {"GNOME", "raceGnome", "", kNeutralRaceColor},
+      {"GOBLIN", "raceGoblin", "", kNeutralRaceColor},
+      {"HUMAN", "raceHuman", "", kNeutralRaceColor},
+      {"NIGHTELF", "raceNightElf", "", kNeutralRaceColor},
+      {"ORC", "raceOrc", "", kNeutralRaceColor},
+      {"TAUREN", "raceTauren", "", kNeutralRaceColor},
+      {"TROLL", "raceTroll", "", kNeutralRaceColor},
+      {"WORGEN", "raceWorgen", "", kNeutralRaceColor},
+      {"SCOURGE", "raceScourge", "", kNeutralRaceColor},
+      {"OGRE", "raceOgre", "", kNeutralRaceColor},
+      {"TOTEM", "raceTotem", "", kNeutralRaceColor},
+      {"NERUBIAN", "raceNerubian", "", kNeutralRaceColor},
+      {"EGG", "raceEgg", "", kNeutralRaceColor},
+      {"CENTAUR", "raceCentaur", "", kNeutralRaceColor},
+      {"FURBOLG", "raceFurbolg", "", kNeutralRaceColor},
+      {"HIGHELF", "raceHighElf", "", kNeutralRaceColor},
+      {"TREANT", "raceTreant", "", kNeutralRaceColor},
+      {"OWLKIN", "raceOwlkin", "", kNeutralRaceColor},
+      {"HALFORC", "raceHalfOrc", "", kNeutralRaceColor},
+      {"LOCK", "raceLock", "", kNeutralRaceColor},
+      {"OLDGOD", "raceOldGod", "", kNeutralRaceColor},
+      {"PANDAREN", "racePandaren", "", kNeutralRaceColor},
+      {"GRONN", "raceGronn", "", kNeutralRaceColor},
+      {"CELESTIAL", "raceCelestial", "", kNeutralRaceColor},
+      {"GNOLL", "raceGnoll", "", kNeutralRaceColor},
+      {"GOLEM", "raceGolem", "", kNeutralRaceColor},
+      {"HARPY", "raceHarpy", "", kNeutralRaceColor},
+      {"VULPERA", "raceVulpera", "", kNeutralRaceColor},
+  }};
+  return table;
+}
+
+// A tribe key no table knows, as words: "NEW_TRIBE" → "New Tribe"; empty when it has no letter.
+std::string readableKey(std::string_view key) {
+  std::string out;
+  bool letters = false;
+  bool wordStart = true;
+  for (char c : key) {
+    if (c == '_' || c == ' ') {
+      if (!out.empty() && out.back() != ' ') out.push_back(' ');
+      wordStart = true;
+      continue;
+    }
+    const bool upper = c >= 'A' && c <= 'Z';
+    const bool lower = c >= 'a' && c <= 'z';
+    letters = letters || upper || lower;
+    if (!wordStart && upper) c = static_cast<char>(c - 'A' + 'a');
+    if (wordStart && lower) c = static_cast<char>(c - 'a' + 'A');
+    out.push_back(c);
+    wordStart = false;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return letters ? out : std::string();
+}
+
 constexpr std::array<MechanicMeta, 17> kMechanics = {{
     {"BATTLECRY", "mechBattlecry"},
     {"DEATHRATTLE", "mechDeathrattle"},
@@ -92,7 +154,13 @@ const RaceMeta* findRace(std::string_view key) {
 
 RaceMeta raceByKey(std::string_view key) {
   if (const RaceMeta* known = findRace(key)) return *known;
-  return RaceMeta{std::string(key), "", std::string(key), kNeutralRaceColor};
+  for (const RaceMeta& race : otherRaces()) {
+    if (race.key == key) return race;
+  }
+  if (key.empty()) return RaceMeta{"", "", "", kNeutralRaceColor};
+  std::string words = readableKey(key);
+  if (words.empty()) return RaceMeta{std::string(key), "raceOther", "", kNeutralRaceColor};
+  return RaceMeta{std::string(key), "", std::move(words), kNeutralRaceColor};
 }
 
 std::span<const MechanicMeta> mechanicTable() { return kMechanics; }

@@ -40,8 +40,8 @@ consteval Rgba hexColor(std::string_view text, uint8_t alpha = 255) {
   return Rgba{byte(1), byte(3), byte(5), alpha};
 }
 
-// How a tribe is shown. Known tribes carry a catalogue key for their label; an unknown tribe
-// key is shown as itself.
+// How a tribe is shown. Known tribes carry a catalogue key for their label; a tribe key no
+// table knows carries a label made from the key (see raceByKey).
 struct RaceMeta {
   std::string key;            // the card database's tribe key; empty for neutralRace()
   std::string_view labelKey;  // catalogue message key; empty when rawLabel is the label
@@ -71,8 +71,10 @@ std::span<const RaceMeta> raceTable();
 // The descriptor of a minion without any tribe: empty key, "Neutral", grey.
 const RaceMeta& neutralRace();
 
-// The raceTable entry of `key`; for any other key (also the empty one) a descriptor labelled
-// with the key itself in the neutral grey.
+// The descriptor of `key`: its raceTable entry, else that of another tribe the card data knows
+// (named as the game names it, in the neutral grey); a key nobody knows is shown in grey as
+// words ("NEW_TRIBE": "New Tribe"), or as "Other tribe" when it has no letters. The empty key
+// has an empty label.
 RaceMeta raceByKey(std::string_view key);
 
 // The entry of `key` in raceTable, or null.

@@ -91,7 +91,7 @@ std::string joinNames(std::span<const CardRef> cards) {
 CardLists makeCardLists(absl::StatusOr<std::vector<Minion>> pool,
                         absl::StatusOr<std::vector<Spell>> spells,
                         absl::StatusOr<std::vector<Hero>> heroes, HeroArchive archive,
-                        std::vector<Minion> boardMinions) {
+                        std::vector<Minion> boardMinions, std::vector<TribeGroup> boardTribes) {
   CardLists lists;
   if (pool.ok()) {
     lists.pool = std::move(*pool);
@@ -110,6 +110,7 @@ CardLists makeCardLists(absl::StatusOr<std::vector<Minion>> pool,
   }
   if (!archive.Heroes.empty()) lists.heroArchive = std::move(archive);
   lists.boardMinions = std::move(boardMinions);
+  lists.boardTribes = std::move(boardTribes);
   rebuildSearchKeys(lists);
   return lists;
 }

@@ -32,6 +32,8 @@ struct CardLists {
   HeroArchive heroArchive;
   // Minions of recorded boards that are not in the pool (earlier seasons, tokens).
   std::vector<Minion> boardMinions;
+  // Every minion card of every locale's card list by its tribes: what names a recorded board.
+  std::vector<TribeGroup> boardTribes;
   absl::Status poolErr;
   absl::Status spellErr;
   absl::Status heroErr;
@@ -50,7 +52,8 @@ struct CardLists {
 CardLists makeCardLists(absl::StatusOr<std::vector<Minion>> pool,
                         absl::StatusOr<std::vector<Spell>> spells,
                         absl::StatusOr<std::vector<Hero>> heroes, HeroArchive archive,
-                        std::vector<Minion> boardMinions = {});
+                        std::vector<Minion> boardMinions = {},
+                        std::vector<TribeGroup> boardTribes = {});
 
 void rebuildSearchKeys(CardLists& lists);
 

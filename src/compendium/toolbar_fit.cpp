@@ -1,25 +1,64 @@
 #include "compendium/toolbar_fit.h"
 
+#include <algorithm>
+
 namespace mirkle {
 
-CompendiumToolbarFit fitCompendiumToolbar(const CompendiumToolbarWidths& w, std::string_view view,
-                                          bool filterActive, float rowWidth) {
-  constexpr float kGap = 6;
-  // The view select, the divider after it (1 wide, a gap on each side) and the search field
-  // with its gap.
-  float free = rowWidth - (w.view + kGap + 1 + kGap + kGap + w.search);
-  CompendiumToolbarFit fit;
+const PlacedControl* CompendiumToolbarLayout::find(ToolbarControl control) const {
+  for (const PlacedControl& c : controls) {
+    if (c.control == control) return &c;
+  }
+  return nullptr;
+}
+
+CompendiumToolbarLayout layoutCompendiumToolbar(const CompendiumToolbarWidths& w,
+                                                std::string_view view, bool filterActive,
+                                                float rowWidth) {
+  const float row = std::max(0.0f, rowWidth);
   const bool minions = view != "spells" && view != "heroes";
-  fit.tier = view != "heroes";
-  fit.race = minions;
-  if (fit.tier) free -= kGap + w.tier;
-  if (fit.race) free -= kGap + w.race;
-  fit.reset = filterActive && free >= kGap + w.reset;
-  if (fit.reset) free -= kGap + w.reset;
-  fit.mechanic = minions && free >= kGap + w.mechanic;
-  if (fit.mechanic) free -= kGap + w.mechanic;
-  fit.mode = free >= kGap + w.mode;
-  return fit;
+  CompendiumToolbarLayout out;
+  int line = 0;
+  float x = 0;  // where the current line's last control ends
+  auto place = [&](ToolbarControl control, float width, float gap) {
+    width = std::min(width, row);
+    if (!out.controls.empty() && x + gap + width > row) {
+      ++line;
+      x = 0;
+      gap = 0;
+    }
+    const float at = out.controls.empty() ? 0 : x + gap;
+    out.controls.push_back({.control = control, .line = line, .x = at, .width = width});
+    x = at + width;
+  };
+
+  place(ToolbarControl::View, w.view, 0);
+  auto after = [&](ToolbarControl control, float width) {
+    const bool first = out.controls.size() == 1;
+    place(control, width, first ? kToolbarDividerSpan : kToolbarGap);
+    if (first && out.controls.back().line == 0) out.dividerX = out.controls[0].width + kToolbarGap;
+  };
+  if (view != "heroes") after(ToolbarControl::Tier, w.tier);
+  if (minions) {
+    after(ToolbarControl::Race, w.race);
+    after(ToolbarControl::Mechanic, w.mechanic);
+  }
+  after(ToolbarControl::Mode, w.mode);
+  if (filterActive) after(ToolbarControl::Reset, w.reset);
+
+  const float room = row - x - kToolbarGap;
+  if (room >= w.searchMin && room > 0) {
+    const float width = std::min(w.search, room);
+    out.controls.push_back(
+        {.control = ToolbarControl::Search, .line = line, .x = row - width, .width = width});
+  } else {
+    ++line;
+    out.controls.push_back({.control = ToolbarControl::Search,
+                            .line = line,
+                            .x = 0,
+                            .width = std::min(w.search, row)});
+  }
+  out.lines = line + 1;
+  return out;
 }
 
 }  // namespace mirkle

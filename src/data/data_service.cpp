@@ -172,7 +172,8 @@ DataService::PackageRead DataService::readPackage() {
                 .spells = readPackageSpells(dir_, locale),
                 .heroes = readPackageHeroes(dir_, locale),
                 .archive = readPackageHeroArchive(dir_, locale),
-                .boardMinions = readPackageBoardMinions(dir_, locale)};
+                .boardMinions = readPackageBoardMinions(dir_, locale),
+                .boardTribes = readPackageBoardTribes(dir_)};
   PackageState pkg = readPackageState(locale, [&r](const DataMeta& meta) {
     return r.pool.ok() && (meta.SpellCount == 0 || r.spells.ok()) &&
            (meta.HeroCount == 0 || r.heroes.ok());
@@ -227,9 +228,16 @@ DataStatus DataService::download() {
   return status;
 }
 
+void DataService::cancelDownload() {
+  absl::MutexLock lock(&mu_);
+  if (downloading_) cancelTransfer_.request_stop();
+}
+
 void DataService::run(const std::string& locale, std::stop_token stop) {
   absl::Status st = runDownload(locale, stop);
-  if (!st.ok()) {
+  if (absl::IsCancelled(st) && !stop.stop_requested()) {
+    logf("card package download cancelled");
+  } else if (!st.ok()) {
     {
       absl::MutexLock lock(&mu_);
       lastError_ = st;
@@ -258,9 +266,21 @@ absl::Status DataService::runDownload(const std::string& locale, std::stop_token
     received_ = received;
     total_ = total;
   };
+  // The transfer ends with the service or at the user's word, whichever comes first.
+  std::stop_token transfer;
+  {
+    absl::MutexLock lock(&mu_);
+    cancelTransfer_ = std::stop_source();
+    transfer = cancelTransfer_.get_token();
+  }
+  std::stop_callback endWithService(stop, [this] {
+    absl::MutexLock lock(&mu_);
+    cancelTransfer_.request_stop();
+  });
   absl::StatusOr<HttpResponse> resp =
       http_.getToFile(cardsURL(locale), tmp, kDownloadLimit,
-                      static_cast<int64_t>(kMaxCardListBytes), progress, stop);
+                      static_cast<int64_t>(kMaxCardListBytes), progress, transfer);
+  if (transfer.stop_requested()) return fail(absl::CancelledError("download cancelled"));
   if (!resp.ok()) return fail(resp.status());
   if (resp->status != 200) {
     return fail(locales::localizedError("errRemoteStatus", {{"code", int64_t{resp->status}}}));
@@ -295,6 +315,9 @@ absl::Status DataService::runDownload(const std::string& locale, std::stop_token
     return fail(st);
   }
   if (absl::Status st = writeBoardMinionsFile(dir_, locale, cards->boardMinions); !st.ok()) {
+    return fail(st);
+  }
+  if (absl::Status st = writeBoardTribesFile(dir_, locale, cards->boardTribes); !st.ok()) {
     return fail(st);
   }
   if (absl::Status st = writeSpellsFile(dir_, locale, cards->package.spells); !st.ok()) {
@@ -337,6 +360,10 @@ HeroArchive DataService::readHeroArchive() const {
 
 std::vector<Minion> DataService::readBoardMinions() const {
   return readPackageBoardMinions(dir_, localeOf());
+}
+
+std::vector<TribeGroup> DataService::readBoardTribes() const {
+  return readPackageBoardTribes(dir_);
 }
 
 }  // namespace mirkle

@@ -69,6 +69,7 @@ class DataService {
     absl::StatusOr<std::vector<Hero>> heroes;
     HeroArchive archive;
     std::vector<Minion> boardMinions;
+    std::vector<TribeGroup> boardTribes;
   };
   PackageRead readPackage();
 
@@ -81,6 +82,10 @@ class DataService {
   // Starts a background download of the current locale's package unless one is running, and
   // returns the status at once ("downloading" either way).
   DataStatus download();
+  // Calls off the running download while its card list is still arriving: the old package
+  // stays, and no error is kept (the user asked). Once the list is in, the package is written
+  // to the end. Returns at once.
+  void cancelDownload();
 
   // The package of the current locale, for the pool refresh: missing files become
   // errPackageNotDownloaded / errPackageNoSpells / errPackageNoHeroes.
@@ -89,6 +94,8 @@ class DataService {
   absl::StatusOr<std::vector<Hero>> readHeroes() const;
   HeroArchive readHeroArchive() const;           // empty on any failure
   std::vector<Minion> readBoardMinions() const;  // empty on any failure
+  // Of every locale's package: the same whichever locale is shown (readPackageBoardTribes).
+  std::vector<TribeGroup> readBoardTribes() const;
 
   // The current game locale.
   std::string localeOf() const;
@@ -122,6 +129,7 @@ class DataService {
   std::string remoteDate_ ABSL_GUARDED_BY(mu_);
   std::string remoteLocale_ ABSL_GUARDED_BY(mu_);
   std::vector<std::string> boardIDs_ ABSL_GUARDED_BY(mu_);
+  std::stop_source cancelTransfer_ ABSL_GUARDED_BY(mu_);  // of the running download
 
   // Last member, so a running worker is stopped and joined before the fields it uses go.
   absl::Mutex workerMu_;

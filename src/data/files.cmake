@@ -6,4 +6,4 @@ target_include_directories(mirkle_data_files PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(mirkle_data_files
   PUBLIC mirkle_locales mirkle_platform_base nlohmann_json::nlohmann_json absl::status
          absl::statusor
-  PRIVATE fmt::fmt)
+  PRIVATE fmt::fmt absl::flat_hash_map absl::flat_hash_set)

@@ -4,15 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "absl/container/flat_hash_map.h"
+#include "absl/container/flat_hash_set.h"
 #include "locales/apperr.h"
 #include "platform/atomic_file.h"
 #include "platform/errno_status.h"
@@ -259,6 +263,14 @@ absl::Status decodeValue(const ojson& v, const Path* at, DataMeta& out) {
   return decodeRecord(v, at, kFields, "a meta record (object)", out);
 }
 
+absl::Status decodeValue(const ojson& v, const Path* at, TribeGroup& out) {
+  static constexpr Field<TribeGroup> kFields[] = {
+      MIRKLE_FIELD(TribeGroup, "races", Races),
+      MIRKLE_FIELD(TribeGroup, "ids", IDs),
+  };
+  return decodeRecord(v, at, kFields, "a tribe group (object)", out);
+}
+
 #undef MIRKLE_FIELD
 
 template <typename T>
@@ -474,9 +486,17 @@ ojson toJSON(const DataMeta& meta) {
   return out;
 }
 
+ojson toJSON(const TribeGroup& group) {
+  ojson out = ojson::object();
+  out["races"] = stringList(group.Races);
+  out["ids"] = stringList(group.IDs);
+  return out;
+}
+
 ojson toJSON(const std::vector<Minion>& pool) { return listToJSON(pool); }
 ojson toJSON(const std::vector<Spell>& spells) { return listToJSON(spells); }
 ojson toJSON(const std::vector<Hero>& heroes) { return listToJSON(heroes); }
+ojson toJSON(const std::vector<TribeGroup>& groups) { return listToJSON(groups); }
 
 std::string encodeJSON(const ojson& value) {
   return value.dump(2, ' ', false, ojson::error_handler_t::replace);
@@ -513,6 +533,10 @@ absl::Status writeBoardMinionsFile(const std::filesystem::path& dir, std::string
                                    const std::vector<Minion>& minions) {
   return writePackageFile(dir, kBoardMinionsStem, locale, minions);
 }
+absl::Status writeBoardTribesFile(const std::filesystem::path& dir, std::string_view locale,
+                                  const std::vector<TribeGroup>& groups) {
+  return writePackageFile(dir, kBoardTribesStem, locale, groups);
+}
 absl::Status writeMetaFile(const std::filesystem::path& dir, std::string_view locale,
                            const DataMeta& meta) {
   return writePackageFile(dir, kMetaStem, locale, meta);
@@ -534,6 +558,9 @@ absl::StatusOr<HeroArchive> decodeHeroArchive(std::string_view text) {
 }
 absl::StatusOr<DataMeta> decodeDataMeta(std::string_view text) {
   return decodeDocument<DataMeta>(text);
+}
+absl::StatusOr<std::vector<TribeGroup>> decodeBoardTribes(std::string_view text) {
+  return decodeDocument<std::vector<TribeGroup>>(text);
 }
 
 // --- Reading the files --------------------------------------------------------------------
@@ -607,6 +634,43 @@ std::vector<Minion> readPackageBoardMinions(const std::filesystem::path& dir,
   absl::StatusOr<std::vector<Minion>> minions = readBoardMinionsFrom(dir, locale);
   if (!minions.ok()) return {};
   return *std::move(minions);
+}
+
+std::vector<TribeGroup> readPackageBoardTribes(const std::filesystem::path& dir) {
+  if (dir.empty()) return {};
+  // The locales are those whose files are there; the order of their names fixes which wins.
+  const std::string prefix = fmt::format("{}.", kBoardTribesStem);
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(prefix) && name.ends_with(".json")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+
+  std::vector<TribeGroup> out;
+  absl::flat_hash_map<std::vector<std::string>, size_t> groupOf;
+  absl::flat_hash_set<std::string> seen;
+  for (const std::string& name : names) {
+    const std::string_view locale =
+        std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - 5);
+    absl::StatusOr<std::vector<TribeGroup>> groups =
+        readPackageFile(dir, kBoardTribesStem, locale, &decodeBoardTribes);
+    if (!groups.ok()) {
+      logf("board tribes {}: {}", name, groups.status());
+      continue;
+    }
+    for (TribeGroup& g : *groups) {
+      auto [at, added] = groupOf.try_emplace(g.Races, out.size());
+      if (added) out.push_back(TribeGroup{.Races = g.Races});
+      TribeGroup& into = out[at->second];
+      for (std::string& id : g.IDs) {
+        if (seen.insert(id).second) into.IDs.push_back(std::move(id));
+      }
+    }
+  }
+  for (TribeGroup& g : out) std::sort(g.IDs.begin(), g.IDs.end());
+  return out;
 }
 
 // --- Legacy layout ------------------------------------------------------------------------

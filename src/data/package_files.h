@@ -30,6 +30,8 @@ inline constexpr std::string_view kHeroesStem = "heroes";
 inline constexpr std::string_view kHeroArchiveStem = "heroArchive";
 // Minions outside the pool that recorded boards may show (see TrimmedCards::boardMinions).
 inline constexpr std::string_view kBoardMinionsStem = "boardMinions";
+// Every minion card of the list by its tribes (see TrimmedCards::boardTribes).
+inline constexpr std::string_view kBoardTribesStem = "boardTribes";
 inline constexpr std::string_view kMetaStem = "meta";
 
 // "<stem>.<locale>.json", e.g. packageFileName("pool", "zhCN") == "pool.zhCN.json".
@@ -48,6 +50,8 @@ nlohmann::ordered_json toJSON(const DataMeta& meta);
 nlohmann::ordered_json toJSON(const std::vector<Minion>& pool);
 nlohmann::ordered_json toJSON(const std::vector<Spell>& spells);
 nlohmann::ordered_json toJSON(const std::vector<Hero>& heroes);
+nlohmann::ordered_json toJSON(const TribeGroup& group);
+nlohmann::ordered_json toJSON(const std::vector<TribeGroup>& groups);
 
 // The file text of `value`: two-space indentation, no trailing newline, invalid UTF-8 in
 // strings replaced by U+FFFD (never throws).
@@ -71,6 +75,8 @@ absl::Status writeHeroArchiveFile(const std::filesystem::path& dir, std::string_
                                   const HeroArchive& archive);
 absl::Status writeBoardMinionsFile(const std::filesystem::path& dir, std::string_view locale,
                                    const std::vector<Minion>& minions);
+absl::Status writeBoardTribesFile(const std::filesystem::path& dir, std::string_view locale,
+                                  const std::vector<TribeGroup>& groups);
 absl::Status writeMetaFile(const std::filesystem::path& dir, std::string_view locale,
                            const DataMeta& meta);
 
@@ -84,6 +90,7 @@ absl::StatusOr<std::vector<Spell>> decodeSpells(std::string_view text);
 absl::StatusOr<std::vector<Hero>> decodeHeroes(std::string_view text);
 absl::StatusOr<HeroArchive> decodeHeroArchive(std::string_view text);
 absl::StatusOr<DataMeta> decodeDataMeta(std::string_view text);
+absl::StatusOr<std::vector<TribeGroup>> decodeBoardTribes(std::string_view text);
 
 // --- Reading the files --------------------------------------------------------------------
 //
@@ -134,6 +141,11 @@ HeroArchive readPackageHeroArchive(const std::filesystem::path& dir, std::string
 // before the file existed simply has no board minions.
 std::vector<Minion> readPackageBoardMinions(const std::filesystem::path& dir,
                                             std::string_view locale);
+
+// The board tribes of every locale's package in `dir`, as one list: a card's tribes are those
+// of the first file (by name) that has it, so the result is the same whichever locale is shown.
+// A file that cannot be read or decoded is logged and left out; no file gives an empty list.
+std::vector<TribeGroup> readPackageBoardTribes(const std::filesystem::path& dir);
 
 // --- Legacy layout ------------------------------------------------------------------------
 

@@ -77,6 +77,16 @@ struct HeroArchive {
   bool operator==(const HeroArchive&) const = default;
 };
 
+// Minion card ids that carry one list of tribes (empty: no tribe). The groups of a card list
+// hold every minion card it has, pool or not, so that a recorded board is named from card ids
+// alone: tribe keys are the same in every locale, and no card is left out for having been
+// played after the package was made.
+struct TribeGroup {
+  std::vector<std::string> Races{};
+  std::vector<std::string> IDs{};  // sorted
+  bool operator==(const TribeGroup&) const = default;
+};
+
 // Describes the package of one locale.
 struct DataMeta {
   int64_t Schema = 0;  // this version writes 6

@@ -335,10 +335,13 @@ struct BoardCards {
   }
 };
 
-// The board minions of the walked list (see TrimmedCards), sorted by ID.
-std::vector<Minion> pickBoardMinions(const BoardCards& board,
-                                     const absl::flat_hash_map<int64_t, LinkTarget>& byDbfId,
-                                     std::span<const std::string> boardIDs) {
+// Which minion card of the walked list is the golden or the plain copy of which (-1: none).
+struct GoldenLinks {
+  std::vector<int32_t> plainOf, goldenOf;
+};
+
+GoldenLinks linkGoldens(const BoardCards& board,
+                        const absl::flat_hash_map<int64_t, LinkTarget>& byDbfId) {
   const std::vector<MinionCard>& cards = board.cards;
   const size_t n = cards.size();
   auto minionAt = [&byDbfId](int64_t dbfId) {
@@ -347,7 +350,9 @@ std::vector<Minion> pickBoardMinions(const BoardCards& board,
   };
   // Golden links go both ways; the plain card's own link is applied last and wins, as it does
   // for the pool's golden versions.
-  std::vector<int32_t> plainOf(n, -1), goldenOf(n, -1);
+  GoldenLinks links{std::vector<int32_t>(n, -1), std::vector<int32_t>(n, -1)};
+  std::vector<int32_t>& plainOf = links.plainOf;
+  std::vector<int32_t>& goldenOf = links.goldenOf;
   for (size_t i = 0; i < n; ++i) {
     if (!cards[i].hasNormal) continue;
     const int32_t plain = minionAt(cards[i].normalDbfId);
@@ -362,6 +367,56 @@ std::vector<Minion> pickBoardMinions(const BoardCards& board,
     goldenOf[i] = golden;
     plainOf[static_cast<size_t>(golden)] = static_cast<int32_t>(i);
   }
+  return links;
+}
+
+// The tribes of a minion card: its list, else its single tribe.
+std::span<const std::string_view> cardTribes(const BoardCards& board, const MinionCard& c) {
+  if (c.raceCount != 0) return {board.words.data() + c.racesAt, c.raceCount};
+  if (c.race.empty()) return {};
+  return {&c.race, 1};
+}
+
+// Every minion card of the walked list by the tribes it carries (see TrimmedCards); a golden
+// card carries its plain card's.
+std::vector<TribeGroup> pickBoardTribes(const BoardCards& board, const GoldenLinks& links) {
+  const std::vector<MinionCard>& cards = board.cards;
+  // By ID; of two cards with one ID the later one in the list is kept, as for dbfIds.
+  std::vector<int32_t> order(cards.size());
+  for (size_t i = 0; i < cards.size(); ++i) order[i] = static_cast<int32_t>(i);
+  std::sort(order.begin(), order.end(), [&cards](int32_t a, int32_t b) {
+    const std::string_view x = cards[static_cast<size_t>(a)].id;
+    const std::string_view y = cards[static_cast<size_t>(b)].id;
+    return x != y ? x < y : a < b;
+  });
+  std::vector<TribeGroup> out;
+  absl::flat_hash_map<std::string, size_t> groupOf;  // the tribes joined by spaces
+  for (size_t k = 0; k < order.size(); ++k) {
+    const MinionCard& c = cards[static_cast<size_t>(order[k])];
+    if (c.id.empty()) continue;
+    if (k + 1 < order.size() && cards[static_cast<size_t>(order[k + 1])].id == c.id) continue;
+    const int32_t plain = links.plainOf[static_cast<size_t>(order[k])];
+    const std::span<const std::string_view> tribes =
+        cardTribes(board, plain >= 0 ? cards[static_cast<size_t>(plain)] : c);
+    std::string key;
+    for (std::string_view t : tribes) {
+      key.append(t);
+      key.push_back(' ');
+    }
+    auto [it, added] = groupOf.try_emplace(std::move(key), out.size());
+    if (added) out.push_back(TribeGroup{.Races = {tribes.begin(), tribes.end()}});
+    out[it->second].IDs.emplace_back(c.id);
+  }
+  return out;
+}
+
+// The board minions of the walked list (see TrimmedCards), sorted by ID.
+std::vector<Minion> pickBoardMinions(const BoardCards& board, const GoldenLinks& links,
+                                     std::span<const std::string> boardIDs) {
+  const std::vector<MinionCard>& cards = board.cards;
+  const size_t n = cards.size();
+  const std::vector<int32_t>& plainOf = links.plainOf;
+  const std::vector<int32_t>& goldenOf = links.goldenOf;
 
   absl::flat_hash_set<std::string_view> asked;
   for (const std::string& id : boardIDs) {
@@ -470,6 +525,7 @@ struct Walked {
   TrimmedPackage package;  // unvalidated, in input order
   HeroArchive archive;
   std::vector<Minion> boardMinions;
+  std::vector<TribeGroup> boardTribes;
 };
 
 // The text with U+FFFD in place of every byte that does not belong to a valid sequence. Only
@@ -604,7 +660,11 @@ absl::StatusOr<Walked> walkCards(std::string_view bytes, bool wantPackage, bool 
     out.package.heroes[index].HeroPower =
         HeroPower{std::string(power.id), std::string(power.name), std::string(power.text)};
   }
-  if (wantBoard) out.boardMinions = pickBoardMinions(board, byDbfId, boardIDs);
+  if (wantBoard) {
+    const GoldenLinks links = linkGoldens(board, byDbfId);
+    out.boardMinions = pickBoardMinions(board, links, boardIDs);
+    out.boardTribes = pickBoardTribes(board, links);
+  }
   out.archive = std::move(archive).finish();
   return out;
 }
@@ -681,7 +741,7 @@ absl::StatusOr<TrimmedCards> trimCards(std::string_view cardsJson, const TrimThr
   absl::StatusOr<TrimmedPackage> package = finishPackage(std::move(walked->package), thresholds);
   if (!package.ok()) return package.status();
   return TrimmedCards{*std::move(package), std::move(walked->archive),
-                      std::move(walked->boardMinions)};
+                      std::move(walked->boardMinions), std::move(walked->boardTribes)};
 }
 
 }  // namespace mirkle

@@ -51,10 +51,15 @@ HeroArchive trimHeroArchive(std::string_view cardsJson);
 // pool minion adds nothing, and a golden whose plain card is not in the list stands alone.
 // Entries have an ID and a Name, keep the plain card's tier (0 for old collectible cards), and
 // are sorted by ID. They never make trimming fail.
+//
+// `boardTribes` holds every minion card of the list, whatever its tier and whether or not a
+// recorded board names it, grouped by its tribes (a golden card by its plain card's), groups
+// in order of their first card by ID.
 struct TrimmedCards {
   TrimmedPackage package;
   HeroArchive archive;
   std::vector<Minion> boardMinions;
+  std::vector<TribeGroup> boardTribes;
 };
 absl::StatusOr<TrimmedCards> trimCards(std::string_view cardsJson,
                                        const TrimThresholds& thresholds = {},

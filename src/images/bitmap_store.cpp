@@ -87,6 +87,12 @@ void BitmapStore::warm(const std::vector<std::string>& ids) {
   for (const std::string& id : ids) get(id);
 }
 
+void BitmapStore::forgetMissing() {
+  std::lock_guard lock(shared_->mu);
+  std::erase_if(shared_->failed,
+                [](const auto& entry) { return entry.second.at == absl::InfiniteFuture(); });
+}
+
 int BitmapStore::activeLoaders() const {
   std::lock_guard lock(loaders_->mu);
   return loaders_->running;
@@ -101,8 +107,12 @@ void BitmapStore::load(ImageCache& images, const std::shared_ptr<Shared>& shared
                        const std::shared_ptr<Loaders>& loaders, const std::string& id,
                        const UiUpdate& update) {
   bool damaged = false;
+  bool missing = false;  // the host has no such art
   auto attempt = [&]() -> absl::StatusOr<RgbaImage> {
-    if (absl::Status st = images.ensureLazy(id, loaders->stop.get_token()); !st.ok()) return st;
+    if (absl::Status st = images.ensureLazy(id, loaders->stop.get_token()); !st.ok()) {
+      missing = absl::IsNotFound(st);
+      return st;
+    }
     absl::StatusOr<std::string> bytes = readFile(images.artPath(id), kMaxCachedArtBytes);
     if (!bytes.ok()) return bytes.status();
     absl::StatusOr<RgbaImage> image = decodePNG(*bytes);
@@ -121,7 +131,7 @@ void BitmapStore::load(ImageCache& images, const std::shared_ptr<Shared>& shared
   if (loaders->stop.stop_requested()) return;
   if (!decoded.ok()) {
     logf("loading card art {}: {}", id, decoded.status());
-    failed(shared, id, update);
+    failed(shared, id, update, missing);
     return;
   }
   // Shared ownership only so the function stays copyable; the pixels go as soon as the
@@ -143,11 +153,17 @@ void BitmapStore::load(ImageCache& images, const std::shared_ptr<Shared>& shared
 }
 
 void BitmapStore::failed(const std::shared_ptr<Shared>& shared, const std::string& id,
-                         const UiUpdate& update) {
+                         const UiUpdate& update, bool missing) {
   absl::Duration backoff;
   {
     std::lock_guard lock(shared->mu);
     shared->pending.erase(id);
+    if (missing) {
+      // Never due by the clock: only a new package or its file reaching the cache brings it
+      // back, so no frame is asked for.
+      shared->failed[id] = {.at = absl::InfiniteFuture(), .backoff = kArtRetryMax};
+      return;
+    }
     auto it = shared->failed.find(id);
     backoff = it == shared->failed.end() ? kArtRetryFirst
                                          : std::min(it->second.backoff * 2, kArtRetryMax);

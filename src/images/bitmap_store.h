@@ -47,7 +47,8 @@ using UiUpdate = std::function<void(std::function<void()>)>;
 using RedrawAfter = std::function<void(absl::Duration)>;
 
 // A card whose art failed to load is asked for again after this, doubling up to the maximum;
-// at once when its file reaches the cache (a prefetch or another view fetched it).
+// at once when its file reaches the cache (a prefetch or another view fetched it). Art the host
+// does not have (NotFound from the fetch) is not asked for again until forgetMissing.
 inline constexpr absl::Duration kArtRetryFirst = absl::Seconds(2);
 inline constexpr absl::Duration kArtRetryMax = absl::Minutes(1);
 
@@ -77,6 +78,10 @@ class BitmapStore {
 
   // `get` for each ID, so their art is loading before it is shown.
   void warm(const std::vector<std::string>& ids);
+
+  // A new package may name art the host has now: the cards it did not have are asked for again
+  // at their next `get`.
+  void forgetMissing();
 
   // How many loader threads are running (for tests and benchmarks).
   int activeLoaders() const;
@@ -111,9 +116,10 @@ class BitmapStore {
   static void load(ImageCache& images, const std::shared_ptr<Shared>& shared,
                    const std::shared_ptr<Loaders>& loaders, const std::string& id,
                    const UiUpdate& update);
-  // A load that ended without art: the card is due again after its back-off.
+  // A load that ended without art: the card is due again after its back-off, or, when the host
+  // does not have it (`missing`), not until forgetMissing.
   static void failed(const std::shared_ptr<Shared>& shared, const std::string& id,
-                     const UiUpdate& update);
+                     const UiUpdate& update, bool missing = false);
 
   ImageCache& images_;
   std::shared_ptr<Shared> shared_;

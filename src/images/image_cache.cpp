@@ -285,6 +285,7 @@ std::optional<absl::Status> ImageCache::tryEnsureCached(const std::stop_token& s
     if (!end) return absl::CancelledError("context canceled");
     if (fileExists(path)) return absl::OkStatus();
     if (*end == FetchEnd::Cancelled) return std::nullopt;
+    if (*end == FetchEnd::Missing) return absl::NotFoundError(kErrArtMissing);
     return absl::UnavailableError(kErrFetchFailed);
   }
   // A fetch may have stored the file between the first look and taking the in-flight place.
@@ -299,7 +300,10 @@ std::optional<absl::Status> ImageCache::tryEnsureCached(const std::stop_token& s
   }
   absl::StatusOr<std::string> bytes = fetchAndScale(stop, id);
   if (!bytes.ok()) {
-    finishInflight(id, done, stop.stop_requested() ? FetchEnd::Cancelled : FetchEnd::Failed);
+    const FetchEnd end = stop.stop_requested()              ? FetchEnd::Cancelled
+                         : absl::IsNotFound(bytes.status()) ? FetchEnd::Missing
+                                                            : FetchEnd::Failed;
+    finishInflight(id, done, end);
     sem_.release();
     return bytes.status();
   }
@@ -333,7 +337,10 @@ absl::StatusOr<std::string> ImageCache::fetchAndScale(std::stop_token stop, cons
   }
   if (resp->status != 200) {
     removeFile(tmp);
-    return absl::UnavailableError(absl::StrCat("cdn status ", resp->status));
+    std::string what = absl::StrCat("cdn status ", resp->status);
+    // Not there, rather than not now: its callers need not ask again soon.
+    if (resp->status == 404 || resp->status == 410) return absl::NotFoundError(what);
+    return absl::UnavailableError(what);
   }
   absl::StatusOr<std::string> body = readPrefix(tmp, kMaxArtBodyBytes);
   removeFile(tmp);

@@ -46,6 +46,7 @@ inline constexpr char kTrimMarkerV2[] = ".trim-v2";
 // Error texts; plain, they only reach the log and the prefetch's last error.
 inline constexpr char kErrCacheUnavailable[] = "image cache unavailable";
 inline constexpr char kErrFetchFailed[] = "image fetch failed";
+inline constexpr char kErrArtMissing[] = "the art host has no such image";
 
 // Only IDs of 1 to 64 letters, digits, "_" or "-" name a file or a request, which keeps path
 // separators and dots out of file names.
@@ -100,13 +101,15 @@ class ImageCache {
 
   // The worker behind EnsureLazy and the prefetch. Concurrent calls for one ID make one
   // request: later callers wait for the first and succeed when it stored the file (else
-  // "image fetch failed"); when that request was called off (a cancelled prefetch), a waiter
-  // makes its own. A stop request while waiting for another's fetch or for a fetch slot, or
-  // during the request, ends the call with Cancelled.
+  // "image fetch failed", or NotFound when the host has no such art); when that request was called
+  // off (a cancelled prefetch), a waiter makes its own. A stop request while waiting for another's
+  // fetch or for a fetch slot, or during the request, ends the call with Cancelled.
   absl::Status ensureCached(std::stop_token stop, const std::string& id);
 
   // GET of the art with the 15-second limit, the body cut at 4 MiB, then scalePNG. A status
-  // other than 200 gives "cdn status <n>"; transport and decoding errors come back unchanged.
+  // other than 200 gives "cdn status <n>", with the code NotFound when the host has no such
+  // art (404, 410) and Unavailable otherwise; transport and decoding errors come back
+  // unchanged.
   absl::StatusOr<std::string> fetchAndScale(std::stop_token stop, const std::string& id);
 
   // One eviction pass: past 200 MiB of art, deletes the files stored longest ago until at most
@@ -152,7 +155,7 @@ class ImageCache {
   void evictionPass();
   void runPrefetch(std::stop_source cancel, std::vector<std::string> ids);
   // How a fetch that others wait for ended.
-  enum class FetchEnd { Stored, Failed, Cancelled };
+  enum class FetchEnd { Stored, Failed, Missing, Cancelled };  // Missing: the host has none
   // Raised once when a fetch ends, with its outcome; waiters block until then or until their
   // own stop. On std primitives so the thread sanitizer sees the hand-over.
   class Signal {

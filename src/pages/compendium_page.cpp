@@ -44,6 +44,7 @@ constexpr float kHeaderHeight = 22;
 constexpr float kHeaderSpaceAbove = 20;
 constexpr float kSearchWidth = 170;
 constexpr float kSearchMinWidth = 120;
+constexpr float kLineGap = 8;  // between the toolbar's lines
 // Cards glide to their new places after a filter change; under a quarter point they are there.
 constexpr ui::SpringMotion kGlideSpring{.duration = 0.38f, .bounce = 0.1f, .precision = 0.25f};
 
@@ -107,89 +108,87 @@ void setView(App& a, const std::string& view) {
   setFilters(a, view, f.mode, f.tier, f.race, f.mechanic);
 }
 
-// The selects of one row, each shown as `fit` says.
-void toolbarSelects(App& a, ui::Row& row, const CompendiumToolbar& t,
-                    const CompendiumToolbarFit& fit) {
-  const FilterState f = a.compendiumPage.filter;
-  const float height = ImGui::GetFrameHeight();
-  int sel = ui::indexOf(kViewValues, f.view);
-  row.next(height);
-  if (ui::select("##view", t.viewLabels, &sel, t.viewW)) {
-    setView(a, kViewValues[static_cast<size_t>(sel)]);
-  }
-  row.next(16, 6);
-  ui::verticalDivider(16);
-  if (fit.tier) {
-    row.next(height, 6);
-    int tier = f.tier >= 1 && f.tier <= 7 ? f.tier : 0;
-    if (ui::select("##tier", t.tierLabels, &tier, t.tierW)) {
-      setFilters(a, f.view, f.mode, tier, f.race, f.mechanic);
+// One control of the toolbar, at the place the layout gave it.
+void toolbarControl(App& a, const CompendiumToolbar& t, const PlacedControl& p) {
+  CompendiumPageState& c = a.compendiumPage;
+  const FilterState f = c.filter;
+  switch (p.control) {
+    case ToolbarControl::View: {
+      int sel = ui::indexOf(kViewValues, f.view);
+      if (ui::select("##view", t.viewLabels, &sel, p.width)) {
+        setView(a, kViewValues[static_cast<size_t>(sel)]);
+      }
+      break;
     }
-  }
-  if (fit.race) {
-    row.next(height, 6);
-    int race = ui::indexOf(t.raceValues, f.race);
-    if (ui::colorSelect("##tribe", t.raceLabels, t.raceColors, &race, t.raceW)) {
-      setFilters(a, f.view, f.mode, f.tier, t.raceValues[static_cast<size_t>(race)], f.mechanic);
+    case ToolbarControl::Tier: {
+      int tier = f.tier >= 1 && f.tier <= 7 ? f.tier : 0;
+      if (ui::select("##tier", t.tierLabels, &tier, p.width)) {
+        setFilters(a, f.view, f.mode, tier, f.race, f.mechanic);
+      }
+      break;
     }
-  }
-  if (fit.mechanic) {
-    row.next(height, 6);
-    int mechanic = ui::indexOf(t.mechanicValues, f.mechanic);
-    if (ui::select("##keyword", t.mechanicLabels, &mechanic, t.mechanicW)) {
-      setFilters(a, f.view, f.mode, f.tier, f.race,
-                 t.mechanicValues[static_cast<size_t>(mechanic)]);
+    case ToolbarControl::Race: {
+      int race = ui::indexOf(t.raceValues, f.race);
+      if (ui::colorSelect("##tribe", t.raceLabels, t.raceColors, &race, p.width)) {
+        setFilters(a, f.view, f.mode, f.tier, t.raceValues[static_cast<size_t>(race)], f.mechanic);
+      }
+      break;
     }
-  }
-  if (fit.mode) {
-    row.next(height, 6);
-    int mode = ui::indexOf(kModeValues, f.mode);
-    if (ui::select("##mode", t.modeLabels, &mode, t.modeW)) {
-      setFilters(a, f.view, kModeValues[static_cast<size_t>(mode)], f.tier, f.race, f.mechanic);
+    case ToolbarControl::Mechanic: {
+      int mechanic = ui::indexOf(t.mechanicValues, f.mechanic);
+      if (ui::select("##keyword", t.mechanicLabels, &mechanic, p.width)) {
+        setFilters(a, f.view, f.mode, f.tier, f.race,
+                   t.mechanicValues[static_cast<size_t>(mechanic)]);
+      }
+      break;
     }
-  }
-  if (fit.reset) {
-    row.next(height, 6);
-    if (ui::linkButton((t.reset + "##reset").c_str())) resetFilters(a);
+    case ToolbarControl::Mode: {
+      int mode = ui::indexOf(kModeValues, f.mode);
+      if (ui::select("##mode", t.modeLabels, &mode, p.width)) {
+        setFilters(a, f.view, kModeValues[static_cast<size_t>(mode)], f.tier, f.race, f.mechanic);
+      }
+      break;
+    }
+    case ToolbarControl::Reset:
+      if (ui::linkButton((t.reset + "##reset").c_str())) resetFilters(a);
+      break;
+    case ToolbarControl::Search:
+      if (ui::searchField("##search", t.searchHint.c_str(), &c.search, p.width)) {
+        coverText(a, c.search);
+      }
+      break;
   }
 }
 
+// Every control of the view, on as many lines as the width needs (layoutCompendiumToolbar).
 void compendiumToolbar(App& a) {
   CompendiumPageState& c = a.compendiumPage;
   const CompendiumToolbar& t = toolbarTexts(a);
   ui::Column bar({.padding = ui::Insets::symmetric(28, 10), .gap = 6});
-  const CompendiumToolbarFit fit =
-      fitCompendiumToolbar({.view = t.viewW,
-                            .tier = t.tierW,
-                            .race = t.raceW,
-                            .mechanic = t.mechanicW,
-                            .mode = t.modeW,
-                            .reset = t.resetW,
-                            .search = kSearchWidth},
-                           c.filter.view, hasActiveFilter(c.filter, c.search), bar.contentWidth());
+  const float width = bar.contentWidth();
+  const CompendiumToolbarLayout layout =
+      layoutCompendiumToolbar({.view = t.viewW,
+                               .tier = t.tierW,
+                               .race = t.raceW,
+                               .mechanic = t.mechanicW,
+                               .mode = t.modeW,
+                               .reset = t.resetW,
+                               .search = kSearchWidth,
+                               .searchMin = kSearchMinWidth},
+                              c.filter.view, hasActiveFilter(c.filter, c.search), width);
   const float height = ImGui::GetFrameHeight();
-  const float rowStartX = ImGui::GetCursorScreenPos().x;
-  auto search = [&](float width) {
-    if (ui::searchField("##search", t.searchHint.c_str(), &c.search, width)) {
-      coverText(a, c.search);
-    }
-  };
-  ui::SearchPlace place;
-  {
-    ui::Row row(height);
-    toolbarSelects(a, row, t, fit);
-    place = ui::placeSearchField(row.width() - (ImGui::GetItemRectMax().x - rowStartX) - 6,
-                                 kSearchWidth, kSearchMinWidth);
-    if (!place.ownLine) {
-      row.nextRight({place.width, height});
-      search(place.width);
-    }
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  auto lineY = [&](int line) { return origin.y + static_cast<float>(line) * (height + kLineGap); };
+  if (layout.dividerX >= 0) {
+    ImGui::SetCursorScreenPos({origin.x + layout.dividerX, origin.y + (height - 16) / 2});
+    ui::verticalDivider(16);
   }
-  if (place.ownLine) {
-    ui::Row row(height);
-    row.next(height);
-    search(place.width);
+  for (const PlacedControl& p : layout.controls) {
+    ImGui::SetCursorScreenPos({origin.x + p.x, lineY(p.line)});
+    toolbarControl(a, t, p);
   }
+  ImGui::SetCursorScreenPos(origin);
+  ImGui::Dummy({width, lineY(layout.lines - 1) + height - origin.y});
 }
 
 // --- Grid ----------------------------------------------------------------------------------

@@ -243,6 +243,15 @@ void infoColumn(const Comp& c, float width, const std::string& record) {
     const float right = start.x + width;
     ui::textEllipsis({x, start.y + (badgeH - ImGui::GetTextLineHeight()) / 2}, right, c.nameEn,
                      th.TextMuted);
+    // Cut, it is there in full under the pointer.
+    if (x + ui::textWidth(c.nameEn) > right && right > x) {
+      ImGui::SetCursorScreenPos({x, start.y});
+      ImGui::InvisibleButton("##nameEn", {right - x, badgeH});
+      ui::noteItem(absl::StrCat("compNameEn:", c.id), ImGui::GetItemRectMin(),
+                   ImGui::GetItemRectMax());
+      ui::FontScope body(ui::FontRole::Small);
+      ui::tooltipBelow(c.nameEn);
+    }
   }
   ImGui::SetCursorScreenPos({start.x, start.y + badgeH + 5});
   {

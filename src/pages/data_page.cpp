@@ -105,7 +105,9 @@ void packagePanel(App& a, const DataStatus& st) {
                                                       : msg::Redownload();
     if (ui::primaryButton(label.c_str(), !downloading)) startDownload(a);
     ImGui::SameLine(0, kButtonGap);
-    if (a.dataPage.checkingCardData) {
+    if (downloading) {
+      if (ui::plainButton(msg::CancelDownload().c_str())) cancelDownload(a);
+    } else if (a.dataPage.checkingCardData) {
       ui::spinner(14);
       ImGui::SameLine(0, kBadgeGap);
       ui::FontScope font(ui::FontRole::Small);

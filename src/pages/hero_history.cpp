@@ -26,6 +26,7 @@ constexpr char kPopup[] = "##heroHistory";
 constexpr float kWidth = 420;
 constexpr float kPadding = 20;
 constexpr float kListMaxHeight = 360;
+constexpr float kListMinHeight = 60;
 
 // One figure of the hero: the label small and muted over the value in gold figures.
 void heroHistoryChip(const std::string& label, const std::string& value) {
@@ -82,7 +83,7 @@ Subject subjectOf(const StatsPageState& v) {
   if (s.kind == HistoryKind::Hero) {
     s.hero = statHeroByID(&*v.snapshot, v.historyKey, locales::currentLanguage());
   } else {
-    s.board = statBoardByKey(&*v.snapshot, s.kind, v.historyKey);
+    s.board = statBoardByKey(&*v.snapshot, s.kind, v.historyKey, locales::currentLanguage());
   }
   return s;
 }
@@ -146,9 +147,11 @@ void titleRow(int days) {
 
 // The matches, newest first, in a scrolling area as high as they are up to 360. The height is
 // known once they are laid out: the frame after a change draws at the new height.
-void historyList(App& a, const std::vector<RecentMatch>& matches) {
+void historyList(App& a, const std::vector<RecentMatch>& matches, float room) {
   float& height = a.statsPage.historyListHeight;
-  const float shown = std::clamp(height, 1.0f, kListMaxHeight);
+  // In a short window the list gives up height first, down to a row or so.
+  const float shown =
+      std::clamp(height, 1.0f, std::max(kListMinHeight, std::min(kListMaxHeight, room)));
   ImGui::BeginChild("##historyList", {0, shown}, false, ImGuiWindowFlags_NoBackground);
   {
     ui::Column column({.gap = 0});
@@ -176,15 +179,14 @@ void heroHistoryModal(App& a) {
     matches = historyMatches(&*v.snapshot, v.historyKind, v.historyKey);
     for (const RecentMatch& m : matches) rowOpen = rowOpen || v.expandedMatch == m.start;
   }
-  modalFrame(a, kPopup, &v.historyOpen,
-             {.width = kWidth, .padding = kPadding, .gap = 14, .escapeCloses = !rowOpen},
-             [&](bool* close) {
-               header(a, subject, close);
-               chips(subject);
-               ui::divider();
-               titleRow(v.snapshot->windowDays);
-               historyList(a, matches);
-             });
+  const ModalLook look{.width = kWidth, .padding = kPadding, .gap = 14, .escapeCloses = !rowOpen};
+  modalFrame(a, kPopup, &v.historyOpen, look, [&](bool* close) {
+    header(a, subject, close);
+    chips(subject);
+    ui::divider();
+    titleRow(v.snapshot->windowDays);
+    historyList(a, matches, modalRoomBelow(look));
+  });
 }
 
 }  // namespace mirkle

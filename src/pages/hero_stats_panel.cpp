@@ -1,6 +1,7 @@
 // The hero statistics: a sortable table of the window's heroes, ten to a page; a hero's name
 // opens its match history.
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -32,13 +33,17 @@ const std::vector<int>& heroOrder(App& a, const HeroSortOrder& sort) {
                          [&] { return sortedHeroOrder(s.snapshot->heroes, sort); });
 }
 
-std::array<ui::TableColumn, 5> heroColumns() {
+// The figures' columns are 92 wide where the hero's column keeps room for its tile and a name
+// beside them; a narrower table narrows them, down to what their titles need.
+std::array<ui::TableColumn, 5> heroColumns(float tableWidth) {
+  constexpr float kFigureW = 92, kFigureMinW = 56, kNameMinW = 120;
+  const float figureW = std::clamp((tableWidth - kNameMinW) / 4, kFigureMinW, kFigureW);
   std::array<ui::TableColumn, 5> cols;
   for (size_t i = 0; i < kHeroColumns.size(); ++i) {
     const HeroColumn c = kHeroColumns[i];
     cols[i].preferDescending = naturalDescending(c);
     cols[i].alignEnd = c != HeroColumn::Name;
-    cols[i].width = c == HeroColumn::Name ? 0 : 92;
+    cols[i].width = c == HeroColumn::Name ? 0 : figureW;
   }
   cols[0].title = msg::ColHero();
   cols[1].title = msg::ColAvgPlace();
@@ -57,7 +62,8 @@ void heroStatsPanel(App& a) {
       "##heroes", msg::HeroDataTitle(), msg::HeroDataSub(static_cast<int64_t>(s.heroes.size())),
       [&] {
         StatsPageState& v = a.statsPage;
-        const std::array<ui::TableColumn, 5> columns = heroColumns();
+        const std::array<ui::TableColumn, 5> columns =
+            heroColumns(ImGui::GetContentRegionAvail().x);
         ui::TableSort asked{static_cast<int>(v.heroSort.column), v.heroSort.descending};
         {
           ui::SortTable table("heroTable", columns, &asked, {0, kTableHeight});

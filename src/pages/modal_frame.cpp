@@ -1,16 +1,31 @@
 #include "pages/modal_frame.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "ui/animation.h"
+#include "ui/item_registry.h"
 #include "ui/layout.h"
 #include "ui/measured.h"
 #include "ui/theme.h"
 
 namespace mirkle {
+namespace {
+
+constexpr float kWindowMargin = 16;  // kept free around a dialog as tall as the window allows
+
+float maxDialogHeight() { return std::max(0.0f, ImGui::GetIO().DisplaySize.y - 2 * kWindowMargin); }
+
+}  // namespace
+
+float modalRoomBelow(const ModalLook& look) {
+  const ImGuiWindow* w = ImGui::GetCurrentWindow();
+  return maxDialogHeight() - (ImGui::GetCursorScreenPos().y - w->Pos.y) - look.padding;
+}
 
 void modalFrame(App& a, const char* id, bool* open, const ModalLook& look,
                 const std::function<void(bool* close)>& body) {
@@ -34,6 +49,9 @@ void modalFrame(App& a, const char* id, bool* open, const ModalLook& look,
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos({display.x / 2, display.y / 2}, ImGuiCond_Always, {0.5f, 0.5f});
   ImGui::SetNextWindowSize({look.width + 2 * look.padding, 0});
+  // Never taller than the window: what does not fit scrolls inside the dialog.
+  ImGui::SetNextWindowSizeConstraints({look.width + 2 * look.padding, 0},
+                                      {look.width + 2 * look.padding, maxDialogHeight()});
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {look.padding, look.padding});
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12);
   ImGui::PushStyleColor(ImGuiCol_PopupBg, ui::currentTheme().Background);
@@ -52,11 +70,13 @@ void modalFrame(App& a, const char* id, bool* open, const ModalLook& look,
   // ImGui sizes such a window from the previous frame's content and hides it on its first:
   // until its height matches what was laid out, one more frame.
   ImGuiWindow* w = ImGui::GetCurrentWindow();
-  const float wanted = ImGui::GetItemRectMax().y + look.padding - w->Pos.y;
+  const float wanted = std::min(
+      ImGui::GetItemRectMax().y + ImGui::GetScrollY() + look.padding - w->Pos.y, maxDialogHeight());
   if (ImGui::IsWindowAppearing()) {
     ui::keepAnimating();
   } else {
     ui::catchUp(w->Size.y, wanted, 0.5f);
+    ui::noteItem(std::string("dialog:") + id, w->Pos, {w->Pos.x + w->Size.x, w->Pos.y + w->Size.y});
   }
   if (look.escapeCloses && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) close = true;
   if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&

@@ -73,7 +73,11 @@ void downloadingPanel(App& a, const DataStatus& status) {
     smallText(known ? progressLabel(status.ReceivedBytes, status.TotalBytes)
                     : msg::DownloadedSize(formatBytes(status.ReceivedBytes)),
               th.TextMuted);
+    ImGui::BeginGroup();
     if (ui::plainButton(msg::ViewDetailedProgress().c_str())) a.router.push("/data");
+    ImGui::SameLine(0, 8);
+    if (ui::linkButton(msg::CancelDownload().c_str())) cancelDownload(a);
+    ImGui::EndGroup();
   });
 }
 
@@ -95,15 +99,22 @@ void updateBanner(App& a) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->AddRectFilled(start, {start.x + width, start.y + height}, th.Surface, 8);
   dl->AddRect(start, {start.x + width, start.y + height}, th.Border, 8);
-  ui::Row row(height);
+  // The text and the button keep off the border; in a narrow window the text gives way.
+  constexpr float kInset = 12, kGap = 10;
+  const std::string label = msg::GoUpdate();
+  const float buttonW = ui::buttonWidth(label.c_str());
+  const float buttonH = ImGui::GetTextLineHeight() + 10;
+  const float buttonX = start.x + width - kInset - buttonW;
   {
     ui::FontScope font(ui::FontRole::Small);
-    row.next(ImGui::GetTextLineHeight(), 10);
-    ui::text(msg::UpdateAvailableBanner(), th.TextMuted);
+    const float lineH = ImGui::GetTextLineHeight();
+    ui::textEllipsis({start.x + kInset, start.y + (height - lineH) / 2}, buttonX - kGap,
+                     msg::UpdateAvailableBanner(), th.TextMuted);
   }
-  const std::string label = msg::GoUpdate();
-  row.nextRight({ui::textWidth(label) + 24 + 10, ImGui::GetTextLineHeight() + 10});
+  ImGui::SetCursorScreenPos({buttonX, start.y + (height - buttonH) / 2});
   if (ui::plainButton(label.c_str())) a.router.push("/data");
+  ImGui::SetCursorScreenPos(start);
+  ImGui::Dummy({width, height});
 }
 
 }  // namespace mirkle

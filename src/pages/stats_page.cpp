@@ -38,10 +38,11 @@ void logConsentCard(App& a) {
 
 void logScanWaitCard(App& a) {
   const LogScanStatus status = a.logScan ? a.logScan->snapshot() : LogScanStatus{};
-  statePanel("##logScanWait", msg::LogScanTitle(), [&] {
+  const bool watching = status.state == kScanWatching;
+  // Scanning only while there are logs to read; else the card says what is missing.
+  statePanel("##logScanWait", watching ? msg::LogScanTitle() : msg::LogScanNotFoundTitle(), [&] {
     ui::Column column({.padding = {}, .gap = 10});
     stateIcon(ui::Icon::Stats);
-    const bool watching = status.state == kScanWatching;
     smallText(watching ? msg::LogScanWatching(shownFolder(status.dir)) : msg::LogScanNotFound(),
               ui::currentTheme().TextMuted);
     ImGui::BeginGroup();

@@ -70,6 +70,10 @@ void body(App& a, bool* close) {
       if (ui::plainButton(msg::UpdateLater().c_str())) *close = true;
       ImGui::EndGroup();
       break;
+    case UpdatePhase::Elsewhere:
+      ui::wrappedText(msg::UpdateElsewhere(), th.Text);
+      if (ui::plainButton(msg::UpdateClose().c_str())) *close = true;
+      break;
     case UpdatePhase::Failed:
       ui::wrappedText(msg::UpdateFailed(locales::errText(u.failure)), th.Danger);
       if (ui::plainButton(msg::UpdateClose().c_str())) *close = true;

@@ -20,12 +20,20 @@ size_t coreCards(std::span<const CompPattern> comps) {
   return n;
 }
 
+size_t groupCards(std::span<const TribeGroup> groups) {
+  size_t n = 0;
+  for (const TribeGroup& g : groups) n += g.IDs.size();
+  return n;
+}
+
 }  // namespace
 
-BoardIndex::BoardIndex(std::span<const Minion> pool, std::span<const Minion> archive,
-                       std::span<const CompPattern> comps)
-    // Each minion's id and its golden copy's, and the core ids.
-    : comps_(comps), byID_(2 * (pool.size() + archive.size()) + coreCards(comps)) {
+BoardIndex::BoardIndex(std::span<const TribeGroup> tribes, std::span<const Minion> pool,
+                       std::span<const Minion> archive, std::span<const CompPattern> comps)
+    // The groups' ids, each minion's id and its golden copy's, and the core ids.
+    : comps_(comps),
+      byID_(groupCards(tribes) + 2 * (pool.size() + archive.size()) + coreCards(comps)) {
+  addGroups(tribes);
   addMinions(pool);
   addMinions(archive);
   // Core ids point at their comps; a core card neither list has still names its comp.
@@ -68,6 +76,20 @@ uint32_t BoardIndex::internTribe(std::string_view key) {
     if (key == kAllTribe) allTribe_ = it->second;
   }
   return it->second;
+}
+
+void BoardIndex::addGroups(std::span<const TribeGroup> groups) {
+  for (const TribeGroup& g : groups) {
+    // The cards of a group share its tribes.
+    Span tribes{.begin = static_cast<uint32_t>(tribeList_.size())};
+    for (const std::string& race : g.Races) tribeList_.push_back(internTribe(race));
+    tribes.end = static_cast<uint32_t>(tribeList_.size());
+    for (const std::string& id : g.IDs) {
+      if (byID_.tryEmplace(id, static_cast<uint32_t>(cards_.size())).second) {
+        cards_.push_back(Card{.tribes = tribes});
+      }
+    }
+  }
 }
 
 void BoardIndex::addMinions(std::span<const Minion> minions) {

@@ -46,9 +46,12 @@ struct BoardView {
 
 class BoardIndex {
  public:
-  // `pool` wins over `archive` for a card both hold. The spans must outlive the index.
-  BoardIndex(std::span<const Minion> pool, std::span<const Minion> archive,
-             std::span<const CompPattern> comps);
+  // A card's tribes come from the first of `tribes`, `pool` and `archive` that holds it: the
+  // groups of every minion card (CardLists::boardTribes) make the naming one of card ids alone,
+  // and the lists stand in for packages made before the groups were. The spans must outlive
+  // the index.
+  BoardIndex(std::span<const TribeGroup> tribes, std::span<const Minion> pool,
+             std::span<const Minion> archive, std::span<const CompPattern> comps);
 
   // Names `board` into `out` (its buffers are reused).
   //  - Main tribe: the tribe carried by more minions than any other and by more than half of
@@ -74,6 +77,7 @@ class BoardIndex {
     Span comps{};       // into compList_
     bool known = true;  // false: only a comp names it
   };
+  void addGroups(std::span<const TribeGroup> groups);
   void addMinions(std::span<const Minion> minions);
   uint32_t internTribe(std::string_view key);
 

@@ -180,7 +180,7 @@ StatsSnapshot buildStatsSnapshot(const SnapshotInputs& in, std::optional<std::st
 
 StatsSnapshot buildStatsSnapshot(const SnapshotInputs& in) {
   const std::vector<CompPattern> comps = compPatterns(in.comps);
-  BoardIndex index(in.pool, in.boardMinions, comps);
+  BoardIndex index(in.boardTribes, in.pool, in.boardMinions, comps);
   BoardNamer boards(index);
   return buildStatsSnapshot(in, std::nullopt, boards, comps);
 }

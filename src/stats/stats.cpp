@@ -33,7 +33,8 @@ std::vector<RecentMatch> heroHistoryMatches(const StatsSnapshot* snapshot, std::
   return out;
 }
 
-BoardStat statBoardByKey(const StatsSnapshot* snapshot, HistoryKind kind, std::string_view key) {
+BoardStat statBoardByKey(const StatsSnapshot* snapshot, HistoryKind kind, std::string_view key,
+                         std::string_view language) {
   if (snapshot != nullptr) {
     const std::vector<BoardStat>& rows =
         kind == HistoryKind::Comp ? snapshot->comps : snapshot->tribes;
@@ -41,7 +42,18 @@ BoardStat statBoardByKey(const StatsSnapshot* snapshot, HistoryKind kind, std::s
       if (b.key == key) return b;
     }
   }
-  return BoardStat{.key = std::string(key), .name = std::string(key)};
+  BoardStat none{.key = std::string(key)};
+  if (kind == HistoryKind::Tribe) {
+    none.name = mainTribeName(key, language);
+    return none;
+  }
+  none.name = none.key;
+  for (const Comp& c : compTable()) {
+    if (c.id != key) continue;
+    none.name = c.name(language);
+    none.iconID = c.iconID;
+  }
+  return none;
 }
 
 std::vector<RecentMatch> historyMatches(const StatsSnapshot* snapshot, HistoryKind kind,
@@ -59,9 +71,10 @@ std::vector<RecentMatch> historyMatches(const StatsSnapshot* snapshot, HistoryKi
 std::map<std::string, CompRecord, std::less<>> compRecords(std::span<const Match> matches,
                                                            std::span<const Minion> pool,
                                                            std::span<const Minion> boardMinions,
-                                                           std::span<const Comp> comps) {
+                                                           std::span<const Comp> comps,
+                                                           std::span<const TribeGroup> tribes) {
   const std::vector<CompPattern> patterns = compPatterns(comps);
-  BoardIndex index(pool, boardMinions, patterns);
+  BoardIndex index(tribes, pool, boardMinions, patterns);
   BoardNamer boards(index);
   return compRecordsOf(matches, boards, patterns);
 }
@@ -162,10 +175,12 @@ StatsRefresh computeStatsRefresh(const StatsSources& sources) {
   };
   const std::span<const Minion> pool = listOf(sources.pool);
   const std::span<const Minion> boardMinions = listOf(sources.boardMinions);
+  const std::span<const TribeGroup> tribes =
+      sources.boardTribes != nullptr ? *sources.boardTribes : std::span<const TribeGroup>();
 
   // One namer for the snapshot and the comp records, so that each board is named once.
   const std::vector<CompPattern> patterns = compPatterns(sources.comps);
-  BoardIndex index(pool, boardMinions, patterns);
+  BoardIndex index(tribes, pool, boardMinions, patterns);
   BoardNamer boards(index, all);
   // With several accounts only the chosen one's matches count; they are picked out of the list
   // as it is counted rather than copied.
@@ -177,6 +192,7 @@ StatsRefresh computeStatsRefresh(const StatsSources& sources) {
           .matches = all,
           .pool = pool,
           .boardMinions = boardMinions,
+          .boardTribes = tribes,
           .comps = sources.comps,
           .heroes = heroes,
           .skinDbfs = sources.archive != nullptr ? &sources.archive->SkinDbfs : nullptr,

@@ -145,6 +145,8 @@ struct SnapshotInputs {
   std::span<const Minion> pool{};  // gives the tribes of a board
   // Minions of recorded boards that left the pool; the pool wins for a card both have.
   std::span<const Minion> boardMinions{};
+  // Every minion card by its tribes (CardLists::boardTribes); wins over both lists above.
+  std::span<const TribeGroup> boardTribes{};
   std::span<const Comp> comps{};   // the catalogue the boards are named after
   std::span<const Hero> heroes{};  // the names and database ids of heroes
   // A skin's database id (decimal text) to its base hero's card id, so that a skin counts under
@@ -175,9 +177,10 @@ std::vector<RecentMatch> heroHistoryMatches(const StatsSnapshot* snapshot, std::
 // What a match history shows: a hero's matches, a comp's or a main tribe's.
 enum class HistoryKind { Hero, Comp, Tribe };
 
-// The snapshot's comp or tribe row of this key; without one a row of that key with zero counts
-// and the key as its name.
-BoardStat statBoardByKey(const StatsSnapshot* snapshot, HistoryKind kind, std::string_view key);
+// The snapshot's comp or tribe row of this key; without one a row of that key with zero counts,
+// named in `language` as the catalogue's comp or the tribe (mainTribeName) of that key.
+BoardStat statBoardByKey(const StatsSnapshot* snapshot, HistoryKind kind, std::string_view key,
+                         std::string_view language);
 
 // The snapshot's recent matches that are not friendly and whose board is this comp or has this
 // main tribe (for HistoryKind::Hero: heroHistoryMatches), newest first.
@@ -213,6 +216,7 @@ struct StatsSources {
   const std::vector<Minion>* pool = nullptr;
   const std::vector<Hero>* heroes = nullptr;  // the plain hero list of the package
   const std::vector<Minion>* boardMinions = nullptr;
+  const std::vector<TribeGroup>* boardTribes = nullptr;
   std::span<const Comp> comps{};
   const HeroArchive* archive = nullptr;  // preferred for heroes when it has any
   absl::Time now{};
@@ -233,7 +237,8 @@ struct StatsRefresh {
 std::map<std::string, CompRecord, std::less<>> compRecords(std::span<const Match> matches,
                                                            std::span<const Minion> pool,
                                                            std::span<const Minion> boardMinions,
-                                                           std::span<const Comp> comps);
+                                                           std::span<const Comp> comps,
+                                                           std::span<const TribeGroup> tribes = {});
 
 // The distinct board card ids of `matches`, sorted.
 std::vector<std::string> recordedBoardIDs(std::span<const Match> matches);

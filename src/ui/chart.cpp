@@ -64,6 +64,12 @@ std::optional<ChartPoint> lineChart(const char* id, std::span<const ImVec2> poin
   ImGui::InvisibleButton(id, {width, look.height});
   const bool hovered = ImGui::IsItemHovered();
   const bool focused = ImGui::IsItemFocused();
+  // The pointer leaving takes the selection it made with it; one the keys made stays.
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID hoverKey = ImGui::GetItemID();
+  const ImGuiID byPointerKey = ImGui::GetID(absl::StrCat(id, "##byPointer").c_str());
+  if (storage->GetBool(hoverKey) && !hovered && storage->GetBool(byPointerKey)) *selected = -1;
+  storage->SetBool(hoverKey, hovered);
   noteItem(std::string("chart:").append(id), min, {min.x + width, min.y + look.height});
 
   const ImVec2 plotMin{min.x + labelW + kAxisGap, min.y + lineH / 2};
@@ -114,6 +120,7 @@ std::optional<ChartPoint> lineChart(const char* id, std::span<const ImVec2> poin
       if (*selected < 0 || *selected >= n || ImGui::GetIO().MouseDelta.x != 0 ||
           ImGui::GetIO().MouseDelta.y != 0) {
         *selected = near;
+        storage->SetBool(byPointerKey, true);
       }
     }
     if (hovered || focused) {
@@ -125,6 +132,7 @@ std::optional<ChartPoint> lineChart(const char* id, std::span<const ImVec2> poin
         } else {
           *selected = std::clamp(*selected + (right ? 1 : -1), 0, n - 1);
         }
+        storage->SetBool(byPointerKey, false);
         // The arrows belong to the chart now, not to keyboard navigation.
         ImGui::NavMoveRequestCancel();
       }

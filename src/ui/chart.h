@@ -38,7 +38,8 @@ struct ChartPoint {
 // A line chart across the available width: y labels on the left with a grid line each, x
 // labels along the bottom, the area under the curve, the curve. The mouse over the plot selects
 // the point nearest in x; Left and Right step the selection while the chart is hovered or has
-// keyboard focus. The selection lives in `*selected` (-1: none). When it is a valid index the
+// keyboard focus; the pointer leaving clears the selection it made (one the keys made stays). The
+// selection lives in `*selected` (-1: none). When it is a valid index the
 // chart draws a vertical rule and a marker there and returns the point, where the caller may
 // anchor a tooltip. Registers as "chart:<id>".
 std::optional<ChartPoint> lineChart(const char* id, std::span<const ImVec2> points,

@@ -52,7 +52,9 @@ std::vector<ImVec2> monotonePolyline(std::span<const ImVec2> points, int perSegm
       const float h10 = t3 - 2 * t2 + t;
       const float h01 = -2 * t3 + 3 * t2;
       const float h11 = t3 - t2;
-      out.push_back({a.x + h * t, h00 * a.y + h10 * h * m[i] + h01 * b.y + h11 * h * m[i + 1]});
+      const float y = h00 * a.y + h10 * h * m[i] + h01 * b.y + h11 * h * m[i + 1];
+      // The slopes keep each segment between its ends; rounding may not step outside them.
+      out.push_back({a.x + h * t, std::clamp(y, std::min(a.y, b.y), std::max(a.y, b.y))});
     }
   }
   return out;

@@ -18,7 +18,7 @@ namespace mirkle::ui {
 std::vector<float> monotoneSlopes(std::span<const ImVec2> points);
 
 // The curve as a polyline: the points themselves and `perSegment` − 1 samples of each cubic
-// Hermite segment between them.
+// Hermite segment between them, every sample between its segment's two points.
 std::vector<ImVec2> monotonePolyline(std::span<const ImVec2> points, int perSegment = 12);
 
 }  // namespace mirkle::ui

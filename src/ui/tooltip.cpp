@@ -34,14 +34,22 @@ MeasuredPanel gPanel;
 void tooltipBelow(std::string_view text) {
   if (!ImGui::IsItemHovered()) return;
   const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
-  // Centred under the item: pivot at the tooltip's top centre. A position set this way keeps
-  // ImGui from placing the tooltip at the mouse.
-  ImGui::SetNextWindowPos(ImVec2((min.x + max.x) / 2, max.y + kGap), ImGuiCond_Always,
-                          ImVec2(0.5f, 0.0f));
+  const char* begin = text.empty() ? "" : text.data();
+  const char* end = begin + text.size();
+  // Its size is known before it is drawn, so it goes where it fits at once: under the item,
+  // else above it or beside it, inside the window. A position set this way keeps ImGui from
+  // placing the tooltip at the mouse.
+  const ImVec2 textSize = ImGui::CalcTextSize(begin, end);
+  const ImVec2 size{std::ceil(textSize.x) + 2 * kPadX, std::ceil(textSize.y) + 2 * kPadY};
+  const ImVec2 pos = placePanel(min, max, size, ImGui::GetIO().DisplaySize, {.gap = kGap});
+  ImGui::SetNextWindowPos(pos, ImGuiCond_Always);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kPadX, kPadY));
   ImGui::BeginTooltip();
-  const char* begin = text.empty() ? "" : text.data();
-  ImGui::TextUnformatted(begin, begin + text.size());
+  ImGui::TextUnformatted(begin, end);
+  if (itemRegistryEnabled()) {
+    const ImVec2 at = ImGui::GetWindowPos();
+    noteItem(std::string("tooltip:").append(text), at, {at.x + size.x, at.y + size.y});
+  }
   ImGui::EndTooltip();
   ImGui::PopStyleVar();
 }

@@ -140,8 +140,9 @@ void badge(std::string_view text, Color color, Color background, Color border = 
 // The width a badge of `text` takes.
 float badgeWidth(std::string_view text);
 
-// While the last item is hovered, shows `text` in a tooltip centred just below the item
-// instead of at the mouse.
+// While the last item is hovered, shows `text` in a tooltip centred just below the item (above
+// or beside it where the window ends; see placePanel). The item registry knows it as
+// "tooltip:`text`".
 void tooltipBelow(std::string_view text);
 
 // A tooltip with any content, `width` wide with `padding` inside (text wraps there), beside the

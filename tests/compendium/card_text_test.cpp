@@ -76,7 +76,7 @@ TEST(DetailSubtitle, MinionSpellAndHero) {
   EXPECT_EQ(detailSubtitle(minionRef(neutral), "en"), "1🌟 · Neutral");
   EXPECT_EQ(detailSubtitle(minionRef(raceOnly), "en"), "2🌟 · Murloc");
   EXPECT_EQ(detailSubtitle(minionRef(oldSeason), "en"), "Beast");
-  EXPECT_EQ(detailSubtitle(spellRef(spell), "en"), "2🌟 · Pirate · DRAENEI");
+  EXPECT_EQ(detailSubtitle(spellRef(spell), "en"), "2🌟 · Pirate · Draenei");
   EXPECT_EQ(detailSubtitle(spellRef(plainSpell), "en"), "5🌟");
   EXPECT_EQ(detailSubtitle(heroRef(hero), "en"), "Armor 5 · Health 30");
   EXPECT_EQ(detailSubtitle(heroRef(patchwerk), "en"), "Armor 0 · Health 60 · Undead");

@@ -215,16 +215,64 @@ TEST(AvailableRaces, RealPoolOffersKnownTribesInTableOrderThenNeutral) {
                   "END_OF_TURN_TRIGGER", "START_OF_COMBAT", "BACON_SPELLCRAFT_ID"));
 }
 
-TEST(RaceBadges, UnknownKeyShowsItselfInGreyAndNoTribeIsNeutral) {
+TEST(RaceBadges, OtherTribesAreNamedInGreyAndNoTribeIsNeutral) {
   auto badges = raceBadges(minion("D_1", 1, {"DRAENEI", "BEAST"}));
   ASSERT_EQ(badges.size(), 2u);
-  EXPECT_EQ(badges[0].label("en"), "DRAENEI");
+  EXPECT_EQ(badges[0].label("en"), "Draenei");
+  EXPECT_EQ(badges[0].label("ja"), "ドラナイ");
   EXPECT_EQ(badges[0].color, kNeutralRaceColor);
   EXPECT_EQ(badges[1].label("en"), "Beast");
   EXPECT_EQ(badges[1].color, (Rgba{0x5f, 0x9e, 0x2f, 255}));
   EXPECT_THAT(raceBadges(minion("N_1", 1)), ElementsAre(neutralRace()));
   EXPECT_EQ(neutralRace().label("en"), "Neutral");
   EXPECT_EQ(raceByKey("").label("en"), "");
+}
+
+// Every tribe of the game's own tribe map is named in each language as the game names it (its
+// strings, GLOBAL_RACE_<key>; the card data says BEAST where the game says PET); keys nobody
+// knows are shown as words, never as the key.
+TEST(RaceNames, EveryTribeOfTheGameInEveryLanguage) {
+  constexpr char kTribes[] = "cards/hsdata-36.2.2.249896/RaceTagMap.xml";
+  MIRKLE_SKIP_WITHOUT_SHARED_FIXTURE(kTribes);
+  const std::string map = test_support::readFixtureFile(test_support::sharedFixturePath(kTribes));
+  std::vector<std::string> keys;
+  for (size_t at = map.find("race=\""); at != std::string::npos; at = map.find("race=\"", at)) {
+    at += 6;
+    keys.push_back(map.substr(at, map.find('"', at) - at));
+  }
+  ASSERT_GT(keys.size(), 30u);
+  for (const auto& [language, locale] :
+       {std::pair{"en", "enUS"}, std::pair{"zh-Hans", "zhCN"}, std::pair{"ja", "jaJP"}}) {
+    SCOPED_TRACE(language);
+    const std::string strings = test_support::readFixtureFile(test_support::sharedFixturePath(
+        std::string("cards/hsdata-36.2.2.249896/Strings/") + locale + "/GLOBAL.txt"));
+    auto gameName = [&strings](std::string key) {
+      if (key == "BEAST") key = "PET";
+      const std::string tag = "\nGLOBAL_RACE_" + key + "\t";
+      const size_t at = strings.find(tag);
+      if (at == std::string::npos) return std::string();
+      const size_t from = at + tag.size();
+      return strings.substr(from, strings.find_first_of("\t\r\n", from) - from);
+    };
+    for (const std::string& key : keys) {
+      const std::string label = raceByKey(key).label(language);
+      EXPECT_NE(label, key);
+      EXPECT_FALSE(label.empty()) << key;
+      const std::string want = gameName(key);
+      if (!want.empty()) {
+        EXPECT_EQ(label, want) << key;
+      }
+    }
+  }
+  const struct {
+    const char* key;
+    const char* label;
+  } unknown[] = {{"NEW_TRIBE", "New Tribe"}, {"ELF", "Elf"}, {"126", "Other tribe"}};
+  for (const auto& u : unknown) {
+    EXPECT_EQ(raceByKey(u.key).label("en"), u.label);
+    EXPECT_EQ(raceByKey(u.key).color, kNeutralRaceColor);
+  }
+  EXPECT_EQ(raceByKey("126").label("ja"), "その他の種族");
 }
 
 // --- Keeping the filter valid --------------------------------------------------------------

@@ -482,6 +482,13 @@ TEST_F(DataServiceTest, DownloadWritesTheBoardMinionsOfTheRecordedBoards) {
   EXPECT_EQ((*written)[1].Golden, (GoldenStats{"TB_BaconUps_093", 2, 2}));
   EXPECT_EQ(service().readBoardMinions(), *written);
   EXPECT_EQ(service().readPackage().boardMinions, *written);
+  // Every minion card of the list by its tribes, asked for or not.
+  std::vector<std::string> tribeIDs;
+  for (const TribeGroup& g : service().readBoardTribes()) {
+    tribeIDs.insert(tribeIDs.end(), g.IDs.begin(), g.IDs.end());
+  }
+  EXPECT_THAT(tribeIDs, ::testing::IsSupersetOf({"BG_OLD_t", "CFM_315", "GIL_681"}));
+  EXPECT_EQ(service().readPackage().boardTribes, service().readBoardTribes());
 
   a.mode = Answer::Body::kChunked;
   a.hold = true;
@@ -496,9 +503,39 @@ TEST_F(DataServiceTest, DownloadWritesTheBoardMinionsOfTheRecordedBoards) {
   EXPECT_THAT(idsOf(service().readBoardMinions()), ::testing::ElementsAre("BG_OLD_t", "GIL_681"));
 }
 
+// A download called off while the list arrives keeps the old package and no error, and the next
+// one runs as usual.
+TEST_F(DataServiceTest, CancelledDownloadKeepsTheOldPackageAndNoError) {
+  server_.set("enUS", cardsAnswer());
+  ASSERT_EQ(downloadAndWait().State, kStateReady);
+  const auto before = filesIn(dir_);
+  int ready = 0;
+  service().setOnPoolReady([&ready] { ++ready; });
+  Answer a = cardsAnswer("\"v2\"", kDate2);
+  a.mode = Answer::Body::kChunked;
+  a.hold = true;
+  server_.set("enUS", a);
+  service().cancelDownload();  // nothing runs: nothing happens
+  service().download();
+  ASSERT_TRUE(
+      waitFor([&] { return service().getStatus().ReceivedBytes >= static_cast<int64_t>(kPiece); }));
+  service().cancelDownload();
+  ASSERT_TRUE(waitFor([&] { return service().getStatus().State != kStateDownloading; }));
+  const DataStatus st = service().getStatus();
+  EXPECT_EQ(st.State, kStateReady);
+  EXPECT_EQ(st.LastError, "");
+  EXPECT_EQ(filesIn(dir_), before);
+  EXPECT_EQ(ready, 0);
+
+  server_.release();
+  server_.set("enUS", cardsAnswer("\"v2\"", kDate2));
+  ASSERT_EQ(downloadAndWait().State, kStateReady);
+  EXPECT_EQ(ready, 1);
+}
+
 TEST_F(DataServiceTest, FailedWriteStopsBeforeTheMetaFile) {
   // The order of the writes; the meta file goes last.
-  const std::vector<std::string> order = {"heroes", "heroArchive", "boardMinions",
+  const std::vector<std::string> order = {"heroes", "heroArchive", "boardMinions", "boardTribes",
                                           "spells", "pool",        "meta"};
   struct Case {
     const char* blocked;

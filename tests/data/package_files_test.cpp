@@ -496,6 +496,26 @@ TEST_F(PackageReads, BoardMinionFailuresGiveAnEmptyList) {
   EXPECT_THAT(readPackageBoardMinions(dir_, "zhCN"), IsEmpty());
 }
 
+// The board tribes are one list over every locale's file: the first file by name that has a
+// card gives its tribes; an unreadable file is left out.
+TEST_F(PackageReads, BoardTribesJoinEveryLocale) {
+  EXPECT_THAT(readPackageBoardTribes(fs::path()), IsEmpty());
+  EXPECT_THAT(readPackageBoardTribes(dir_), IsEmpty());
+  ASSERT_TRUE(
+      writeBoardTribesFile(dir_, "enUS", {{.Races = {"BEAST"}, .IDs = {"A", "C"}}, {.IDs = {"N"}}})
+          .ok());
+  ASSERT_TRUE(writeBoardTribesFile(
+                  dir_, "jaJP",
+                  {{.Races = {"DEMON"}, .IDs = {"A", "D"}}, {.Races = {"BEAST"}, .IDs = {"B"}}})
+                  .ok());
+  put(dir_ / "boardTribes.zhCN.json", "[{\"races\": 3}]");
+  const std::vector<TribeGroup> want = {{.Races = {"BEAST"}, .IDs = {"A", "B", "C"}},
+                                        {.IDs = {"N"}},
+                                        {.Races = {"DEMON"}, .IDs = {"D"}}};
+  EXPECT_EQ(readPackageBoardTribes(dir_), want);
+  EXPECT_EQ(decodeBoardTribes(encodeJSON(toJSON(want))).value(), want);
+}
+
 // --- Atomic writes ------------------------------------------------------------------------
 
 class AtomicWrite : public TempDir {};

@@ -817,5 +817,46 @@ TEST(TrimCards, BoardMinionsFoldGoldensIntoTheirPlainCards) {
   EXPECT_THAT(boardMinionIDs(*untold), ElementsAre("ROT_1", "TOK_t"));
 }
 
+// Every minion card is named by its tribes, asked for or not and with a tier or not: a golden
+// card by its plain card's, the later of two cards with one id, the single tribe where the list
+// is missing.
+TEST(TrimCards, BoardTribesHoldEveryMinionCard) {
+  json cards = json::array();
+  json pool = minionTypeCard("P1", 1, 2);
+  pool["isBattlegroundsPoolMinion"] = true;
+  pool["races"] = {"MECHANICAL", "BEAST"};
+  pool["battlegroundsPremiumDbfId"] = 101;
+  cards.push_back(pool);
+  cards.push_back(minionTypeCard("TB_BaconUps_001", 101, 2));  // the golden carries no tribe
+  json old = minionTypeCard("OLD", 10);
+  old["race"] = "DEMON";
+  cards.push_back(old);
+  cards.push_back(minionTypeCard("PLAIN", 11));
+  json twice = minionTypeCard("TWICE", 12);
+  twice["races"] = {"MURLOC"};
+  cards.push_back(twice);
+  json later = minionTypeCard("TWICE", 13);
+  later["races"] = {"DEMON"};
+  cards.push_back(later);
+  json draenei = minionTypeCard("BEAST_ID", 14);
+  draenei["races"] = {"DRAENEI"};
+  cards.push_back(draenei);
+  json spell = minionTypeCard("SPELL", 15);
+  spell["type"] = "SPELL";
+  cards.push_back(spell);
+  json idless = minionTypeCard("", 16);
+  cards.push_back(idless);
+
+  absl::StatusOr<TrimmedCards> got = trimCards(cards.dump(), kNoMinimum);
+  ASSERT_TRUE(got.ok()) << got.status();
+  using Group = std::pair<std::vector<std::string>, std::vector<std::string>>;
+  std::vector<Group> groups;
+  for (const TribeGroup& g : got->boardTribes) groups.emplace_back(g.Races, g.IDs);
+  EXPECT_THAT(
+      groups,
+      ElementsAre(Group{{"DRAENEI"}, {"BEAST_ID"}}, Group{{"DEMON"}, {"OLD", "TWICE"}},
+                  Group{{"MECHANICAL", "BEAST"}, {"P1", "TB_BaconUps_001"}}, Group{{}, {"PLAIN"}}));
+}
+
 }  // namespace
 }  // namespace mirkle

@@ -163,31 +163,57 @@ TEST_F(CompendiumE2ETest, QuitDoesNotWaitForASilentServer) {
   EXPECT_LT(took, std::min(kArtFetchLimit, kUpdateCheckLimit));
 }
 
-// As the window narrows, the mode select gives way first, then the keyword select, then the
-// reset link; the tier and tribe selects stay.
-TEST_F(CompendiumE2ETest, NarrowingWindowDropsToolbarControlsInOrder) {
+// At each window size, with the sidebar open and closed and in each view, every control of
+// the toolbar is on screen whole (wrapping onto more lines as it must), none over another, and
+// a keyword chosen before stays in view while it narrows the grid.
+TEST_F(CompendiumE2ETest, EveryToolbarControlStaysWholeAtEverySize) {
   Hosts hosts(true);
   start(hosts.base());
   downloadPackage();
-  state().compendiumPage.search =
-      " ";  // any character makes the filter active, so the reset link applies
-  settle();
-  auto shown = [](const std::string& item) { return ui::findItem(item).has_value(); };
-  int modeGone = 0, keywordGone = 0, resetGone = 0;
-  for (int width = 1000; width >= 640; width -= 10) {
-    SDL_SetWindowSize(desktop().window().sdl(), width, 618);
-    settle();
-    SCOPED_TRACE(width);
-    EXPECT_TRUE(shown("select:##tier"));
-    EXPECT_TRUE(shown("select:##tribe"));
-    if (!modeGone && !shown("select:##mode")) modeGone = width;
-    if (!keywordGone && !shown("select:##keyword")) keywordGone = width;
-    if (!resetGone && !shown("button:" + msg::Reset() + "##reset")) resetGone = width;
+  click("select:##keyword");
+  click("option:##keyword:1");
+  ASSERT_FALSE(state().compendiumPage.filter.mechanic.empty());
+  const std::vector<std::string> minions = {"select:##view",  "select:##tier",
+                                            "select:##tribe", "select:##keyword",
+                                            "select:##mode",  "button:" + msg::Reset() + "##reset",
+                                            "field:##search"};
+  for (const auto& [w, h] :
+       std::vector<std::pair<int, int>>{{640, 400}, {1000, 618}, {1280, 800}}) {
+    SDL_SetWindowSize(desktop().window().sdl(), w, h);
+    for (bool collapsed : {false, true}) {
+      state().shell.sidebarCollapsed = collapsed;
+      state().host->post([] {});
+      for (const auto& [view, items] : std::vector<std::pair<int, std::vector<std::string>>>{
+               {0, minions},
+               {1, {minions[0], minions[1], minions[4], minions[5], minions[6]}},
+               {2, {minions[0], minions[4], minions[5], minions[6]}}}) {
+        click("select:##view");
+        click("option:##view:" + std::to_string(view));
+        settle();
+        const std::string where =
+            absl::StrCat(w, "×", h, collapsed ? " collapsed" : " open", " view ", view);
+        std::vector<ui::ItemRect> rects;
+        for (const std::string& item : items) {
+          const std::optional<ui::ItemRect> r = ui::findItem(item);
+          ASSERT_TRUE(r.has_value()) << item << " missing at " << where;
+          EXPECT_TRUE(r->min.x >= state().shell.sidebarWidth && r->min.y >= 0 &&
+                      r->max.x <= static_cast<float>(w) && r->max.y <= static_cast<float>(h))
+              << item << " at " << r->min.x << "," << r->min.y << " to " << r->max.x << ","
+              << r->max.y << ", " << where;
+          for (const ui::ItemRect& o : rects) {
+            EXPECT_FALSE(r->min.x < o.max.x && r->max.x > o.min.x && r->min.y < o.max.y &&
+                         r->max.y > o.min.y)
+                << item << " overlaps another control, " << where;
+          }
+          rects.push_back(*r);
+        }
+        if (view == 0)
+          screenshot(
+              absl::StrCat("compendium_toolbar_", w, "x", h, collapsed ? "_collapsed" : "_open"));
+      }
+    }
   }
-  screenshot("compendium_toolbar_narrow");
-  EXPECT_GT(modeGone, 0);
-  EXPECT_GT(modeGone, keywordGone);
-  EXPECT_GT(keywordGone, resetGone);
+  EXPECT_EQ(state().compendiumPage.lists.value().cards.size(), modelCount(state()));
 }
 
 // Art that is not a PNG, cut short or missing leaves its frame empty; a name of 300

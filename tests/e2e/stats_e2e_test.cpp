@@ -256,6 +256,72 @@ TEST_F(StatsE2ETest, AYearOfMatchesThroughEveryPanel) {
   EXPECT_EQ(a.statsPage.expandedMatch, absl::InfinitePast());
 }
 
+// At each window size the hero table keeps room for the heroes' names, its tooltip stays inside
+// the window, also for the rows at its bottom edge, and the history dialog with a full list fits
+// the window with its header and close button in view.
+TEST_F(StatsE2ETest, TooltipsAndTheHistoryStayInsideTheWindow) {
+  Hosts hosts(true);
+  start(hosts.base());
+  downloadPackage();
+  App& a = state();
+  a.importedMatches = test_support::matchYear(a.cards.heroes, a.cards.pool, absl::Now());
+  refreshStats(a);
+  ASSERT_TRUE(a.statsPage.snapshot.has_value());
+  click("nav:/stats");
+  const HeroStat favourite = a.statsPage.snapshot->heroes.front();
+  ASSERT_GE(heroHistoryMatches(&*a.statsPage.snapshot, favourite.id).size(), 8u);
+  const std::string tip = "tooltip:" + msg::ViewHeroHistory();
+  auto inside = [](const ui::ItemRect& r, int w, int h) {
+    return r.min.x >= 0 && r.min.y >= 0 && r.max.x <= static_cast<float>(w) &&
+           r.max.y <= static_cast<float>(h);
+  };
+  for (const auto& [w, h] :
+       std::vector<std::pair<int, int>>{{640, 400}, {1000, 618}, {1280, 800}}) {
+    SDL_SetWindowSize(desktop().window().sdl(), w, h);
+    SDL_SetWindowPosition(desktop().window().sdl(), 0, 0);
+    settle();
+    const std::string where = std::to_string(w) + "×" + std::to_string(h);
+    // The table's rows as far down the window as they go: the first one brought to the
+    // bottom edge, then every row in view.
+    reveal("hero-history-" + favourite.id);
+    for (int i = 0; i < 20; ++i) {
+      const ui::ItemRect r = *ui::findItem("hero-history-" + favourite.id);
+      if (r.max.y > static_cast<float>(h) - 70) break;
+      wheel({static_cast<float>(w) - 60, static_cast<float>(h) / 2}, -1);
+    }
+    int hovered = 0;
+    for (const HeroStat& hero : a.statsPage.snapshot->heroes) {
+      const std::optional<ui::ItemRect> cell = ui::findItem("hero-history-" + hero.id);
+      if (!cell || cell->center().y < 60 || cell->center().y > static_cast<float>(h) - 4) continue;
+      // The name keeps room beside the tile, however narrow the table.
+      EXPECT_GE(cell->max.x - cell->min.x, 60) << hero.id << ", " << where;
+      moveTo(cell->center());
+      const std::optional<ui::ItemRect> t = ui::findItem(tip);
+      ASSERT_TRUE(t.has_value()) << "no tooltip over " << hero.id << ", " << where;
+      EXPECT_TRUE(inside(*t, w, h)) << hero.id << ": tooltip at " << t->min.x << "," << t->min.y
+                                    << " to " << t->max.x << "," << t->max.y << ", " << where;
+      ++hovered;
+    }
+    EXPECT_GT(hovered, 0) << where;
+    screenshot("stats_tooltip_" + where);
+
+    reveal("hero-history-" + favourite.id);
+    click("hero-history-" + favourite.id);
+    ASSERT_TRUE(a.statsPage.historyOpen);
+    settle();
+    const std::optional<ui::ItemRect> dialog = ui::findItem("dialog:##heroHistory");
+    const std::optional<ui::ItemRect> close = ui::findItem("heroHistoryClose");
+    ASSERT_TRUE(dialog && close) << where;
+    EXPECT_TRUE(inside(*dialog, w, h))
+        << "dialog at " << dialog->min.x << "," << dialog->min.y << " to " << dialog->max.x << ","
+        << dialog->max.y << ", " << where;
+    EXPECT_TRUE(inside(*close, w, h) && close->min.y >= dialog->min.y) << where;
+    screenshot("stats_history_fits_" + where);
+    click("heroHistoryClose");
+    EXPECT_FALSE(a.statsPage.historyOpen) << where;
+  }
+}
+
 // Matches on `days` days up to today, one a day at noon, placed 2 to 7.
 std::vector<Match> placedDays(int days) {
   std::vector<Match> out;

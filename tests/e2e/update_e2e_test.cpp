@@ -158,5 +158,22 @@ TEST_F(UpdateE2ETest, AnotherInstallationIsOnlyToldWhereToGetIt) {
   EXPECT_EQ(*readFile(install_ / "bin/mirkle", 64), "old");
 }
 
+// A build without a release server is updated by whatever installed it: asked for updates, it
+// says so, with no failure.
+TEST_F(UpdateE2ETest, ABuildWithoutAReleaseServerSaysWhereItsUpdatesComeFrom) {
+  start();
+  ASSERT_TRUE(state().update.config.publicKey.empty());
+  startAppUpdateCheck(state(), /*userAsked=*/true);
+  settle();
+  EXPECT_EQ(state().update.phase, UpdatePhase::Elsewhere);
+  EXPECT_TRUE(state().update.failure.ok());
+  EXPECT_TRUE(state().update.dialogOpen);
+  screenshotsInEveryLook("update_elsewhere");
+  startAppUpdateCheck(state(), /*userAsked=*/true);
+  settle();
+  click("button:" + msg::UpdateClose());
+  EXPECT_FALSE(state().update.dialogOpen);
+}
+
 }  // namespace
 }  // namespace mirkle

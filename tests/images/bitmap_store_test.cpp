@@ -126,28 +126,29 @@ TEST_F(BitmapStoreTest, InvalidIDsStartNothing) {
 // window retries it too), and is loaded at once when its file reaches the cache another way.
 TEST_F(BitmapStoreTest, AFailedLoadWaitsItsBackOffOrItsFile) {
   server_.serve("BG_OK", artPNG(30, 40));
+  server_.serve("BG_500", testing::ServedArt{.body = "", .status = 500});
   std::vector<absl::Duration> redraws;
   store_->setUpdate(ui_.update(), [&](absl::Duration d) { redraws.push_back(d); });
   ::testing::internal::CaptureStderr();
-  store_->warm({"BG_404", "BG_OK"});
+  store_->warm({"BG_500", "BG_OK"});
   EXPECT_EQ(settle(), 2);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(store_->get("BG_404"), std::nullopt);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(store_->get("BG_500"), std::nullopt);
   EXPECT_EQ(settle(), 0);
   const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_THAT(log, HasSubstr("loading card art BG_404: cdn status 404"));
-  EXPECT_EQ(log.find("BG_404", log.find("BG_404") + 6), std::string::npos);
-  EXPECT_EQ(server_.requests("BG_404"), 1);
+  EXPECT_THAT(log, HasSubstr("loading card art BG_500: cdn status 500"));
+  EXPECT_EQ(log.find("BG_500", log.find("BG_500") + 6), std::string::npos);
+  EXPECT_EQ(server_.requests("BG_500"), 1);
   EXPECT_EQ(redraws, std::vector<absl::Duration>{kArtRetryFirst});
   EXPECT_TRUE(store_->get("BG_OK").has_value());
 
   // The server has it now, and a prefetch stores it: the card is due at once.
-  server_.serve("BG_404", artPNG(30, 40));
-  ASSERT_TRUE(cache_->ensureLazy("BG_404").ok());
+  server_.serve("BG_500", artPNG(30, 40));
+  ASSERT_TRUE(cache_->ensureLazy("BG_500").ok());
   EXPECT_EQ(ui_.drain(), 1);  // the redraw that lets the view ask again
-  EXPECT_EQ(store_->get("BG_404"), std::nullopt);
+  EXPECT_EQ(store_->get("BG_500"), std::nullopt);
   EXPECT_EQ(settle(), 1);
-  EXPECT_TRUE(store_->get("BG_404").has_value());
-  EXPECT_EQ(server_.requests("BG_404"), 2);
+  EXPECT_TRUE(store_->get("BG_500").has_value());
+  EXPECT_EQ(server_.requests("BG_500"), 2);
 }
 
 TEST_F(BitmapStoreTest, EachFailureDoublesTheBackOff) {
@@ -155,18 +156,68 @@ TEST_F(BitmapStoreTest, EachFailureDoublesTheBackOff) {
   store_ = std::make_unique<BitmapStore>(*cache_, uploader_.fn(), [&now] { return now; });
   std::vector<absl::Duration> redraws;
   store_->setUpdate(ui_.update(), [&](absl::Duration d) { redraws.push_back(d); });
+  server_.serve("BG_500", testing::ServedArt{.body = "", .status = 500});
   for (int i = 0; i < 7; ++i) {
-    store_->get("BG_404");
+    store_->get("BG_500");
     settle();
     now += absl::Seconds(1);
-    store_->get("BG_404");  // not due yet
+    store_->get("BG_500");  // not due yet
     settle();
     now += redraws.back();
   }
-  EXPECT_EQ(server_.requests("BG_404"), 7);
+  EXPECT_EQ(server_.requests("BG_500"), 7);
   EXPECT_EQ(redraws.front(), kArtRetryFirst);
   EXPECT_EQ(redraws[1], kArtRetryFirst * 2);
   EXPECT_EQ(redraws.back(), kArtRetryMax);
+}
+
+// Art the host does not have is asked for once, whatever the clock says and however often a
+// view asks, and logged once; a new package brings it back, as does its file reaching the
+// cache. A card waiting behind another request for it learns the same.
+TEST_F(BitmapStoreTest, ArtTheHostLacksIsNotAskedForAgainUntilANewPackage) {
+  absl::Time now = absl::UnixEpoch();
+  store_.reset();  // its hook on the cache goes before the new store sets its own
+  store_ = std::make_unique<BitmapStore>(*cache_, uploader_.fn(), [&now] { return now; });
+  std::vector<absl::Duration> redraws;
+  store_->setUpdate(ui_.update(), [&](absl::Duration d) { redraws.push_back(d); });
+  ::testing::internal::CaptureStderr();
+  for (int frame = 0; frame < 50; ++frame) {
+    store_->get("BG_404");
+    settle();
+    now += absl::Minutes(5);
+  }
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(server_.requests("BG_404"), 1);
+  EXPECT_TRUE(redraws.empty());  // nothing is due, so no frame is asked for
+  EXPECT_THAT(log, HasSubstr("loading card art BG_404: cdn status 404"));
+  EXPECT_EQ(log.find("BG_404", log.find("BG_404") + 6), std::string::npos) << log;
+
+  store_->forgetMissing();
+  store_->get("BG_404");
+  settle();
+  store_->get("BG_404");
+  settle();
+  EXPECT_EQ(server_.requests("BG_404"), 2);
+
+  // Behind a slow request of its own art (a prefetch's), the load learns it is missing too.
+  server_.serve("BG_SLOW", testing::ServedArt{.body = "", .status = 404, .delayMs = 300});
+  std::thread prefetch([&] { EXPECT_TRUE(absl::IsNotFound(cache_->ensureLazy("BG_SLOW"))); });
+  ASSERT_TRUE(server_.waitForWaiting(1));
+  store_->get("BG_SLOW");
+  prefetch.join();
+  settle();
+  now += absl::Hours(1);
+  store_->get("BG_SLOW");
+  settle();
+  EXPECT_EQ(server_.requests("BG_SLOW"), 1);
+
+  // Its file stored another way: shown.
+  server_.serve("BG_404", artPNG(30, 40));
+  ASSERT_TRUE(cache_->ensureLazy("BG_404").ok());
+  ui_.drain();
+  store_->get("BG_404");
+  EXPECT_EQ(settle(), 1);
+  EXPECT_TRUE(store_->get("BG_404").has_value());
 }
 
 // A damaged cache file is removed and the art fetched once more: shown when the server has
@@ -178,7 +229,7 @@ TEST_F(BitmapStoreTest, DamagedCacheFileIsFetchedAgainOnce) {
   server_.serve("BG_BAD", artPNG(30, 40));
   store_->setUpdate(ui_.update());
   store_->warm({"BG_BAD", "BG_GONE"});
-  EXPECT_EQ(settle(), 2);  // the art, and the frame at which the missing one is due again
+  EXPECT_EQ(settle(), 1);  // the art; the host has none of the other, so nothing is due
   EXPECT_NE(store_->get("BG_BAD"), std::nullopt);
   EXPECT_EQ(server_.requests("BG_BAD"), 1);
   EXPECT_EQ(store_->get("BG_GONE"), std::nullopt);

@@ -96,19 +96,31 @@ TEST_F(ImageCacheTest, SimultaneousRequestsMakeOneFetch) {
   EXPECT_EQ(server_.requests("BG_SLOW"), 1);
 }
 
+// Waiters learn how the fetch they waited for failed: art the host does not have (NotFound),
+// or a failure that may pass (Unavailable).
 TEST_F(ImageCacheTest, WaitersOfAFailedFetchGetFetchFailed) {
   server_.serve("BG_GONE", testing::ServedArt{"", 404, 300, false});
+  server_.serve("BG_BUSY", testing::ServedArt{"", 503, 300, false});
   auto cache = newCache();
-  std::vector<std::string> messages(2);
-  std::vector<std::thread> callers;
-  for (size_t i = 0; i < messages.size(); ++i) {
-    callers.emplace_back(
-        [&, i] { messages[i] = std::string(cache->ensureLazy("BG_GONE").message()); });
+  for (const char* id : {"BG_GONE", "BG_BUSY"}) {
+    SCOPED_TRACE(id);
+    std::vector<absl::Status> results(2);
+    std::vector<std::thread> callers;
+    for (size_t i = 0; i < results.size(); ++i) {
+      callers.emplace_back([&, i] { results[i] = cache->ensureLazy(id); });
+    }
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(server_.requests(id), 1);  // one caller fetched, the other waited for it
+    std::vector<std::string> messages;
+    for (const absl::Status& st : results) {
+      messages.emplace_back(st.message());
+      EXPECT_EQ(absl::IsNotFound(st), std::string_view(id) == "BG_GONE") << st;
+    }
+    const std::string fetched =
+        std::string_view(id) == "BG_GONE" ? "cdn status 404" : "cdn status 503";
+    const std::string waited = std::string_view(id) == "BG_GONE" ? kErrArtMissing : kErrFetchFailed;
+    EXPECT_THAT(messages, ::testing::UnorderedElementsAre(fetched, waited));
   }
-  for (auto& t : callers) t.join();
-  // One caller fetched, the other waited for it.
-  EXPECT_THAT(messages, ::testing::UnorderedElementsAre("cdn status 404", "image fetch failed"));
-  EXPECT_EQ(server_.requests("BG_GONE"), 1);
   // Nothing is remembered: the next request tries again.
   EXPECT_EQ(cache->ensureLazy("BG_GONE").message(), "cdn status 404");
   EXPECT_EQ(server_.requests("BG_GONE"), 2);

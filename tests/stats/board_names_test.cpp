@@ -63,7 +63,7 @@ TEST(BoardIndex, NamesTheMainTribeAndTheComp) {
   const std::vector<Minion> p = pool();
   const std::vector<Minion> old = archive();
   const std::vector<CompPattern> comps = compPatterns(compTable());
-  BoardIndex index(p, old, comps);
+  BoardIndex index({}, p, old, comps);
   const std::vector<BoardCase> cases = {
       {"a clean comp",
        {"BG25_009", "BG34_403", "BG25_008", "MURLOC_1"},
@@ -120,7 +120,7 @@ TEST(BoardIndex, NamesTheMainTribeAndTheComp) {
 
 TEST(BoardIndex, ListsTheBoardsTribesInOrderOfFirstAppearance) {
   const std::vector<Minion> p = pool();
-  BoardIndex index(p, {}, {});
+  BoardIndex index({}, p, {}, {});
   BoardName name;
   index.name({"DEMON_1", "BG36_204", "BG26_802", "AMALGAM", "AMALGAM", "GONE"}, name);
   std::vector<std::string_view> tribes;
@@ -196,7 +196,12 @@ TEST(BoardTables, CountTheWindowsNonFriendlyMatchesByCompAndMainTribe) {
               ElementsAre(Field(&RecentMatch::place, 7)));
   EXPECT_THAT(historyMatches(&s, HistoryKind::Tribe, "DEMON"),
               ElementsAre(Field(&RecentMatch::place, 0)));
-  EXPECT_EQ(statBoardByKey(&s, HistoryKind::Comp, "gone").games, 0);
+  EXPECT_EQ(statBoardByKey(&s, HistoryKind::Comp, "gone", "en").games, 0);
+  // A row the snapshot lacks is still named, never shown as its key.
+  const Comp& comp = compTable().front();
+  EXPECT_EQ(statBoardByKey(&s, HistoryKind::Comp, comp.id, "ja").name, comp.name("ja"));
+  EXPECT_EQ(statBoardByKey(&s, HistoryKind::Tribe, "MIXED", "en").name, "Mixed");
+  EXPECT_EQ(statBoardByKey(&s, HistoryKind::Tribe, "DRAENEI", "en").name, "Draenei");
 }
 
 TEST(BoardTables, AreEmptyWithoutBoardsAndNameMixedInTheLanguage) {

@@ -12,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "absl/time/civil_time.h"
+#include "comps/comps.h"
+#include "data/package_files.h"
 #include "data/trim.h"
 #include "matches/records.h"
 #include "platform/atomic_file.h"
@@ -76,12 +81,15 @@ class RealGames : public ::testing::Test {
     absl::StatusOr<TrimmedCards> trimmed = trimCards(*cards);
     ASSERT_TRUE(trimmed.ok()) << trimmed.status();
     cards_ = new TrimmedCards(*std::move(trimmed));
+    cardList_ = new std::string(*cards);
   }
   static void TearDownTestSuite() {
     delete matches_;
     delete cards_;
+    delete cardList_;
     matches_ = nullptr;
     cards_ = nullptr;
+    cardList_ = nullptr;
   }
 
   void SetUp() override {
@@ -108,11 +116,13 @@ class RealGames : public ::testing::Test {
   static absl::TimeZone berlin_;
   static std::vector<Match>* matches_;
   static TrimmedCards* cards_;
+  static std::string* cardList_;
 };
 
 absl::TimeZone RealGames::berlin_;
 std::vector<Match>* RealGames::matches_ = nullptr;
 TrimmedCards* RealGames::cards_ = nullptr;
+std::string* RealGames::cardList_ = nullptr;
 
 // A window of 195 days ending 2020-06-18 starts on 2019-12-07: it holds the early defeat
 // (place 8) and Aranna's game (place 7); the game of 2019-12-06 (place 6) is the previous
@@ -219,6 +229,101 @@ TEST_F(RealGames, RealSkinCountsUnderItsBaseHero) {
   ASSERT_EQ(s.heroes.size(), 1u);
   EXPECT_EQ(s.heroes[0].id, base);
   EXPECT_NE(s.heroes[0].name, "Unknown Hero");
+}
+
+// What a refresh shows of the boards, without the names that change with the language.
+std::string boardFigures(const StatsRefresh& r) {
+  std::string out;
+  auto rows = [&out](const char* what, const std::vector<BoardStat>& list) {
+    for (const BoardStat& b : list) {
+      out += fmt::format("{} {} {} {} {:.3f} {} {}\n", what, b.key, b.games, b.placed, b.avg,
+                         b.wins, b.top4);
+    }
+  };
+  rows("comp", r.stats->comps);
+  rows("tribe", r.stats->tribes);
+  for (const RecentMatch& m : r.stats->matches) {
+    out += fmt::format("match {} [{}] {} {}\n", m.heroID, fmt::join(m.tribes, " "), m.mainTribe,
+                       m.compID);
+  }
+  out += fmt::format("boards {}\n", r.stats->boardGames);
+  for (const auto& [id, c] : r.compRecords) {
+    out += fmt::format("record {} {} {} {:.3f}\n", id, c.games, c.placed, c.avg);
+  }
+  return out;
+}
+
+// One archive gives the same board figures in every language, whichever locale's package was
+// downloaded before the matches were recorded (and so knows nothing of their boards). Each
+// package is made from the same card list, as a download of each locale is.
+TEST_F(RealGames, BoardFiguresAreTheSameInEveryLanguageWhateverTheOrder) {
+  std::vector<Match> matches = *matches_;
+  for (Match& m : matches) m.account.clear();  // one player: every match counts
+  // Boards of the pool as well: four minions of one tribe, and a comp's core.
+  std::vector<std::string> beasts;
+  for (const Minion& m : cards_->package.pool) {
+    if (m.Races == std::vector<std::string>{"BEAST"} && beasts.size() < 4) beasts.push_back(m.ID);
+  }
+  ASSERT_EQ(beasts.size(), 4u);
+  const Comp& comp = compTable().front();
+  for (const auto& [board, place] :
+       {std::pair{beasts, 1}, std::pair{comp.core, 3}, std::pair{beasts, 5}}) {
+    Match m;
+    m.start = now() - absl::Hours(1 + static_cast<int>(matches.size()));
+    m.heroID = "TB_BaconShop_HERO_36";
+    m.place = place;
+    m.boardIDs = board;
+    matches.push_back(std::move(m));
+  }
+  const std::vector<std::string> boardIDs = recordedBoardIDs(matches);
+  const struct {
+    const char* language;
+    const char* locale;
+  } languages[] = {{"en", "enUS"}, {"zh-Hans", "zhCN"}, {"ja", "jaJP"}};
+
+  std::string first;
+  for (const char* before : {"enUS", "zhCN", "jaJP"}) {
+    SCOPED_TRACE(fmt::format("{} downloaded before the matches", before));
+    TempDir dir("board_languages");
+    for (const auto& l : languages) {
+      const bool early = std::string_view(l.locale) == before;
+      absl::StatusOr<TrimmedCards> cards =
+          trimCards(*cardList_, {}, early ? std::vector<std::string>{} : boardIDs);
+      ASSERT_TRUE(cards.ok()) << cards.status();
+      ASSERT_TRUE(writePoolFile(dir.path(), l.locale, cards->package.pool).ok());
+      ASSERT_TRUE(writeBoardMinionsFile(dir.path(), l.locale, cards->boardMinions).ok());
+      ASSERT_TRUE(writeBoardTribesFile(dir.path(), l.locale, cards->boardTribes).ok());
+    }
+    for (const auto& l : languages) {
+      SCOPED_TRACE(l.language);
+      absl::StatusOr<std::vector<Minion>> pool = readPackagePool(dir.path(), l.locale);
+      ASSERT_TRUE(pool.ok()) << pool.status();
+      const std::vector<Minion> boardMinions = readPackageBoardMinions(dir.path(), l.locale);
+      const std::vector<TribeGroup> tribes = readPackageBoardTribes(dir.path());
+      const StatsRefresh r = computeStatsRefresh({.matches = &matches,
+                                                  .rangeDays = 365,
+                                                  .pool = &*pool,
+                                                  .boardMinions = &boardMinions,
+                                                  .boardTribes = &tribes,
+                                                  .comps = compTable(),
+                                                  .now = now(),
+                                                  .zone = berlin_,
+                                                  .language = l.language});
+      ASSERT_TRUE(r.stats.has_value());
+      const std::string figures = boardFigures(r);
+      if (first.empty()) {
+        first = figures;
+      } else {
+        EXPECT_EQ(figures, first);
+      }
+    }
+  }
+  // The old boards are named from cards that left the pool long ago: Kel'Thuzad's game had
+  // three beasts and two Amalgams, Deryl's a Draenei and a beast mech.
+  EXPECT_THAT(first, ::testing::HasSubstr("match TB_BaconShop_HERO_42 [BEAST ALL] BEAST \n"));
+  EXPECT_THAT(first, ::testing::HasSubstr(
+                         "match TB_BaconShop_HERO_36 [DRAENEI MECHANICAL BEAST] MIXED \n"));
+  EXPECT_THAT(first, ::testing::HasSubstr(fmt::format("record {} 1 1 3.000", comp.id)));
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ inline absl::Status writePackage(const std::filesystem::path& dir, std::string_v
   for (absl::Status st :
        {writeHeroesFile(dir, locale, cards->package.heroes),
         writeHeroArchiveFile(dir, locale, cards->archive),
+        writeBoardMinionsFile(dir, locale, cards->boardMinions),
+        writeBoardTribesFile(dir, locale, cards->boardTribes),
         writeSpellsFile(dir, locale, cards->package.spells),
         writePoolFile(dir, locale, cards->package.pool), writeMetaFile(dir, locale, meta)}) {
     if (!st.ok()) return st;

@@ -34,6 +34,25 @@ TEST(MonotoneSlopes, FollowsSteffensRules) {
   EXPECT_FLOAT_EQ(monotoneSlopes(rise)[1], 4.0f / 3.0f);
 }
 
+// Three places of a trend, every shape they take: no sample of the curve leaves the range of
+// its segment's two places, so the chart never shows a place that was not played.
+TEST(MonotonePolyline, ThreePointsNeverLeaveTheirPlaces) {
+  for (float a = 1; a <= 8; a += 0.5f) {
+    for (float b = 1; b <= 8; b += 0.5f) {
+      for (float c = 1; c <= 8; c += 0.5f) {
+        const std::vector<ImVec2> points = {{0, a}, {0.5f, b}, {1, c}};
+        const std::vector<ImVec2> line = monotonePolyline(points, 16);
+        for (size_t k = 0; k < line.size(); ++k) {
+          const size_t seg = std::min<size_t>(k / 16, 1);
+          const float lo = std::min(points[seg].y, points[seg + 1].y);
+          const float hi = std::max(points[seg].y, points[seg + 1].y);
+          ASSERT_TRUE(line[k].y >= lo && line[k].y <= hi) << a << " " << b << " " << c << " " << k;
+        }
+      }
+    }
+  }
+}
+
 TEST(MonotonePolyline, PassesThroughThePointsWithoutOvershooting) {
   const std::vector<ImVec2> points = {{0, 3}, {1, 1}, {2, 1.2f}, {3, 7}, {4, 6.9f}, {5, 2}};
   const int per = 10;
@@ -70,10 +89,11 @@ TEST_F(ChartTest, ThePointerSelectsTheNearestPoint) {
   mouseAt({400, 100});
   frame(draw);
   EXPECT_EQ(selected, 1);
-  // Leaving the chart keeps the selection (the keys step from it).
+  // Leaving the chart takes the selection and its tooltip's anchor with it.
   mouseAt({400, 500});
   frame(draw);
-  EXPECT_EQ(selected, 1);
+  EXPECT_EQ(selected, -1);
+  EXPECT_FALSE(shown.has_value());
   // A selection past the points (after a new, shorter series) shows nothing.
   selected = 5;
   frame(draw);
