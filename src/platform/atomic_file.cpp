@@ -9,6 +9,7 @@
 
 #include "absl/strings/str_cat.h"
 #include "platform/errno_status.h"
+#include "platform/file_op_hook.h"
 
 namespace mirkle {
 namespace {
@@ -37,6 +38,7 @@ absl::Status syncFolder(const std::filesystem::path& dir) {
 
 absl::Status writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
                              mode_t mode) {
+  if (absl::Status st = beforeFileOp("write"); !st.ok()) return st;
   std::string tmpName = path.string();
   tmpName += kTempMark;
   tmpName.append(kTempRandom, 'X');
@@ -62,6 +64,7 @@ absl::Status writeFileAtomic(const std::filesystem::path& path, std::string_view
   }
   if (::fsync(fd) != 0) return fail(errnoStatus("fsync", tmp), fd);
   if (::close(fd) != 0) return fail(errnoStatus("close", tmp), -1);
+  if (absl::Status st = beforeFileOp("rename"); !st.ok()) return fail(st, -1);
   if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errnoStatus("rename", path), -1);
   return syncFolder(path.parent_path());
 }

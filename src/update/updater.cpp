@@ -1,5 +1,6 @@
 #include "update/updater.h"
 
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -35,16 +36,19 @@ absl::Status fsError(std::string_view key, const std::error_code& ec,
   return locales::localizedError(key, std::move(args), absl::StatusCode::kUnavailable);
 }
 
-// The single folder a release tarball holds (mirkle-<version>-linux-amd64), or the staging
-// folder itself when the archive's files are at its top.
-fs::path treeIn(const fs::path& staging) {
+// The one folder a release tarball holds (mirkle-<version>-linux-amd64): the tree. Files beside
+// it, or no folder at all, are not a release's layout.
+std::optional<fs::path> treeIn(const fs::path& staging) {
   std::error_code ec;
   std::vector<fs::path> entries;
   for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
     entries.push_back(it->path());
   }
-  if (entries.size() == 1 && fs::is_directory(entries[0], ec)) return entries[0];
-  return staging;
+  if (ec || entries.size() != 1 || fs::is_symlink(entries[0], ec) ||
+      !fs::is_directory(entries[0], ec)) {
+    return std::nullopt;
+  }
+  return entries[0];
 }
 
 // Every address the updater fetches: https, unless the tests' local server is in use.
@@ -188,7 +192,12 @@ absl::Status installUpdate(HttpClient& http, const UpdaterConfig& config,
     cleanUp();
     return st;
   }
-  const fs::path tree = treeIn(staging);
+  const std::optional<fs::path> top = treeIn(staging);
+  if (!top) {
+    cleanUp();
+    return locales::localizedError("errUpdateArchiveLayout", {}, absl::StatusCode::kDataLoss);
+  }
+  const fs::path& tree = *top;
   if (!fs::is_regular_file(tree / "bin" / "mirkle", ec)) {
     cleanUp();
     return locales::localizedError("errUpdateNoProgram", {}, absl::StatusCode::kDataLoss);
@@ -203,9 +212,7 @@ absl::Status installUpdate(HttpClient& http, const UpdaterConfig& config,
                                    {{"got", got}, {"want", manifest.version}},
                                    absl::StatusCode::kDataLoss);
   }
-  if (absl::Status st =
-          swapInTree(config.installRoot, tree, manifest.version, config.beforeSwapStep);
-      !st.ok()) {
+  if (absl::Status st = swapInTree(config.installRoot, tree, manifest.version); !st.ok()) {
     cleanUp();
     return locales::localizedError("errUpdatePutInPlace", {{"err", std::string(st.message())}},
                                    absl::StatusCode::kUnavailable);

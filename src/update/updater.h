@@ -32,7 +32,6 @@ struct UpdaterConfig {
   std::filesystem::path statePath;
   // Addresses may be http://: for the tests' local server only, never set by the program.
   bool plainHttp = false;
-  SwapStepHook beforeSwapStep{};  // the tests' fault injection into the swap; none in the program
 };
 
 // The tree of the running program: the prefix of its bin folder.

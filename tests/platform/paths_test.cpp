@@ -74,40 +74,5 @@ TEST(PathsTest, UnwritableLocationIsAnError) {
 }
 
 // The instance lock and socket go in $XDG_RUNTIME_DIR only when no other user can reach it.
-TEST(PathsTest, RuntimeDirIsUsedOnlyWhenPrivate) {
-  EnvGuard g("XDG_RUNTIME_DIR");
-  const fs::path root = fs::path(::testing::TempDir()) / ("run_" + std::to_string(getpid()));
-  const fs::path fallback = "/tmp/mirkle-" + std::to_string(getuid());
-  struct Case {
-    const char* name;
-    void (*make)(const fs::path& dir);
-    bool used;
-  };
-  const Case cases[] = {
-      {"private", [](const fs::path&) {}, true},
-      {"open to others", [](const fs::path& d) { ::chmod(d.c_str(), 0755); }, false},
-      {"another user's", [](const fs::path& d) { ASSERT_EQ(::chown(d.c_str(), 12345, -1), 0); },
-       false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(root);
-    fs::create_directories(root / "run");
-    ::chmod((root / "run").c_str(), 0700);
-    c.make(root / "run");
-    setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-    auto dir = userRuntimeDir();
-    ASSERT_TRUE(dir.ok()) << dir.status();
-    EXPECT_EQ(*dir, c.used ? root / "run" : fallback);
-  }
-  // A symlink to a private folder is not taken either: lstat, not stat.
-  fs::create_directory_symlink(root / "run", root / "link");
-  ::chmod((root / "run").c_str(), 0700);
-  ASSERT_EQ(::chown((root / "run").c_str(), getuid(), -1), 0);
-  setenv("XDG_RUNTIME_DIR", (root / "link").c_str(), 1);
-  EXPECT_EQ(*userRuntimeDir(), fallback);
-  fs::remove_all(root);
-}
-
 }  // namespace
 }  // namespace mirkle

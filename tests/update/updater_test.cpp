@@ -341,6 +341,21 @@ TEST_F(UpdaterTest, BadArchivesAndManifestsAreRefusedAndTheTreeStaysWhole) {
          serveManifest("0.4.0");
        },
        "errUpdateNoProgram", true},
+      {"an archive of the tree's files without their top folder",
+       [&] {
+         serveArchive(test_support::tarGz(
+             {{.path = "bin/", .type = AE_IFDIR, .mode = 0755},
+              {.path = "bin/mirkle", .body = "new", .mode = 0755},
+              {.path = kReleaseMarker, .body = markerText("0.4.0", entriesOf({"bin/mirkle"}))}}));
+         serveManifest("0.4.0");
+       },
+       "errUpdateArchiveLayout", true},
+      {"an archive with a file beside its top folder",
+       [&] {
+         serveArchive(tarballOf("0.4.0", {"bin/mirkle"}, {{.path = "README", .body = "x"}}));
+         serveManifest("0.4.0");
+       },
+       "errUpdateArchiveLayout", true},
       {"an archive with a member outside its folder",
        [&] {
          serveArchive(tarballOf("0.4.0", {"bin/mirkle"}, {{.path = "../escaped", .body = "x"}}));
