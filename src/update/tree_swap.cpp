@@ -137,9 +137,6 @@ absl::Status renamed(const fs::path& from, const fs::path& to) {
   return absl::OkStatus();
 }
 
-// Removes a tree of the updater's own, entry by entry. Folders the user may not write or enter
-// (0555 in an old tree, 0000 from an archive) are opened up first, so nothing is left behind
-// for want of a permission the user has anyway.
 absl::Status removeTree(const fs::path& p) {
   struct stat st {};
   if (::lstat(p.c_str(), &st) != 0) {
@@ -358,6 +355,8 @@ SettledSwap startRootIfOther(const fs::path& root, std::string_view runningVersi
 }
 
 }  // namespace
+
+absl::Status removeOwnTree(const fs::path& tree) { return removeTree(tree); }
 
 absl::Status swapInTree(const fs::path& root, const fs::path& tree, const std::string& version) {
   if (present(journalOf(root))) {

@@ -26,6 +26,11 @@ namespace mirkle {
 absl::Status swapInTree(const std::filesystem::path& root, const std::filesystem::path& tree,
                         const std::string& version);
 
+// Removes a tree of the updater's own (an unpacked release, an old tree), entry by entry:
+// folders the user may not write or enter (0555, 0000) are opened up first. Nothing there is
+// ever left behind for want of a permission the user has anyway; a failure is returned.
+absl::Status removeOwnTree(const std::filesystem::path& tree);
+
 enum class SettledSwap {
   Nothing,    // no swap was under way, or the running program is the one at the root
   StartRoot,  // the root now holds another program (the old one put back): start that one

@@ -152,7 +152,7 @@ absl::Status installUpdate(HttpClient& http, const UpdaterConfig& config,
   auto cleanUp = [&] {
     std::error_code ignored;
     fs::remove(archive, ignored);
-    fs::remove_all(staging, ignored);
+    removeOwnTree(staging).IgnoreError();
   };
 
   // Cut at the signed size: a longer body is not the release.
@@ -182,7 +182,13 @@ absl::Status installUpdate(HttpClient& http, const UpdaterConfig& config,
     return locales::localizedError("errUpdateArchiveHash", {}, absl::StatusCode::kDataLoss);
   }
 
-  fs::remove_all(staging, ec);
+  // What an earlier attempt left there would be taken for part of this release.
+  if (absl::Status st = removeOwnTree(staging); !st.ok()) {
+    cleanUp();
+    return locales::localizedError("errUpdateCreateFolder",
+                                   {{"path", staging.string()}, {"err", std::string(st.message())}},
+                                   absl::StatusCode::kUnavailable);
+  }
   fs::create_directories(staging, ec);
   if (ec) {
     cleanUp();

@@ -228,6 +228,31 @@ TEST_P(TreeSwapTest, AFailedRemovalIsTriedAgainAndNeverSwappedIn) {
   EXPECT_EQ(besideRoot(), std::set<std::string>{"mirkle"});
 }
 
+// Folders the user may not write or enter (0555 in an old tree, 0000 from an old archive) are
+// removed all the same. As root no permission stops a removal, so the test drops to nobody.
+TEST(RemoveOwnTree, OpensUpFoldersItMayNotWriteOrEnter) {
+  const fs::path dir = fs::path("/tmp") / ("own_tree_" + std::to_string(::getpid()));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    fs::create_directories(dir / "share/locked/deeper");
+    std::ofstream(dir / "share/locked/deeper/file") << "x";
+    fs::permissions(dir / "share/locked/deeper", fs::perms::none);
+    fs::permissions(dir / "share/locked", static_cast<fs::perms>(0555));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    const bool plainRemovalFails = static_cast<bool>(ec);
+    const bool removed = removeOwnTree(dir).ok() && !fs::exists(dir);
+    ::_exit(plainRemovalFails && removed ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: cannot drop to nobody; 1: the tree stayed";
+  fs::remove_all(dir);
+}
+
 // The kill-point sweep: the process dies before its n-th file operation, for every n, in an
 // install followed by a first start that comes up, and in one followed by a start that never
 // does. After the kill the root still holds a program; after at most three starts it holds one
