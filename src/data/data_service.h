@@ -99,7 +99,10 @@ class DataService {
   struct PackageState;
   // Whether the lists of a package with this meta read fine.
   using ListsRead = std::function<bool(const DataMeta&)>;
+  // Reads the files of one package; under a PackageReadLock so that they are of one package.
   PackageState readPackageState(const std::string& locale, const ListsRead& listsRead = {}) const;
+  // The same, taking that lock.
+  PackageState readPackageStateWhole(const std::string& locale) const;
   DataStatus snapshotLocked(const std::string& locale, const PackageState& pkg) const
       ABSL_EXCLUSIVE_LOCKS_REQUIRED(mu_);
   void run(const std::string& locale, std::stop_token stop);

@@ -8,7 +8,8 @@
 // duplicate key win. A value of the wrong type is a decoding error.
 //
 // Every function here keeps no state and may run on any thread. Files are replaced only by
-// rename, so a reader sees either the old or the new file.
+// rename, so a reader sees either the old or the new file; a download replaces the whole
+// package as one (package_switch.h), and the readers here see a switch under way as done.
 
 #include <filesystem>
 #include <string>
@@ -34,6 +35,10 @@ inline constexpr std::string_view kMetaStem = "meta";
 
 // "<stem>.<locale>.json", e.g. packageFileName("pool", "zhCN") == "pool.zhCN.json".
 std::string packageFileName(std::string_view stem, std::string_view locale);
+
+// Whether the package of `locale` in `dir` has the file of `stem` (a switch under way counted).
+bool packageFileExists(const std::filesystem::path& dir, std::string_view stem,
+                       std::string_view locale);
 
 // --- Encoding -----------------------------------------------------------------------------
 

@@ -22,7 +22,8 @@ absl::Status errnoStatus(absl::string_view what, const std::filesystem::path& pa
 constexpr std::string_view kTempMark = ".tmp-";
 constexpr size_t kTempRandom = 6;  // the XXXXXX of mkostemp
 
-// The rename is an entry of the folder: without this it may not survive a power cut.
+}  // namespace
+
 absl::Status syncFolder(const std::filesystem::path& dir) {
   int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errnoStatus("open", dir);
@@ -33,8 +34,6 @@ absl::Status syncFolder(const std::filesystem::path& dir) {
   if (rc != 0 && err != EINVAL && err != ENOTSUP) return errnoError(err, "fsync " + dir.string());
   return absl::OkStatus();
 }
-
-}  // namespace
 
 absl::Status writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
                              mode_t mode) {
