@@ -125,6 +125,17 @@ absl::StatusOr<UpdateCheck> checkForUpdate(HttpClient& http, const UpdaterConfig
   }
   absl::StatusOr<bool> newer = isOfferNewer(config, m->version);
   if (!newer.ok()) return newer.status();
+  if (!*newer) {
+    // "Nothing newer" from a statement anyone could have kept and replayed: only a recent one.
+    absl::Time said;
+    std::string err;
+    if (!absl::ParseTime(absl::RFC3339_full, m->date, &said, &err) ||
+        config.now() - said > kStatementFreshness) {
+      return locales::localizedError("errUpdateStatementStale",
+                                     {{"date", m->date.empty() ? "?" : m->date}},
+                                     absl::StatusCode::kFailedPrecondition);
+    }
+  }
   return UpdateCheck{
       .newer = *newer, .replaceable = isReleaseTree(config.installRoot), .manifest = *std::move(m)};
 }

@@ -120,7 +120,11 @@ class UpdaterTest : public ::testing::Test {
                .runningVersion = "0.3.6",
                .installRoot = install_,
                .workDir = root_ / "work",
-               .statePath = root_ / "data/updateState.json"};
+               .statePath = root_ / "data/updateState.json",
+               .now = [] {
+                 return absl::FromCivil(absl::CivilSecond(2027, 1, 4, 3, 0, 0),
+                                        absl::UTCTimeZone());
+               }};
     fs::create_directories(root_ / "data");
     archive_ = tarballOf("0.4.0", {"bin/mirkle", "bin/mirkle-logscan", "share/new-only.txt"});
     http_.bodies[kArchiveUrl] = archive_;
@@ -172,7 +176,8 @@ class UpdaterTest : public ::testing::Test {
                            {"page", kPage},
                            {"size", archive_.size()},
                            {"sha256", sha256Hex(archive_)},
-                           {"notes", "Faster stats."}};
+                           {"notes", "Faster stats."},
+                           {"date", "2027-01-02T10:00:00Z"}};
     if (edit) edit(said);
     const std::string statement = said.dump();
     serveRaw({{"statement", statement}, {"signature", sign(statement)}});
@@ -257,6 +262,38 @@ TEST_F(UpdaterTest, OldOrReplayedReleasesAreNeverOffered) {
   EXPECT_EQ(keyOf(installUpdate(http_, config_, check->manifest, nullptr)), "errUpdateNotNewer");
   EXPECT_EQ(http_.asked.count(kArchiveUrl), 0u);
   expectOldTreeWhole();
+}
+
+// A statement saying there is nothing newer is believed only while it is recent: a replayed old
+// one cannot hold updates back (a freeze). An offer of a newer version stands whatever its age,
+// since installing it is guarded by the version rule anyway.
+TEST_F(UpdaterTest, AnOldStatementIsNotTrustedToSayThereIsNoUpdate) {
+  struct Case {
+    const char* name;
+    const char* version;
+    std::optional<std::string> date;
+    const char* says;  // empty: the check succeeds
+  };
+  const Case cases[] = {
+      {"a day old, nothing newer", "0.3.6", "2027-01-03T03:00:00Z", ""},
+      {"13 days old, nothing newer", "0.3.6", "2026-12-22T03:00:00+00:00", ""},
+      {"15 days old, nothing newer", "0.3.6", "2026-12-20T03:00:00Z", "errUpdateStatementStale"},
+      {"undated, nothing newer", "0.3.6", std::nullopt, "errUpdateStatementStale"},
+      {"not a date, nothing newer", "0.3.6", "yesterday", "errUpdateStatementStale"},
+      {"a year old, a newer version", "0.4.0", "2026-01-04T03:00:00Z", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    serveManifest(c.version, [&](nlohmann::json& m) {
+      if (c.date) {
+        m["date"] = *c.date;
+      } else {
+        m.erase("date");
+      }
+    });
+    absl::StatusOr<UpdateCheck> check = checkForUpdate(http_, config_);
+    EXPECT_EQ(check.ok() ? "" : keyOf(check.status()), c.says);
+  }
 }
 
 TEST_F(UpdaterTest, VersionsCompareNumerically) {
