@@ -2,15 +2,20 @@
 // version on a local release server, installs it into the tree the release tarball made and
 // offers the restart; any other installation is only told where to get it.
 
+#include <signal.h>
 #include <sodium.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/app_info.h"
 #include "app/settings_ops.h"
 #include "app/update_ops.h"
 #include "data/local_http_server.h"
@@ -20,7 +25,10 @@
 #include "support/release_tarball.h"
 #include "update/release_signature.h"
 #include "update/release_tree.h"
+#include "update/tree_swap.h"
 #include "window_test.h"
+
+extern char** environ;
 
 namespace mirkle {
 namespace {
@@ -156,6 +164,86 @@ TEST_F(UpdateE2ETest, AnotherInstallationIsOnlyToldWhereToGetIt) {
   pressKey(SDL_SCANCODE_ESCAPE);
   EXPECT_FALSE(state().update.dialogOpen);
   EXPECT_EQ(*readFile(install_ / "bin/mirkle", 64), "old");
+}
+
+// The program itself at the start of an update: a copy of mirkle as the new version of a tree
+// the updater swapped in, over an old version that is a script noting that it ran.
+class UpdateStartE2ETest : public test_support::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    if (IsSkipped()) return;
+    apps_ = root_ / "apps";
+    writeTree(apps_ / "mirkle", "0.0.1", "#!/bin/sh\necho ran > '" + ran().string() + "'\n");
+    const fs::path staged = apps_ / "mirkle.update-new/mirkle-new";
+    writeTree(staged, kAppVersion, "");
+    fs::copy_file(MIRKLE_BINARY, staged / "bin/mirkle", fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(swapInTree(apps_ / "mirkle", staged, kAppVersion).ok());
+  }
+  static void writeTree(const fs::path& at, const std::string& version,
+                        const std::string& program) {
+    fs::create_directories(at / "bin");
+    std::ofstream(at / "bin/mirkle") << program;
+    fs::permissions(at / "bin/mirkle", static_cast<fs::perms>(0755));
+    std::ofstream(at / kReleaseMarker)
+        << "mirkle-release 1\nversion " << version << "\nplatform linux-amd64\nbin/\nbin/mirkle\n";
+  }
+  fs::path ran() const { return root_ / "old-version-ran"; }
+
+  // Starts the tree's program as a user would and waits (a minute at most) for it to end, the
+  // window's loop turning meanwhile; its exit code, or -1 when it kept running (it is ended).
+  int launch() {
+    const std::string program = (apps_ / "mirkle/bin/mirkle").string();
+    pid_t pid = 0;
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -2;
+    int status = 0;
+    for (int i = 0; i < 1200; ++i) {
+      const pid_t got = waitpid(pid, &status, WNOHANG);
+      if (got == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+      if (m_) {
+        desktop().turn(absl::Milliseconds(50));
+      } else {
+        absl::SleepFor(absl::Milliseconds(50));
+      }
+    }
+    ::kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  std::set<std::string> besideRoot() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(apps_)) names.insert(e.path().filename().string());
+    return names;
+  }
+
+  fs::path apps_;
+};
+
+// The new version's first start died before it said it was up: the next start of the program
+// at the root puts the old version back and starts that one in its place.
+TEST_F(UpdateStartE2ETest, AStartAfterAFirstStartThatDiedStartsTheOldVersion) {
+  EXPECT_EQ(settleTreeSwap(apps_ / "mirkle", kAppVersion), SettledSwap::Nothing);  // the first
+  EXPECT_EQ(launch(), 0);
+  EXPECT_TRUE(fs::exists(ran())) << "the old version did not run";
+  EXPECT_EQ(readReleaseMarker(apps_ / "mirkle")->version, "0.0.1");
+  EXPECT_EQ(besideRoot(), std::set<std::string>{"mirkle"});
+}
+
+// A start while the instance runs only hands over: it settles nothing, so the swap waits for
+// the instance's own next start, exactly as it was.
+TEST_F(UpdateStartE2ETest, AStartThatHandsOverLeavesTheSwapAsItWas) {
+  start();
+  desktop().window().hide();
+  settle();
+  const std::set<std::string> before = besideRoot();
+  const std::string journal = *readFile(apps_ / "mirkle.update-journal");
+  EXPECT_EQ(launch(), 0);
+  EXPECT_TRUE(desktop().window().visible());
+  EXPECT_EQ(besideRoot(), before);
+  EXPECT_EQ(*readFile(apps_ / "mirkle.update-journal"), journal);
+  EXPECT_EQ(readReleaseMarker(apps_ / "mirkle")->version, std::string(kAppVersion));
+  EXPECT_FALSE(fs::exists(ran()));
 }
 
 }  // namespace
