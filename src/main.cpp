@@ -3,17 +3,38 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "app/app_info.h"
 #include "app/startup.h"
 #include "pages/views.h"
+#include "platform/curl_library.h"
 #include "platform/log.h"
+#include "update/self_check.h"
 #include "update/tree_swap.h"
 #include "update/updater.h"
 
-int main() {
+namespace {
+
+// Every library the program needs is loaded by now but libcurl, which is opened at the first
+// request: it is opened here too.
+int selfCheck() {
+  absl::StatusOr<const mirkle::CurlLibrary*> curl = mirkle::curlLibrary();
+  if (!curl.ok()) {
+    mirkle::logf("self-check: {}", curl.status());
+    return 1;
+  }
+  std::fputs(mirkle::selfCheckLine(mirkle::kAppVersion).c_str(), stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == mirkle::kSelfCheckFlag) return selfCheck();
   std::error_code ec;
   const std::filesystem::path root =
       mirkle::installRootOf(std::filesystem::read_symlink("/proc/self/exe", ec));

@@ -12,6 +12,7 @@
 #include "update/archive_unpack.h"
 #include "update/release_signature.h"
 #include "update/release_tree.h"
+#include "update/self_check.h"
 #include "update/tree_swap.h"
 
 namespace mirkle {
@@ -228,6 +229,12 @@ absl::Status installUpdate(HttpClient& http, const UpdaterConfig& config,
     return locales::localizedError("errUpdateTreeVersion",
                                    {{"got", got}, {"want", manifest.version}},
                                    absl::StatusCode::kDataLoss);
+  }
+  // A program that cannot start here would never come back to roll itself back.
+  if (absl::Status st = selfCheckTree(tree, manifest.version); !st.ok()) {
+    cleanUp();
+    return locales::localizedError("errUpdateSelfCheck", {{"err", std::string(st.message())}},
+                                   absl::StatusCode::kFailedPrecondition);
   }
   if (absl::Status st = swapInTree(config.installRoot, tree, manifest.version); !st.ok()) {
     cleanUp();

@@ -65,8 +65,8 @@ absl::StatusOr<UpdateCheck> checkForUpdate(HttpClient& http, const UpdaterConfig
 
 // Downloads the statement's archive (with progress, cut at its signed size), checks its SHA-256,
 // unpacks those very bytes beside the installed tree, checks that the tree is the signed
-// version, and swaps the two (swapInTree); the old tree stays until the new program has started
-// (confirmTreeSwap). Nothing of the installed tree
+// version and that its program starts here (selfCheckTree), and swaps the two (swapInTree); the old
+// tree stays until the new program has started (confirmTreeSwap). Nothing of the installed tree
 // changes before all of that holds, and a failure at any step leaves it whole. Refused for a
 // tree that is not a release tree and for a version not above the running one or one installed
 // before.

@@ -42,6 +42,10 @@ std::string base64(const unsigned char* bytes, size_t n) {
   return out;
 }
 
+// The release's program: it passes the self-check the updater runs before the swap.
+constexpr char kNewProgram[] =
+    "#!/bin/sh\n[ \"$1\" = --self-check ] && echo 'mirkle-self-check 9.0.0'\n";
+
 class UpdateE2ETest : public test_support::WindowTest {
  protected:
   void SetUp() override {
@@ -60,7 +64,7 @@ class UpdateE2ETest : public test_support::WindowTest {
     archive_ = test_support::tarGz({
         {.path = top, .type = AE_IFDIR, .mode = 0755},
         {.path = top + "bin/", .type = AE_IFDIR, .mode = 0755},
-        {.path = top + "bin/mirkle", .body = "new", .mode = 0755},
+        {.path = top + "bin/mirkle", .body = kNewProgram, .mode = 0755},
         {.path = top + kReleaseMarker,
          .body = "mirkle-release 1\nversion 9.0.0\nplatform linux-amd64\nbin/\nbin/mirkle\n"},
     });
@@ -124,7 +128,7 @@ TEST_F(UpdateE2ETest, ANewerVersionIsInstalledAndTheRestartOffered) {
       << state().update.failure;
   settle();
   screenshot("update_installed");
-  EXPECT_EQ(*readFile(install_ / "bin/mirkle", 64), "new");
+  EXPECT_EQ(*readFile(install_ / "bin/mirkle", 256), kNewProgram);
   click("button:" + msg::UpdateLater());
   EXPECT_FALSE(state().update.dialogOpen);
   EXPECT_FALSE(state().update.restart);

@@ -131,6 +131,11 @@ class UpdaterTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
+  // A program that passes the self-check as `version`, as a release's bin/mirkle does.
+  static std::string programOf(const std::string& version) {
+    return "#!/bin/sh\n[ \"$1\" = --self-check ] && echo 'mirkle-self-check " + version + "'\n";
+  }
+
   // A release tarball with one top folder, as CPack makes it, holding `files` and the marker of
   // `version`.
   static std::string tarballOf(const std::string& version, const std::vector<std::string>& files,
@@ -141,7 +146,9 @@ class UpdaterTest : public ::testing::Test {
       if (e.ends_with("/")) {
         members.push_back({.path = top + e, .type = AE_IFDIR, .mode = 0755});
       } else {
-        members.push_back({.path = top + e, .body = "new " + e, .mode = 0755});
+        members.push_back({.path = top + e,
+                           .body = e == "bin/mirkle" ? programOf(version) : "new " + e,
+                           .mode = 0755});
       }
     }
     members.push_back(
@@ -393,6 +400,35 @@ TEST_F(UpdaterTest, BadArchivesAndManifestsAreRefusedAndTheTreeStaysWhole) {
          serveManifest("0.4.0");
        },
        "errUpdateArchiveLayout", true},
+      {"a program that does not start here",
+       [&] {
+         // The release's layout with a program that fails at once, as one missing a library.
+         std::vector<test_support::TarMember> members = {
+             {.path = "mirkle-0.4.0-linux-amd64/", .type = AE_IFDIR, .mode = 0755},
+             {.path = "mirkle-0.4.0-linux-amd64/bin/", .type = AE_IFDIR, .mode = 0755},
+             {.path = "mirkle-0.4.0-linux-amd64/bin/mirkle",
+              .body = "#!/bin/sh\necho 'libicuuc.so.72: cannot open shared object file' >&2\nexit "
+                      "127\n",
+              .mode = 0755},
+             {.path = "mirkle-0.4.0-linux-amd64/.mirkle-release",
+              .body = markerText("0.4.0", entriesOf({"bin/mirkle"}))}};
+         serveArchive(test_support::tarGz(members));
+         serveManifest("0.4.0");
+       },
+       "errUpdateSelfCheck", true},
+      {"a program that says it is another version",
+       [&] {
+         serveArchive(test_support::tarGz(
+             {{.path = "mirkle-0.4.0-linux-amd64/", .type = AE_IFDIR, .mode = 0755},
+              {.path = "mirkle-0.4.0-linux-amd64/bin/", .type = AE_IFDIR, .mode = 0755},
+              {.path = "mirkle-0.4.0-linux-amd64/bin/mirkle",
+               .body = programOf("0.3.1"),
+               .mode = 0755},
+              {.path = "mirkle-0.4.0-linux-amd64/.mirkle-release",
+               .body = markerText("0.4.0", entriesOf({"bin/mirkle"}))}}));
+         serveManifest("0.4.0");
+       },
+       "errUpdateSelfCheck", true},
       {"an archive with a member outside its folder",
        [&] {
          serveArchive(tarballOf("0.4.0", {"bin/mirkle"}, {{.path = "../escaped", .body = "x"}}));
