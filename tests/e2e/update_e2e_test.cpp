@@ -60,11 +60,24 @@ class UpdateE2ETest : public test_support::WindowTest {
     std::ofstream(install_ / "bin/mirkle") << "old";
     std::ofstream(install_ / kReleaseMarker)
         << "mirkle-release 1\nversion 0.3.6\nplatform linux-amd64\nbin/\nbin/mirkle\n";
+    release(kNewProgram);
+    srv_.server().Get("/release/update-linux-amd64.json",
+                      [this](const httplib::Request&, httplib::Response& res) {
+                        res.set_content(manifest_, "application/json");
+                      });
+    srv_.server().Get("/mirkle.tar.gz", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(served_.empty() ? archive_ : served_, "application/gzip");
+    });
+  }
+
+  // The release the server offers: a tarball with one top folder, `program` and its marker,
+  // and the signed statement of it.
+  void release(const std::string& program) {
     const std::string top = "mirkle-9.0.0-linux-amd64/";
     archive_ = test_support::tarGz({
         {.path = top, .type = AE_IFDIR, .mode = 0755},
         {.path = top + "bin/", .type = AE_IFDIR, .mode = 0755},
-        {.path = top + "bin/mirkle", .body = kNewProgram, .mode = 0755},
+        {.path = top + "bin/mirkle", .body = program, .mode = 0755},
         {.path = top + kReleaseMarker,
          .body = "mirkle-release 1\nversion 9.0.0\nplatform linux-amd64\nbin/\nbin/mirkle\n"},
     });
@@ -80,15 +93,8 @@ class UpdateE2ETest : public test_support::WindowTest {
     unsigned char sig[crypto_sign_BYTES];
     crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(statement.data()),
                          statement.size(), secretKey_);
-    const std::string manifest =
+    manifest_ =
         nlohmann::json{{"statement", statement}, {"signature", base64(sig, sizeof sig)}}.dump();
-    srv_.server().Get("/release/update-linux-amd64.json",
-                      [manifest](const httplib::Request&, httplib::Response& res) {
-                        res.set_content(manifest, "application/json");
-                      });
-    srv_.server().Get("/mirkle.tar.gz", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content(served_.empty() ? archive_ : served_, "application/gzip");
-    });
   }
 
   // `releaseTree`: the installed copy is the tarball's own folder; else another installation.
@@ -114,6 +120,7 @@ class UpdateE2ETest : public test_support::WindowTest {
   unsigned char secretKey_[crypto_sign_SECRETKEYBYTES]{};
   fs::path install_;
   std::string archive_;
+  std::string manifest_;
   std::string served_;  // what the server sends for the archive when it is not the release
   testing::LocalHttpServer srv_;
 };
@@ -156,6 +163,22 @@ TEST_F(UpdateE2ETest, ARefusedUpdateSaysWhyAndKeepsTheInstalledCopy) {
   EXPECT_EQ(*readFile(install_ / "bin/mirkle", 64), "old");
   click("button:" + msg::UpdateClose());
   EXPECT_FALSE(state().update.dialogOpen);
+}
+
+// A signed release whose program does not start on this system (a library missing) is not
+// put in place: nothing could roll it back once it had taken the tree.
+TEST_F(UpdateE2ETest, AReleaseThatDoesNotStartHereIsNotInstalled) {
+  release("#!/bin/sh\necho 'error while loading shared libraries: libicuuc.so.72' >&2\nexit 127\n");
+  start();
+  configure(/*releaseTree=*/true);
+  checkUntilAvailable();
+  click("button:" + msg::UpdateInstall());
+  ASSERT_TRUE(turnUntil([&] { return state().update.phase == UpdatePhase::Failed; }));
+  settle();
+  screenshot("update_does_not_start");
+  EXPECT_EQ(locales::localizedErrorInfo(state().update.failure)->key, "errUpdateSelfCheck");
+  EXPECT_EQ(*readFile(install_ / "bin/mirkle", 64), "old");
+  EXPECT_FALSE(fs::exists(fs::path(install_).concat(".update-new")));
 }
 
 TEST_F(UpdateE2ETest, AnotherInstallationIsOnlyToldWhereToGetIt) {
