@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -210,7 +211,7 @@ absl::Status keptFile(const fs::path& from, const fs::path& to) {
   return renamed(partial, to);
 }
 
-// The files left in `tree`, relative, with the marker and then the program last.
+// The files left in `tree`, relative, the marker and then the program last.
 std::vector<fs::path> filesToMove(const fs::path& tree) {
   std::vector<fs::path> files;
   std::error_code ec;
@@ -223,8 +224,10 @@ std::vector<fs::path> filesToMove(const fs::path& tree) {
   auto rank = [](const fs::path& p) {
     return p == fs::path("bin/mirkle") ? 2 : p == fs::path(kReleaseMarker) ? 1 : 0;
   };
-  std::stable_sort(files.begin(), files.end(),
-                   [&](const fs::path& a, const fs::path& b) { return rank(a) < rank(b); });
+  // In the order of their names otherwise, so that each run of a move takes the same steps.
+  std::sort(files.begin(), files.end(), [&](const fs::path& a, const fs::path& b) {
+    return std::make_pair(rank(a), a) < std::make_pair(rank(b), b);
+  });
   return files;
 }
 
@@ -294,9 +297,9 @@ absl::StatusOr<bool> exchanged(const fs::path& a, const fs::path& b) {
 absl::Status rollBack(const fs::path& root, const Journal& j) {
   const fs::path old = present(oldTree(root)) ? oldTree(root) : fs::path(j.staged);
   if (j.inPlace) {
-    if (present(old) && old == oldTree(root)) {
-      if (absl::Status st = moveInPlace(root, old, trashOf(root)); !st.ok()) return st;
-    }
+    // The kept files go back (there may be none yet), and the files the move brought in that
+    // the old tree's marker does not list go to the trash.
+    if (absl::Status st = moveInPlace(root, oldTree(root), trashOf(root)); !st.ok()) return st;
   } else if (!present(root)) {
     if (!old.empty() && present(old)) {
       if (absl::Status st = renamed(old, root); !st.ok()) return st;
