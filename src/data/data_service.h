@@ -79,7 +79,9 @@ class DataService {
   absl::StatusOr<DataStatus> checkUpdate(std::stop_token stop = {});
 
   // Starts a background download of the current locale's package unless one is running, and
-  // returns the status at once ("downloading" either way).
+  // returns the status at once ("downloading" either way). The new package replaces the old one
+  // as one (PackageSwitch): a download that fails or is cut short leaves the old package and
+  // nothing of its own.
   DataStatus download();
 
   // The package of the current locale, for the pool refresh: missing files become

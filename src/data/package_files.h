@@ -64,8 +64,8 @@ absl::Status writeJSONAtomic(const std::filesystem::path& path,
                              const nlohmann::ordered_json& value);
 
 // Write one package file of `locale` into `dir` with writeJSONAtomic. An empty `dir` gives
-// errNoUserDataDir. The order of the writes of a download is the caller's business (the meta
-// file goes last).
+// errNoUserDataDir. For a package made file by file (the trim tool, tests); a download replaces
+// the whole package as one instead (package_switch.h).
 absl::Status writePoolFile(const std::filesystem::path& dir, std::string_view locale,
                            const std::vector<Minion>& pool);
 absl::Status writeSpellsFile(const std::filesystem::path& dir, std::string_view locale,
