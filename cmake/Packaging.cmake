@@ -5,10 +5,19 @@ include(GNUInstallDirs)
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(generated ${PROJECT_BINARY_DIR}/packaging)
 
+set(programs mirkle-logscan mirkle-trim)
 if(MIRKLE_BUILD_GUI)
-  install(TARGETS mirkle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND programs mirkle)
 endif()
-install(TARGETS mirkle-logscan mirkle-trim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The tarball carries the libraries a desktop does not have (see BundleLibraries.cmake) in lib/
+# beside bin/; the installed programs look there first. An RPATH rather than a RUNPATH, so that
+# the libraries those need (ICU's data, abseil's own parts) are found there too. The .deb's
+# programs lose it again (SystemPaths.cmake): they use the system's libraries alone.
+set_target_properties(${programs} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+foreach(program IN LISTS programs)
+  target_link_options(${program} PRIVATE "LINKER:--disable-new-dtags")
+endforeach()
 
 install(FILES ${packaging}/${MIRKLE_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -75,4 +84,7 @@ set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-amd64
 # The tarball's marker, which tells the updater the tree is one it may replace.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
 set(CPACK_MIRKLE_MARKER_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/ReleaseMarker.cmake)
+set(CPACK_MIRKLE_BUNDLE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/BundleLibraries.cmake)
+set(CPACK_MIRKLE_SYSTEM_PATHS_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/SystemPaths.cmake)
+set(CPACK_MIRKLE_LIBDIR ${CMAKE_INSTALL_LIBDIR})
 include(CPack)

@@ -135,7 +135,8 @@ std::vector<platform::FontEntrySpec> mirkleFontEntries() {
   return e;
 }
 
-absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints endpoints) {
+absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(
+    Views views, Endpoints endpoints, const std::function<absl::Status()>& asInstance) {
   std::unique_ptr<Mirkle> m(new Mirkle());
   m->views_ = std::move(views);
   SDL_SetHint(SDL_HINT_APP_NAME, kAppName);
@@ -150,6 +151,9 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   if (!dataDir.ok()) return dataDir.status();
   auto activation = std::make_shared<Activation>();
   if (absl::Status st = m->acquireInstance(*dataDir, activation); !st.ok()) return st;
+  if (asInstance) {
+    if (absl::Status st = asInstance(); !st.ok()) return st;
+  }
 
   const Settings settings = loadSettings(*dataDir / "settings.json");
   m->startServices(*dataDir, settings, endpoints);
@@ -168,13 +172,11 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
 
 absl::Status Mirkle::acquireInstance(const std::filesystem::path& dataDir,
                                      const std::shared_ptr<Activation>& activation) {
-  // The instance lock keeps a second mirkle from writing the same files; without a runtime
-  // folder it goes in the private data folder rather than nowhere.
-  absl::StatusOr<std::filesystem::path> run = userRuntimeDir();
-  if (!run.ok()) logf("single instance: {}; using {}", run.status(), dataDir.string());
+  // The instance lock keeps a second mirkle from writing the same files. It lives in the data
+  // folder it guards, so every start over that folder meets it, whatever its environment says
+  // (a session without XDG_RUNTIME_DIR beside the desktop's, `sudo -u`).
   absl::StatusOr<std::unique_ptr<platform::SingleInstance>> inst =
-      platform::SingleInstance::acquire(run.ok() ? *run : dataDir,
-                                        [activation] { activation->fire(); });
+      platform::SingleInstance::acquire(dataDir, [activation] { activation->fire(); });
   if (absl::IsAlreadyExists(inst.status())) return inst.status();
   if (inst.ok()) {
     instance_ = std::move(*inst);

@@ -69,8 +69,11 @@ struct StartupRead {
 class Mirkle {
  public:
   // Starts mirkle up to a shown main window. Returns AlreadyExists when another instance was
-  // running (it was asked to show its window); any other error is fatal.
-  static absl::StatusOr<std::unique_ptr<Mirkle>> start(Views views, Endpoints endpoints = {});
+  // running (it was asked to show its window); any other error is fatal. `asInstance` runs
+  // first once this process is the one instance, and only then (settling an update is the
+  // instance's alone); its error stops the start and is returned.
+  static absl::StatusOr<std::unique_ptr<Mirkle>> start(
+      Views views, Endpoints endpoints = {}, const std::function<absl::Status()>& asInstance = {});
   ~Mirkle();
 
   // Runs until the user quits.

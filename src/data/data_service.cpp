@@ -1,12 +1,16 @@
 #include "data/data_service.h"
 
+#include <optional>
 #include <system_error>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "absl/strings/match.h"
 #include "absl/strings/str_cat.h"
 #include "absl/strings/strip.h"
 #include "data/package_files.h"
+#include "data/package_switch.h"
 #include "data/trim.h"
 #include "locales/apperr.h"
 #include "platform/atomic_file.h"
@@ -69,6 +73,7 @@ DataService::DataService(fs::path dir, LocaleFunc hsLocale, HttpClient& http, st
   // the card list (10 MB) or a package file, all names of this folder's own. Names ending in
   // ".json.tmp" are those of downloads and of earlier versions' writes.
   removeWriteTemporaries(dir_);
+  settlePackageSwitches(dir_);
   std::error_code ec;
   for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code fileEc;
@@ -100,6 +105,11 @@ std::string DataService::cardsURL(std::string_view locale) const {
   return absl::StrCat(endpoint_, "/v1/latest/", toAbsl(locale), "/cards.json");
 }
 
+DataService::PackageState DataService::readPackageStateWhole(const std::string& locale) const {
+  PackageReadLock whole;
+  return readPackageState(locale);
+}
+
 DataService::PackageState DataService::readPackageState(const std::string& locale,
                                                         const ListsRead& listsRead) const {
   PackageState pkg;
@@ -109,8 +119,7 @@ DataService::PackageState DataService::readPackageState(const std::string& local
   }
   absl::StatusOr<DataMeta> meta = readDataMeta(dir_, locale);
   if (!meta.ok() || meta->PoolCount <= 0) {
-    std::error_code ec;
-    pkg.poolFileExists = fs::exists(dir_ / packageFileName(kPoolStem, locale), ec);
+    pkg.poolFileExists = packageFileExists(dir_, kPoolStem, locale);
     return pkg;
   }
   pkg.metaUsable = true;
@@ -160,13 +169,14 @@ DataStatus DataService::snapshotLocked(const std::string& locale, const PackageS
 // for a snapshot; the fields come from the moment the lock is held.
 DataStatus DataService::getStatus() {
   std::string locale = localeOf();
-  PackageState pkg = readPackageState(locale);
+  PackageState pkg = readPackageStateWhole(locale);
   absl::MutexLock lock(&mu_);
   return snapshotLocked(locale, pkg);
 }
 
 DataService::PackageRead DataService::readPackage() {
   const std::string locale = localeOf();
+  std::optional<PackageReadLock> whole(std::in_place);
   PackageRead r{.status = {},
                 .pool = readPackagePool(dir_, locale),
                 .spells = readPackageSpells(dir_, locale),
@@ -178,6 +188,7 @@ DataService::PackageRead DataService::readPackage() {
     return r.pool.ok() && (meta.SpellCount == 0 || r.spells.ok()) &&
            (meta.HeroCount == 0 || r.heroes.ok());
   });
+  whole.reset();
   absl::MutexLock lock(&mu_);
   r.status = snapshotLocked(locale, pkg);
   return r;
@@ -203,7 +214,7 @@ DataStatus DataService::download() {
   // The locale is taken once: a language change during the download does not change which
   // files it writes.
   std::string locale = localeOf();
-  PackageState pkg = readPackageState(locale);
+  PackageState pkg = readPackageStateWhole(locale);
   bool start = false;
   DataStatus status;
   {
@@ -307,26 +318,23 @@ absl::Status DataService::runDownload(const std::string& locale, std::stop_token
   meta.SpellCount = static_cast<int64_t>(cards->package.spells.size());
   meta.HeroCount = static_cast<int64_t>(cards->package.heroes.size());
 
-  // The meta file goes last: until it is replaced, the package reads as the old one.
-  if (absl::Status st = writeHeroesFile(dir_, locale, cards->package.heroes); !st.ok()) {
-    return fail(st);
+  // The package changes as one: a failure before the switch leaves the old one and removes
+  // every file written; the meta file goes last.
+  PackageSwitch next(dir_, locale);
+  // Each step only once the one before it held.
+  const std::function<absl::Status()> steps[] = {
+      [&] { return next.add(kHeroesStem, toJSON(cards->package.heroes)); },
+      [&] { return next.add(kHeroArchiveStem, toJSON(cards->archive)); },
+      [&] { return next.add(kBoardMinionsStem, toJSON(cards->boardMinions)); },
+      [&] { return next.add(kBoardTribesStem, toJSON(cards->boardTribes)); },
+      [&] { return next.add(kSpellsStem, toJSON(cards->package.spells)); },
+      [&] { return next.add(kPoolStem, toJSON(cards->package.pool)); },
+      [&] { return next.add(kMetaStem, toJSON(meta)); },
+      [&] { return next.commit(); },
+  };
+  for (const auto& step : steps) {
+    if (absl::Status st = step(); !st.ok()) return fail(st);
   }
-  if (absl::Status st = writeHeroArchiveFile(dir_, locale, cards->archive); !st.ok()) {
-    return fail(st);
-  }
-  if (absl::Status st = writeBoardMinionsFile(dir_, locale, cards->boardMinions); !st.ok()) {
-    return fail(st);
-  }
-  if (absl::Status st = writeBoardTribesFile(dir_, locale, cards->boardTribes); !st.ok()) {
-    return fail(st);
-  }
-  if (absl::Status st = writeSpellsFile(dir_, locale, cards->package.spells); !st.ok()) {
-    return fail(st);
-  }
-  if (absl::Status st = writePoolFile(dir_, locale, cards->package.pool); !st.ok()) {
-    return fail(st);
-  }
-  if (absl::Status st = writeMetaFile(dir_, locale, meta); !st.ok()) return fail(st);
   removeQuietly(tmp);
 
   std::function<void()> onPoolReady;

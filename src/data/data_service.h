@@ -80,7 +80,9 @@ class DataService {
   absl::StatusOr<DataStatus> checkUpdate(std::stop_token stop = {});
 
   // Starts a background download of the current locale's package unless one is running, and
-  // returns the status at once ("downloading" either way).
+  // returns the status at once ("downloading" either way). The new package replaces the old one
+  // as one (PackageSwitch): a download that fails or is cut short leaves the old package and
+  // nothing of its own.
   DataStatus download();
   // Calls off the running download while its card list is still arriving: the old package
   // stays, and no error is kept (the user asked). Once the list is in, the package is written
@@ -106,7 +108,10 @@ class DataService {
   struct PackageState;
   // Whether the lists of a package with this meta read fine.
   using ListsRead = std::function<bool(const DataMeta&)>;
+  // Reads the files of one package; under a PackageReadLock so that they are of one package.
   PackageState readPackageState(const std::string& locale, const ListsRead& listsRead = {}) const;
+  // The same, taking that lock.
+  PackageState readPackageStateWhole(const std::string& locale) const;
   DataStatus snapshotLocked(const std::string& locale, const PackageState& pkg) const
       ABSL_EXCLUSIVE_LOCKS_REQUIRED(mu_);
   void run(const std::string& locale, std::stop_token stop);

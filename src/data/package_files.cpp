@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -17,6 +18,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "absl/container/flat_hash_set.h"
+#include "data/package_switch.h"
 #include "locales/apperr.h"
 #include "platform/atomic_file.h"
 #include "platform/errno_status.h"
@@ -339,8 +341,15 @@ absl::StatusOr<T> readPackageFile(const std::filesystem::path& dir, std::string_
                                   std::string_view locale,
                                   absl::StatusOr<T> (*decode)(std::string_view)) {
   if (dir.empty()) return noUserDataDir();
-  std::filesystem::path path = dir / packageFileName(stem, locale);
-  absl::StatusOr<std::string> text = readFile(path);
+  const std::string name = packageFileName(stem, locale);
+  std::filesystem::path path = dir / name;
+  absl::StatusOr<std::string> text = absl::NotFoundError("");
+  // While a switch is under way the new file is the package's; once renamed, it is at its name.
+  if (std::optional<std::filesystem::path> next = switchingFile(dir, locale, name)) {
+    text = readFile(*next);
+    if (text.ok()) path = *next;
+  }
+  if (absl::IsNotFound(text.status())) text = readFile(path);
   if (!text.ok()) return text.status();
   absl::StatusOr<T> value = decode(*text);
   if (!value.ok()) {
@@ -363,7 +372,7 @@ absl::StatusOr<std::vector<T>> readNonEmptyList(
 // there is no package at all.
 absl::Status missingPart(const std::filesystem::path& dir, std::string_view locale,
                          std::string_view partMissingKey) {
-  if (fileExists(dir / packageFileName(kPoolStem, locale))) {
+  if (packageFileExists(dir, kPoolStem, locale)) {
     return locales::localizedError(partMissingKey, {}, absl::StatusCode::kNotFound);
   }
   return locales::localizedError("errPackageNotDownloaded", {}, absl::StatusCode::kNotFound);
@@ -399,6 +408,14 @@ absl::Status writePlainFile(const std::filesystem::path& path, std::string_view 
 
 std::string packageFileName(std::string_view stem, std::string_view locale) {
   return fmt::format("{}.{}.json", stem, locale);
+}
+
+bool packageFileExists(const std::filesystem::path& dir, std::string_view stem,
+                       std::string_view locale) {
+  const std::string name = packageFileName(stem, locale);
+  if (fileExists(dir / name)) return true;
+  std::optional<std::filesystem::path> next = switchingFile(dir, locale, name);
+  return next && fileExists(*next);
 }
 
 // --- Encoding -----------------------------------------------------------------------------

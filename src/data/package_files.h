@@ -8,7 +8,8 @@
 // duplicate key win. A value of the wrong type is a decoding error.
 //
 // Every function here keeps no state and may run on any thread. Files are replaced only by
-// rename, so a reader sees either the old or the new file.
+// rename, so a reader sees either the old or the new file; a download replaces the whole
+// package as one (package_switch.h), and the readers here see a switch under way as done.
 
 #include <filesystem>
 #include <string>
@@ -37,6 +38,10 @@ inline constexpr std::string_view kMetaStem = "meta";
 // "<stem>.<locale>.json", e.g. packageFileName("pool", "zhCN") == "pool.zhCN.json".
 std::string packageFileName(std::string_view stem, std::string_view locale);
 
+// Whether the package of `locale` in `dir` has the file of `stem` (a switch under way counted).
+bool packageFileExists(const std::filesystem::path& dir, std::string_view stem,
+                       std::string_view locale);
+
 // --- Encoding -----------------------------------------------------------------------------
 
 // The JSON form of each record, keys in field order, empty optional fields left out.
@@ -63,8 +68,8 @@ absl::Status writeJSONAtomic(const std::filesystem::path& path,
                              const nlohmann::ordered_json& value);
 
 // Write one package file of `locale` into `dir` with writeJSONAtomic. An empty `dir` gives
-// errNoUserDataDir. The order of the writes of a download is the caller's business (the meta
-// file goes last).
+// errNoUserDataDir. For a package made file by file (the trim tool, tests); a download replaces
+// the whole package as one instead (package_switch.h).
 absl::Status writePoolFile(const std::filesystem::path& dir, std::string_view locale,
                            const std::vector<Minion>& pool);
 absl::Status writeSpellsFile(const std::filesystem::path& dir, std::string_view locale,

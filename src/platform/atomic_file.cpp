@@ -9,6 +9,7 @@
 
 #include "absl/strings/str_cat.h"
 #include "platform/errno_status.h"
+#include "platform/file_op_hook.h"
 
 namespace mirkle {
 namespace {
@@ -21,7 +22,8 @@ absl::Status errnoStatus(absl::string_view what, const std::filesystem::path& pa
 constexpr std::string_view kTempMark = ".tmp-";
 constexpr size_t kTempRandom = 6;  // the XXXXXX of mkostemp
 
-// The rename is an entry of the folder: without this it may not survive a power cut.
+}  // namespace
+
 absl::Status syncFolder(const std::filesystem::path& dir) {
   int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errnoStatus("open", dir);
@@ -33,10 +35,9 @@ absl::Status syncFolder(const std::filesystem::path& dir) {
   return absl::OkStatus();
 }
 
-}  // namespace
-
 absl::Status writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
                              mode_t mode) {
+  if (absl::Status st = beforeFileOp("write"); !st.ok()) return st;
   std::string tmpName = path.string();
   tmpName += kTempMark;
   tmpName.append(kTempRandom, 'X');
@@ -62,6 +63,7 @@ absl::Status writeFileAtomic(const std::filesystem::path& path, std::string_view
   }
   if (::fsync(fd) != 0) return fail(errnoStatus("fsync", tmp), fd);
   if (::close(fd) != 0) return fail(errnoStatus("close", tmp), -1);
+  if (absl::Status st = beforeFileOp("rename"); !st.ok()) return fail(st, -1);
   if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errnoStatus("rename", path), -1);
   return syncFolder(path.parent_path());
 }

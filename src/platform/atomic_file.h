@@ -21,6 +21,10 @@ namespace mirkle {
 absl::Status writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
                              mode_t mode = 0600);
 
+// Syncs the folder's entries (a rename, a removal) to the disk; without it they may not survive
+// a power cut. File systems that cannot sync a folder at all are taken as synced.
+absl::Status syncFolder(const std::filesystem::path& dir);
+
 // A name writeFileAtomic gives its temporaries.
 bool isWriteTemporary(std::string_view fileName);
 

@@ -63,30 +63,4 @@ absl::StatusOr<fs::path> userDataDir() { return xdgDir("XDG_CONFIG_HOME", ".conf
 
 absl::StatusOr<fs::path> userCacheDir() { return xdgDir("XDG_CACHE_HOME", ".cache"); }
 
-namespace {
-
-// The instance lock and socket live in the runtime directory: one that another user owns or
-// can enter, or a symlink to somewhere else, must not be trusted with them.
-bool isPrivateDir(const fs::path& dir) {
-  struct stat st {};
-  return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-         (st.st_mode & 077) == 0;
-}
-
-}  // namespace
-
-absl::StatusOr<fs::path> userRuntimeDir() {
-  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && xdg[0] == '/' && isPrivateDir(xdg)) {
-    return fs::path(xdg);
-  }
-  fs::path dir = absl::StrCat("/tmp/mirkle-", ::getuid());
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    return errnoError(errno, absl::StrCat("mkdir ", dir.string()));
-  }
-  if (!isPrivateDir(dir)) {
-    return absl::PermissionDeniedError(absl::StrCat(dir.string(), " is not a private directory"));
-  }
-  return dir;
-}
-
 }  // namespace mirkle

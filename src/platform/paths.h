@@ -15,9 +15,4 @@ absl::StatusOr<std::filesystem::path> userDataDir();
 // unset or not absolute. Created when missing, private (0700) like the data directory.
 absl::StatusOr<std::filesystem::path> userCacheDir();
 
-// A private per-user directory for the instance lock and socket: $XDG_RUNTIME_DIR when it is a
-// directory of the user's own that nobody else can enter, else /tmp/mirkle-<uid> (created 0700
-// and checked the same way).
-absl::StatusOr<std::filesystem::path> userRuntimeDir();
-
 }  // namespace mirkle

@@ -80,6 +80,10 @@ absl::Status unpackReleaseArchive(std::string_view bytes, const fs::path& into) 
     }
     const std::string target = (into / rel).string();
     archive_entry_set_pathname(entry, target.c_str());
+    // The user can always read, change and remove the tree (a folder of mode 0000 could not be
+    // removed again); nobody else may write to it.
+    archive_entry_set_perm(entry,
+                           (archive_entry_perm(entry) & 0755) | (type == AE_IFDIR ? 0700 : 0600));
     if (archive_write_header(out.get(), entry) != ARCHIVE_OK) return damaged(out.get());
     if (type == AE_IFREG) {
       const void* block = nullptr;

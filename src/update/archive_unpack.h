@@ -19,8 +19,9 @@ inline constexpr int kMaxUnpackedMembers = 100'000;
 // Unpacks the gzip-compressed tar `bytes` into the existing folder `into`. Only folders and
 // regular files are accepted, each under `into`: a member with an absolute path or a ".." part,
 // a link, a device or any other kind refuses the whole archive (errUpdateArchiveMember), as
-// does an archive that is damaged or over the limits. After a refusal `into` may hold part of
-// the archive: the caller removes the folder.
+// does an archive that is damaged or over the limits. Every member is the user's to read and
+// write (folders to enter), and no one else's to write, whatever modes the archive gives. After a
+// refusal `into` may hold part of the archive: the caller removes the folder.
 absl::Status unpackReleaseArchive(std::string_view bytes, const std::filesystem::path& into);
 
 }  // namespace mirkle

@@ -1,5 +1,6 @@
 #include "update/updater.h"
 
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "update/archive_unpack.h"
 #include "update/release_signature.h"
 #include "update/release_tree.h"
+#include "update/self_check.h"
 #include "update/tree_swap.h"
 
 namespace mirkle {
@@ -35,16 +37,19 @@ absl::Status fsError(std::string_view key, const std::error_code& ec,
   return locales::localizedError(key, std::move(args), absl::StatusCode::kUnavailable);
 }
 
-// The single folder a release tarball holds (mirkle-<version>-linux-amd64), or the staging
-// folder itself when the archive's files are at its top.
-fs::path treeIn(const fs::path& staging) {
+// The one folder a release tarball holds (mirkle-<version>-linux-amd64): the tree. Files beside
+// it, or no folder at all, are not a release's layout.
+std::optional<fs::path> treeIn(const fs::path& staging) {
   std::error_code ec;
   std::vector<fs::path> entries;
   for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
     entries.push_back(it->path());
   }
-  if (entries.size() == 1 && fs::is_directory(entries[0], ec)) return entries[0];
-  return staging;
+  if (ec || entries.size() != 1 || fs::is_symlink(entries[0], ec) ||
+      !fs::is_directory(entries[0], ec)) {
+    return std::nullopt;
+  }
+  return entries[0];
 }
 
 // Every address the updater fetches: https, unless the tests' local server is in use.
@@ -121,6 +126,17 @@ absl::StatusOr<UpdateCheck> checkForUpdate(HttpClient& http, const UpdaterConfig
   }
   absl::StatusOr<bool> newer = isOfferNewer(config, m->version);
   if (!newer.ok()) return newer.status();
+  if (!*newer) {
+    // "Nothing newer" from a statement anyone could have kept and replayed: only a recent one.
+    absl::Time said;
+    std::string err;
+    if (!absl::ParseTime(absl::RFC3339_full, m->date, &said, &err) ||
+        config.now() - said > kStatementFreshness) {
+      return locales::localizedError("errUpdateStatementStale",
+                                     {{"date", m->date.empty() ? "?" : m->date}},
+                                     absl::StatusCode::kFailedPrecondition);
+    }
+  }
   return UpdateCheck{
       .newer = *newer, .replaceable = isReleaseTree(config.installRoot), .manifest = *std::move(m)};
 }
@@ -148,7 +164,7 @@ absl::Status installUpdate(HttpClient& http, const UpdaterConfig& config,
   auto cleanUp = [&] {
     std::error_code ignored;
     fs::remove(archive, ignored);
-    fs::remove_all(staging, ignored);
+    removeOwnTree(staging).IgnoreError();
   };
 
   // Cut at the signed size: a longer body is not the release.
@@ -178,7 +194,13 @@ absl::Status installUpdate(HttpClient& http, const UpdaterConfig& config,
     return locales::localizedError("errUpdateArchiveHash", {}, absl::StatusCode::kDataLoss);
   }
 
-  fs::remove_all(staging, ec);
+  // What an earlier attempt left there would be taken for part of this release.
+  if (absl::Status st = removeOwnTree(staging); !st.ok()) {
+    cleanUp();
+    return locales::localizedError("errUpdateCreateFolder",
+                                   {{"path", staging.string()}, {"err", std::string(st.message())}},
+                                   absl::StatusCode::kUnavailable);
+  }
   fs::create_directories(staging, ec);
   if (ec) {
     cleanUp();
@@ -188,7 +210,12 @@ absl::Status installUpdate(HttpClient& http, const UpdaterConfig& config,
     cleanUp();
     return st;
   }
-  const fs::path tree = treeIn(staging);
+  const std::optional<fs::path> top = treeIn(staging);
+  if (!top) {
+    cleanUp();
+    return locales::localizedError("errUpdateArchiveLayout", {}, absl::StatusCode::kDataLoss);
+  }
+  const fs::path& tree = *top;
   if (!fs::is_regular_file(tree / "bin" / "mirkle", ec)) {
     cleanUp();
     return locales::localizedError("errUpdateNoProgram", {}, absl::StatusCode::kDataLoss);
@@ -203,9 +230,13 @@ absl::Status installUpdate(HttpClient& http, const UpdaterConfig& config,
                                    {{"got", got}, {"want", manifest.version}},
                                    absl::StatusCode::kDataLoss);
   }
-  if (absl::Status st =
-          swapInTree(config.installRoot, tree, manifest.version, config.beforeSwapStep);
-      !st.ok()) {
+  // A program that cannot start here would never come back to roll itself back.
+  if (absl::Status st = selfCheckTree(tree, manifest.version); !st.ok()) {
+    cleanUp();
+    return locales::localizedError("errUpdateSelfCheck", {{"err", std::string(st.message())}},
+                                   absl::StatusCode::kFailedPrecondition);
+  }
+  if (absl::Status st = swapInTree(config.installRoot, tree, manifest.version); !st.ok()) {
     cleanUp();
     return locales::localizedError("errUpdatePutInPlace", {{"err", std::string(st.message())}},
                                    absl::StatusCode::kUnavailable);

@@ -6,10 +6,13 @@
 // newer version and where its download page is; nothing is written there.
 
 #include <filesystem>
+#include <functional>
 #include <stop_token>
 #include <string>
 
 #include "absl/status/statusor.h"
+#include "absl/time/clock.h"
+#include "absl/time/time.h"
 #include "platform/http_client.h"
 #include "update/release_manifest.h"
 #include "update/tree_swap.h"
@@ -32,7 +35,8 @@ struct UpdaterConfig {
   std::filesystem::path statePath;
   // Addresses may be http://: for the tests' local server only, never set by the program.
   bool plainHttp = false;
-  SwapStepHook beforeSwapStep{};  // the tests' fault injection into the swap; none in the program
+  // The clock a statement's date is judged by.
+  std::function<absl::Time()> now = [] { return absl::Now(); };
 };
 
 // The tree of the running program: the prefix of its bin folder.
@@ -46,7 +50,13 @@ struct UpdateCheck {
   ReleaseManifest manifest;
 };
 
-// Reads the manifest (at most 1 MiB), verifies its signature and compares its version. Errors: no
+// A statement says "no update" only while it is this fresh: the release server signs a new one
+// more often than that, so an old one replayed cannot hold updates back for longer.
+inline constexpr absl::Duration kStatementFreshness = absl::Hours(24 * 14);
+
+// Reads the manifest (at most 1 MiB), verifies its signature and compares its version. A
+// statement that offers nothing newer must carry a date (RFC 3339) less than
+// kStatementFreshness old, else it is not trusted to say so (errUpdateStatementStale). Errors: no
 // update key in this build, an address that is not https://, the server unreachable or
 // answering other than 2xx, a manifest that is too large, not JSON, unsigned, badly signed, for
 // another platform or incomplete, a version that is not one.
@@ -55,8 +65,8 @@ absl::StatusOr<UpdateCheck> checkForUpdate(HttpClient& http, const UpdaterConfig
 
 // Downloads the statement's archive (with progress, cut at its signed size), checks its SHA-256,
 // unpacks those very bytes beside the installed tree, checks that the tree is the signed
-// version, and swaps the two (swapInTree); the old tree stays until the new program has started
-// (confirmTreeSwap). Nothing of the installed tree
+// version and that its program starts here (selfCheckTree), and swaps the two (swapInTree); the old
+// tree stays until the new program has started (confirmTreeSwap). Nothing of the installed tree
 // changes before all of that holds, and a failure at any step leaves it whole. Refused for a
 // tree that is not a release tree and for a version not above the running one or one installed
 // before.

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "local_http_server.h"
 #include "locales/apperr.h"
 #include "platform/atomic_file.h"
+#include "platform/file_op_hook.h"
 #include "support/card_list.h"
 
 namespace mirkle {
@@ -533,35 +535,115 @@ TEST_F(DataServiceTest, CancelledDownloadKeepsTheOldPackageAndNoError) {
   EXPECT_EQ(ready, 1);
 }
 
-TEST_F(DataServiceTest, FailedWriteStopsBeforeTheMetaFile) {
-  // The order of the writes; the meta file goes last.
-  const std::vector<std::string> order = {"heroes", "heroArchive", "boardMinions", "boardTribes",
-                                          "spells", "pool",        "meta"};
-  struct Case {
-    const char* blocked;
-    const char* state;
-  };
+// A second card list, told apart from the first by every name: a package read from a mix of
+// the two shows both kinds.
+std::shared_ptr<const std::string> secondCards() {
+  static const auto bytes = [] {
+    nlohmann::json cards = nlohmann::json::parse(*madeCards());
+    for (auto& card : cards) card["name"] = card["name"].get<std::string>() + " v2";
+    return std::make_shared<const std::string>(cards.dump());
+  }();
+  return bytes;
+}
+
+// Which package the data folder reads as: "v1", "v2", or why it reads as neither.
+std::string packageRead(const fs::path& dir) {
+  CurlHttpClient http{kUserAgent};  // asked nothing: only the files are read
+  DataService svc(
+      dir, [] { return std::string("enUS"); }, http, "http://127.0.0.1:9");
+  const DataService::PackageRead r = svc.readPackage();
+  if (r.status.State != kStateReady) return r.status.State;
+  if (!r.pool.ok() || !r.spells.ok() || !r.heroes.ok()) return "lists unreadable";
+  std::set<bool> second;
+  for (const Minion& m : *r.pool) second.insert(m.Name.ends_with(" v2"));
+  for (const Spell& sp : *r.spells) second.insert(sp.Name.ends_with(" v2"));
+  for (const Hero& h : *r.heroes) second.insert(h.Name.ends_with(" v2"));
+  for (const Hero& h : r.archive.Heroes) second.insert(h.Name.ends_with(" v2"));
+  absl::StatusOr<DataMeta> meta = readDataMeta(dir, "enUS");
+  if (!meta.ok()) return "no meta";
+  if (second.size() != 1) return "mixed lists";
+  const std::string lists = *second.begin() ? "v2" : "v1";
+  if (meta->ETag != "\"" + lists + "\"") return "meta of another package";
+  if (r.status.PoolCount != static_cast<int64_t>(r.pool->size())) return "counts of another";
+  return lists;
+}
+
+// A write that fails anywhere in the package (a full disk, an I/O error) leaves the old package
+// exactly as it was, with the error beside it, and removes every file the download wrote.
+TEST_F(DataServiceTest, AFailedWriteKeepsTheOldPackageAndRemovesWhatItWrote) {
   server_.set("enUS", cardsAnswer());
-  for (const Case& c : {Case{"boardMinions", kStateEmpty},
-                        // No meta file, and the folder is no pool file.
-                        Case{"pool", kStateInvalid}}) {
-    SCOPED_TRACE(c.blocked);
-    fs::remove_all(dir_);
-    fs::create_directories(file(c.blocked));  // a folder holds its name: it cannot be written
+  ASSERT_EQ(downloadAndWait().State, kStateReady);
+  const auto before = filesIn(dir_);
+  Answer second = cardsAnswer("\"v2\"", kDate2);
+  second.body = secondCards();
+  server_.set("enUS", second);
+  // Seven files and the switch's note are written: each write fails once in its turn.
+  for (int failAt = 0; failAt < 8; ++failAt) {
+    SCOPED_TRACE("failing write " + std::to_string(failAt));
+    std::atomic<int> writes{0};
+    setFileOpHook([&](std::string_view op) {
+      return op == "write" && writes++ == failAt ? absl::ResourceExhaustedError("disk full")
+                                                 : absl::OkStatus();
+    });
     DataStatus st = downloadAndWait();
-    EXPECT_NE(st.LastError, "");
-    bool written = true;
-    for (const std::string& stem : order) {
-      if (stem == c.blocked) {
-        written = false;
-        EXPECT_TRUE(fs::is_directory(file(stem)));
-      } else {
-        EXPECT_EQ(fs::exists(file(stem)), written) << stem;
+    setFileOpHook({});
+    EXPECT_EQ(st.State, kStateReady);
+    EXPECT_EQ(st.DataDate, kDate1);
+    EXPECT_THAT(st.LastError, HasSubstr("disk full"));
+    EXPECT_EQ(filesIn(dir_), before);
+  }
+  EXPECT_EQ(packageRead(dir_), "v1");
+}
+
+// The kill-point sweep of a download: the process dies before each of its file operations in
+// turn, over no package and over an older one. The next start reads the package wholly old,
+// wholly new or, when there was none, not at all; never a mix, and nothing of the download is
+// left beside it.
+TEST_F(DataServiceTest, AKillAtAnyFileOperationLeavesOnePackage) {
+  Answer second = cardsAnswer("\"v2\"", kDate2);
+  second.body = secondCards();
+  int kills = 0;
+  for (const bool overOld : {false, true}) {
+    for (int killAt = 0;; ++killAt) {
+      SCOPED_TRACE(std::string(overOld ? "over v1" : "first download") + ", killed before " +
+                   std::to_string(killAt));
+      svc_.reset();
+      fs::remove_all(dir_);
+      if (overOld) {
+        server_.set("enUS", cardsAnswer());
+        ASSERT_EQ(downloadAndWait().State, kStateReady);
+        svc_.reset();
+      }
+      const auto before = overOld ? filesIn(dir_) : std::map<std::string, std::string>{};
+      server_.set("enUS", second);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        std::atomic<int> seen{0};
+        setFileOpHook([&](std::string_view) {
+          if (seen++ == killAt) ::raise(SIGKILL);
+          return absl::OkStatus();
+        });
+        downloadAndWait();
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      if (WIFEXITED(status)) break;  // the download ran out of operations before this one
+      ++kills;
+      const std::string read = packageRead(dir_);
+      EXPECT_TRUE(read == "v2" || read == (overOld ? "v1" : kStateEmpty)) << read;
+      if (read == "v1") {
+        EXPECT_EQ(filesIn(dir_), before);
+      }
+      std::set<std::string> names;
+      for (const auto& [name, body] : filesIn(dir_)) names.insert(name);
+      for (const std::string& name : names) {
+        EXPECT_TRUE(name.ends_with(".enUS.json")) << name << " left beside the package";
       }
     }
-    EXPECT_FALSE(fs::exists(dir_ / "cards.enUS.json.tmp"));
-    EXPECT_EQ(st.State, c.state);
   }
+  EXPECT_GT(kills, 30);
 }
 
 TEST_F(DataServiceTest, EmptyDataDirectory) {

@@ -1,6 +1,7 @@
 // Drives mirkle's real window: the start-up, the shell and the settings page, with real
 // input through the X server and frames read back from OpenGL.
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,9 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -162,6 +166,53 @@ TEST_F(ShellE2ETest, ClosingKeepsRunningAndASecondLaunchShowsTheHiddenWindow) {
   }
   settle();
   EXPECT_TRUE(desktop().window().visible());
+}
+
+// A launch from a session without XDG_RUNTIME_DIR (ssh beside the desktop, `sudo -u`) meets the
+// same instance: it shows the running window and exits instead of running a second copy.
+TEST_F(ShellE2ETest, ALaunchWithoutTheRuntimeFolderHandsOverToo) {
+  start();
+  desktop().window().hide();
+  settle();
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!std::string_view(*e).starts_with("XDG_RUNTIME_DIR=")) env.emplace_back(*e);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  char* argv[] = {const_cast<char*>(MIRKLE_BINARY), nullptr};
+  ASSERT_EQ(posix_spawn(&pid, MIRKLE_BINARY, nullptr, nullptr, argv, envp.data()), 0);
+  EXPECT_TRUE(turnUntil([&] { return desktop().window().visible(); }));
+  // A second copy that kept running is ended here, not waited for.
+  int status = -1;
+  pid_t got = 0;
+  for (int i = 0; i < 100 && (got = waitpid(pid, &status, WNOHANG)) == 0; ++i) {
+    desktop().turn(absl::Milliseconds(50));
+  }
+  if (got == 0) {
+    ::kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the second launch kept running";
+  }
+  if (got == pid) {
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
+// A start that only hands over to the running instance does none of the instance's work: it
+// never settles an update (which would roll a running new version back).
+TEST_F(ShellE2ETest, AStartThatHandsOverDoesNotActAsTheInstance) {
+  start();
+  bool actedAsInstance = false;
+  absl::StatusOr<std::unique_ptr<Mirkle>> second = Mirkle::start(mirkleViews(), {}, [&] {
+    actedAsInstance = true;
+    return absl::OkStatus();
+  });
+  EXPECT_TRUE(absl::IsAlreadyExists(second.status())) << second.status();
+  EXPECT_FALSE(actedAsInstance);
 }
 
 TEST_F(ShellE2ETest, QuitShortcutEndsTheLoop) {

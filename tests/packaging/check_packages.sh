@@ -47,6 +47,10 @@ if grep -q 'mirkle-release' <<<"$files"; then fail "the .deb carries the release
 if grep -E '(_tests|bench|\.a$|\.h$)' <<<"$files"; then fail "build files in the package"; fi
 
 dpkg-deb -x "$deb" "$out/root"
+# A system installation uses the system's libraries alone: no search path of the tarball's.
+for program in "$out"/root/usr/bin/*; do
+  if readelf -d "$program" | grep -qE 'R(UN)?PATH'; then fail "$(basename "$program") has a library path"; fi
+done
 desktop-file-validate "$out/root/usr/share/applications/io.github.mirkle.Mirkle.desktop"
 appstreamcli validate --no-net "$out/root/usr/share/metainfo/io.github.mirkle.Mirkle.metainfo.xml"
 grep -q "release version=\"$version\"" \
@@ -75,4 +79,24 @@ marker="$out/tree/$top/.mirkle-release"
 actual=$(cd "$out/tree/$top" && find . -mindepth 1 \( -type d -printf '%P/\n' -o -printf '%P\n' \) | sort)
 listed_in_marker=$(tail -n +4 "$marker" | sort)
 [ "$actual" = "$listed_in_marker" ] || fail "marker does not list the tree: $(diff <(echo "$actual") <(echo "$listed_in_marker"))"
+# The libraries a desktop does not hold travel in lib/, and the programs find them there (those
+# libraries' own needs included), not on this machine.
+for want in libicuuc.so libicudata.so libabsl_strings.so libsimdjson.so libre2.so libfmt.so \
+  libsodium.so libarchive.so libspng.so; do
+  ls "$out/tree/$top/lib/$want".* >/dev/null 2>&1 || fail "tarball lib/ lacks $want"
+done
+for want in libSDL2 libc.so libfontconfig libdbus; do
+  if ls "$out/tree/$top/lib/$want"* >/dev/null 2>&1; then fail "tarball bundles the system's $want"; fi
+done
+for program in mirkle mirkle-trim mirkle-logscan; do
+  readelf -d "$out/tree/$top/bin/$program" | grep -q 'RPATH.*\[\$ORIGIN/../lib\]' \
+    || fail "$program has no \$ORIGIN/../lib path"
+done
+resolved=$(ldd "$out/tree/$top/bin/mirkle")
+for want in libicuuc libicudata libabsl_cord_internal libxml2; do
+  grep "$want" <<<"$resolved" | grep -q "$out/tree/$top/bin/../lib/" \
+    || fail "$want not found in the tarball: $(grep "$want" <<<"$resolved")"
+done
+[ "$("$out/tree/$top/bin/mirkle" --self-check)" = "mirkle-self-check $version" ] \
+  || fail "the tarball's mirkle --self-check"
 echo "check_packages: $(basename "$tarball") ok"

@@ -73,45 +73,5 @@ TEST(PathsTest, UnwritableLocationIsAnError) {
   fs::remove(file);
 }
 
-// The instance lock and socket go in $XDG_RUNTIME_DIR only when no other user can reach it.
-class RuntimeDirTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "run");
-    ::chmod(run().c_str(), 0700);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  fs::path run() const { return root_ / "run"; }
-  // Where the lock goes when $XDG_RUNTIME_DIR is set to `dir`.
-  fs::path placeFor(const fs::path& dir) {
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    auto got = userRuntimeDir();
-    EXPECT_TRUE(got.ok()) << got.status();
-    return got.ok() ? *got : fs::path();
-  }
-
-  EnvGuard guard_{"XDG_RUNTIME_DIR"};
-  const fs::path root_ = fs::path(::testing::TempDir()) / ("run_" + std::to_string(getpid()));
-  const fs::path fallback_ = "/tmp/mirkle-" + std::to_string(getuid());
-};
-
-TEST_F(RuntimeDirTest, PrivateFolderIsUsedAndOthersAreNot) {
-  EXPECT_EQ(placeFor(run()), run());
-  ::chmod(run().c_str(), 0755);
-  EXPECT_EQ(placeFor(run()), fallback_) << "open to others";
-  // A symlink to a private folder is not taken either: lstat, not stat.
-  ::chmod(run().c_str(), 0700);
-  fs::create_directory_symlink(run(), root_ / "link");
-  EXPECT_EQ(placeFor(root_ / "link"), fallback_) << "a symlink";
-}
-
-TEST_F(RuntimeDirTest, AnotherUsersFolderIsNotUsed) {
-  // Only root may give a folder away.
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a folder another user's";
-  ASSERT_EQ(::chown(run().c_str(), 12345, -1), 0);
-  EXPECT_EQ(placeFor(run()), fallback_);
-}
-
 }  // namespace
 }  // namespace mirkle

@@ -66,6 +66,25 @@ TEST_F(UnpackTest, FoldersAndFilesLandWithTheirExecutableBit) {
   EXPECT_EQ(line, "0.4.0");
 }
 
+// Modes the user could not undo (a folder of 0000 cannot be entered nor emptied) or that let
+// others write are not kept: the tree stays the user's own to run and remove.
+TEST_F(UnpackTest, ModesAreTheUsersToRemoveAndNobodyElsesToWrite) {
+  const std::string bytes = tarGz({
+      {.path = "mirkle-0.4.0/", .type = AE_IFDIR, .mode = 0755},
+      {.path = "mirkle-0.4.0/locked/", .type = AE_IFDIR, .mode = 0000},
+      {.path = "mirkle-0.4.0/locked/file", .body = "x", .mode = 0000},
+      {.path = "mirkle-0.4.0/open/", .type = AE_IFDIR, .mode = 0777},
+  });
+  ASSERT_TRUE(unpackReleaseArchive(bytes, into()).ok());
+  auto modeOf = [&](const char* rel) {
+    struct stat st {};
+    return ::stat((into() / rel).c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  };
+  EXPECT_EQ(modeOf("mirkle-0.4.0/locked"), 0700);
+  EXPECT_EQ(modeOf("mirkle-0.4.0/locked/file"), 0600);
+  EXPECT_EQ(modeOf("mirkle-0.4.0/open"), 0755);
+}
+
 // A member that would write outside the folder, or anything but a file or folder, refuses the
 // whole archive, and nothing lands outside the folder.
 TEST_F(UnpackTest, MembersThatAreNoPlainFileOrFolderInsideAreRefused) {

@@ -120,12 +120,21 @@ class UpdaterTest : public ::testing::Test {
                .runningVersion = "0.3.6",
                .installRoot = install_,
                .workDir = root_ / "work",
-               .statePath = root_ / "data/updateState.json"};
+               .statePath = root_ / "data/updateState.json",
+               .now = [] {
+                 return absl::FromCivil(absl::CivilSecond(2027, 1, 4, 3, 0, 0),
+                                        absl::UTCTimeZone());
+               }};
     fs::create_directories(root_ / "data");
     archive_ = tarballOf("0.4.0", {"bin/mirkle", "bin/mirkle-logscan", "share/new-only.txt"});
     http_.bodies[kArchiveUrl] = archive_;
   }
   void TearDown() override { fs::remove_all(root_); }
+
+  // A program that passes the self-check as `version`, as a release's bin/mirkle does.
+  static std::string programOf(const std::string& version) {
+    return "#!/bin/sh\n[ \"$1\" = --self-check ] && echo 'mirkle-self-check " + version + "'\n";
+  }
 
   // A release tarball with one top folder, as CPack makes it, holding `files` and the marker of
   // `version`.
@@ -137,7 +146,9 @@ class UpdaterTest : public ::testing::Test {
       if (e.ends_with("/")) {
         members.push_back({.path = top + e, .type = AE_IFDIR, .mode = 0755});
       } else {
-        members.push_back({.path = top + e, .body = "new " + e, .mode = 0755});
+        members.push_back({.path = top + e,
+                           .body = e == "bin/mirkle" ? programOf(version) : "new " + e,
+                           .mode = 0755});
       }
     }
     members.push_back(
@@ -172,7 +183,8 @@ class UpdaterTest : public ::testing::Test {
                            {"page", kPage},
                            {"size", archive_.size()},
                            {"sha256", sha256Hex(archive_)},
-                           {"notes", "Faster stats."}};
+                           {"notes", "Faster stats."},
+                           {"date", "2027-01-02T10:00:00Z"}};
     if (edit) edit(said);
     const std::string statement = said.dump();
     serveRaw({{"statement", statement}, {"signature", sign(statement)}});
@@ -259,6 +271,38 @@ TEST_F(UpdaterTest, OldOrReplayedReleasesAreNeverOffered) {
   expectOldTreeWhole();
 }
 
+// A statement saying there is nothing newer is believed only while it is recent: a replayed old
+// one cannot hold updates back (a freeze). An offer of a newer version stands whatever its age,
+// since installing it is guarded by the version rule anyway.
+TEST_F(UpdaterTest, AnOldStatementIsNotTrustedToSayThereIsNoUpdate) {
+  struct Case {
+    const char* name;
+    const char* version;
+    std::optional<std::string> date;
+    const char* says;  // empty: the check succeeds
+  };
+  const Case cases[] = {
+      {"a day old, nothing newer", "0.3.6", "2027-01-03T03:00:00Z", ""},
+      {"13 days old, nothing newer", "0.3.6", "2026-12-22T03:00:00+00:00", ""},
+      {"15 days old, nothing newer", "0.3.6", "2026-12-20T03:00:00Z", "errUpdateStatementStale"},
+      {"undated, nothing newer", "0.3.6", std::nullopt, "errUpdateStatementStale"},
+      {"not a date, nothing newer", "0.3.6", "yesterday", "errUpdateStatementStale"},
+      {"a year old, a newer version", "0.4.0", "2026-01-04T03:00:00Z", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    serveManifest(c.version, [&](nlohmann::json& m) {
+      if (c.date) {
+        m["date"] = *c.date;
+      } else {
+        m.erase("date");
+      }
+    });
+    absl::StatusOr<UpdateCheck> check = checkForUpdate(http_, config_);
+    EXPECT_EQ(check.ok() ? "" : keyOf(check.status()), c.says);
+  }
+}
+
 TEST_F(UpdaterTest, VersionsCompareNumerically) {
   serveManifest("v0.3.10");
   absl::StatusOr<UpdateCheck> check = checkForUpdate(http_, config_);
@@ -341,6 +385,50 @@ TEST_F(UpdaterTest, BadArchivesAndManifestsAreRefusedAndTheTreeStaysWhole) {
          serveManifest("0.4.0");
        },
        "errUpdateNoProgram", true},
+      {"an archive of the tree's files without their top folder",
+       [&] {
+         serveArchive(test_support::tarGz(
+             {{.path = "bin/", .type = AE_IFDIR, .mode = 0755},
+              {.path = "bin/mirkle", .body = "new", .mode = 0755},
+              {.path = kReleaseMarker, .body = markerText("0.4.0", entriesOf({"bin/mirkle"}))}}));
+         serveManifest("0.4.0");
+       },
+       "errUpdateArchiveLayout", true},
+      {"an archive with a file beside its top folder",
+       [&] {
+         serveArchive(tarballOf("0.4.0", {"bin/mirkle"}, {{.path = "README", .body = "x"}}));
+         serveManifest("0.4.0");
+       },
+       "errUpdateArchiveLayout", true},
+      {"a program that does not start here",
+       [&] {
+         // The release's layout with a program that fails at once, as one missing a library.
+         std::vector<test_support::TarMember> members = {
+             {.path = "mirkle-0.4.0-linux-amd64/", .type = AE_IFDIR, .mode = 0755},
+             {.path = "mirkle-0.4.0-linux-amd64/bin/", .type = AE_IFDIR, .mode = 0755},
+             {.path = "mirkle-0.4.0-linux-amd64/bin/mirkle",
+              .body = "#!/bin/sh\necho 'libicuuc.so.72: cannot open shared object file' >&2\nexit "
+                      "127\n",
+              .mode = 0755},
+             {.path = "mirkle-0.4.0-linux-amd64/.mirkle-release",
+              .body = markerText("0.4.0", entriesOf({"bin/mirkle"}))}};
+         serveArchive(test_support::tarGz(members));
+         serveManifest("0.4.0");
+       },
+       "errUpdateSelfCheck", true},
+      {"a program that says it is another version",
+       [&] {
+         serveArchive(test_support::tarGz(
+             {{.path = "mirkle-0.4.0-linux-amd64/", .type = AE_IFDIR, .mode = 0755},
+              {.path = "mirkle-0.4.0-linux-amd64/bin/", .type = AE_IFDIR, .mode = 0755},
+              {.path = "mirkle-0.4.0-linux-amd64/bin/mirkle",
+               .body = programOf("0.3.1"),
+               .mode = 0755},
+              {.path = "mirkle-0.4.0-linux-amd64/.mirkle-release",
+               .body = markerText("0.4.0", entriesOf({"bin/mirkle"}))}}));
+         serveManifest("0.4.0");
+       },
+       "errUpdateSelfCheck", true},
       {"an archive with a member outside its folder",
        [&] {
          serveArchive(tarballOf("0.4.0", {"bin/mirkle"}, {{.path = "../escaped", .body = "x"}}));
