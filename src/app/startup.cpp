@@ -9,6 +9,7 @@
 #include "app/match_ops.h"
 #include "app/menu_labels.h"
 #include "app/pool_ops.h"
+#include "app/settings_ops.h"
 #include "app/stats_ops.h"
 #include "app/update_ops.h"
 #include "comps/comps.h"
@@ -23,7 +24,9 @@
 #include "platform/gl_texture.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/scale_hints.h"
 #include "ui/fonts.h"
+#include "ui/item_registry.h"
 
 namespace mirkle {
 
@@ -77,8 +80,17 @@ class MirkleHost final : public Host {
     m_.desktop_->window().hide();
     m_.explainHiddenWindow();
   }
+  void closeWindow() override {
+    // The road of the window manager's own close button, so that both do the same.
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.event = SDL_WINDOWEVENT_CLOSE;
+    ev.window.windowID = SDL_GetWindowID(m_.desktop_->window().sdl());
+    SDL_PushEvent(&ev);
+  }
   void minimizeWindow() override { m_.desktop_->window().minimize(); }
   void zoomWindow() override { m_.desktop_->window().toggleZoom(); }
+  bool windowMaximized() override { return m_.desktop_->window().zoomed(); }
   void quit() override { m_.beginQuit(); }
   void setDragAreas(std::vector<platform::Rect> drag,
                     std::vector<platform::Rect> controls) override {
@@ -92,6 +104,14 @@ class MirkleHost final : public Host {
   // next one with an atlas that holds the new language's.
   void applyLocale(const std::string& tag) override {
     post_([&m = m_, tag] { m.applyLocale(tag); });
+  }
+  void applyInterfaceScale(float scale) override {
+    m_.desktop_->setInterfaceScale(scale);
+    ui::setItemRegistryScale(scale);
+  }
+  void applySystemTitleBar(bool on) override {
+    m_.desktop_->window().setSystemDecorations(on);
+    m_.desktop_->requestFrame();
   }
   void addGlyphs(const std::vector<char32_t>& codePoints) override {
     m_.fonts_->addCodePoints(codePoints);
@@ -233,6 +253,7 @@ void Mirkle::buildApp(const std::filesystem::path& dataDir, const Settings& sett
   a.importedPath = dataDir / "importedMatches.json";
   openArchive(a);
   a.appearance.themeSource = settings.Theme;
+  a.appearance.scaleHints = platform::readScaleHints();
   locales::setCurrentLanguage(
       locales::resolveInterfaceLanguage(settings.Language, locales::systemPreferredLanguages()));
   fonts_ = std::make_shared<platform::FontAtlas>(mirkleFontEntries());
@@ -249,6 +270,8 @@ absl::Status Mirkle::openWindow(const std::filesystem::path& dataDir) {
   platform::DesktopOptions options;
   options.window.title = kAppName;
   options.window.stateFile = dataDir / "windowState.json";
+  options.window.contentScale = interfaceScaleOf(app_);
+  options.window.systemDecorations = app_.settings.SystemTitleBar;
   options.fontAtlas = fonts_;
   absl::StatusOr<std::unique_ptr<platform::Desktop>> desktop = platform::Desktop::create(options);
   if (!desktop.ok()) return desktop.status();
@@ -257,6 +280,8 @@ absl::Status Mirkle::openWindow(const std::filesystem::path& dataDir) {
   // From here on the app's operations reach the window and the run loop.
   host_ = std::make_unique<MirkleHost>(*this);
   app_.host = host_.get();
+  // Now that SDL has chosen its video driver, the hints are what it draws on.
+  followDesktopScale();
   bitmaps_ =
       std::make_unique<BitmapStore>(*images_, [](const RgbaImage& image) -> absl::StatusOr<Bitmap> {
         absl::StatusOr<uintptr_t> texture =
@@ -320,6 +345,8 @@ void Mirkle::wire(const Endpoints& endpoints, Activation& activation) {
   };
   d.onEvent = [this](const SDL_Event& ev) { return handleShortcut(ev); };
   // Closing hides the window; mirkle keeps running until the user quits.
+  // As on every desktop, a double click on the title band maximises the window or restores it.
+  d.onTitleDoubleClick = [this] { host_->zoomWindow(); };
   d.onCloseRequest = [this] {
     if (!app_.quitting) host_->hideWindow();
   };
@@ -352,6 +379,13 @@ void Mirkle::connectDesktopBus() {
               self->desktop_->requestFrame();
             });
           },
+      .onDesktopLook =
+          [post, self = this](platform::DesktopLook look) {
+            post([self, look] {
+              self->applyDesktopLook(look);
+              self->desktop_->requestFrame();
+            });
+          },
       .labels = trayLabels(),
       .iconName = kAppId,
       // A tree unpacked in one's home keeps its icon inside; the desktop's theme lacks it.
@@ -366,7 +400,22 @@ void Mirkle::connectDesktopBus() {
   }
   bus_ = std::move(*bus);
   app_.appearance.systemDark = bus_->colorScheme().value_or(false);
+  applyDesktopLook(bus_->desktopLook());
   app_.notifySupported = bus_->notificationsAvailable();
+}
+
+void Mirkle::followDesktopScale() {
+  // The portal's factor is the bus's to read; the rest is read again.
+  const std::optional<double> text = app_.appearance.scaleHints.textScalingFactor;
+  app_.appearance.scaleHints = platform::readScaleHints();
+  app_.appearance.scaleHints.textScalingFactor = text;
+  applyDesktopScale(app_);
+}
+
+void Mirkle::applyDesktopLook(const platform::DesktopLook& look) {
+  app_.appearance.scaleHints.textScalingFactor = look.textScalingFactor;
+  app_.appearance.buttonLayout = look.buttonLayout;
+  applyDesktopScale(app_);
 }
 
 platform::TrayMenuLabels Mirkle::trayLabels() {
@@ -478,6 +527,12 @@ bool Mirkle::handleShortcut(const SDL_Event& ev) {
     beginQuit();
     return true;
   }
+  // Xft.dpi is changed by xrdb and the settings daemons without a word to the programs: it is
+  // looked at again whenever the window comes back to the user.
+  if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+    followDesktopScale();
+    return false;
+  }
   if (ev.type == SDL_KEYDOWN && !ev.key.repeat &&
       (ev.key.keysym.sym == SDLK_F10 || ev.key.keysym.sym == SDLK_APPLICATION ||
        ev.key.keysym.sym == SDLK_MENU)) {
@@ -490,11 +545,24 @@ bool Mirkle::handleShortcut(const SDL_Event& ev) {
       beginQuit();
       return true;
     case SDLK_w:
-    case SDLK_h:
       host_->hideWindow();
       return true;
     case SDLK_m:
       host_->minimizeWindow();
+      return true;
+    // The interface size, as browsers and desktop programs take these keys.
+    case SDLK_EQUALS:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+      stepInterfaceSize(app_, 1);
+      return true;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      stepInterfaceSize(app_, -1);
+      return true;
+    case SDLK_0:
+    case SDLK_KP_0:
+      setInterfaceSize(app_, platform::kInterfaceSizeDefault);
       return true;
     default:
       return false;

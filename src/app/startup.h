@@ -103,6 +103,10 @@ class Mirkle {
   void connectServices(const Endpoints& endpoints);
   void connectDesktopBus();
   void showWindow();
+  // Reads the desktop's scale hints again (all but the portal's) and applies the scale.
+  void followDesktopScale();
+  // The portal's text scaling and button layout, as read or changed.
+  void applyDesktopLook(const platform::DesktopLook& look);
   // Tells once, where nothing else shows it, that the hidden window's program still runs.
   void explainHiddenWindow();
   static platform::TrayMenuLabels trayLabels();

@@ -172,6 +172,8 @@ enum class Field {
   logScanDir,
   statsRangeDays,
   filters,
+  interfaceSize,
+  systemTitleBar,
   view,
   mode,
   tier,
@@ -193,6 +195,8 @@ constexpr FieldName kSettingsFields[] = {
     {"logScanDir", Field::logScanDir},
     {"statsRangeDays", Field::statsRangeDays},
     {"filters", Field::filters},
+    {"interfaceSize", Field::interfaceSize},
+    {"systemTitleBar", Field::systemTitleBar},
 };
 
 constexpr FieldName kFilterFields[] = {
@@ -299,6 +303,9 @@ class SettingsReader {
       case Field::logScanConsent:
         out_.LogScanConsent = value;
         return true;
+      case Field::systemTitleBar:
+        out_.SystemTitleBar = value;
+        return true;
       default:
         return typeError("a boolean", target);
     }
@@ -312,6 +319,9 @@ class SettingsReader {
         return true;
       case Field::statsRangeDays:
         out_.StatsRangeDays = saturateToInt(value);
+        return true;
+      case Field::interfaceSize:
+        out_.InterfaceSize = saturateToInt(value);
         return true;
       case Field::tier:
         filters().Tier = saturateToInt(value);
@@ -332,10 +342,11 @@ class SettingsReader {
     if (depth_ == 0) return rootError("a number");
     Field target = takeTarget();
     if (target == Field::none) return true;
-    return typeError(target == Field::statsRangeDays || target == Field::tier
-                         ? "a number that is not a 64-bit integer"
-                         : "a number",
-                     target);
+    return typeError(
+        target == Field::statsRangeDays || target == Field::tier || target == Field::interfaceSize
+            ? "a number that is not a 64-bit integer"
+            : "a number",
+        target);
   }
 
   bool string(std::string& value) {
