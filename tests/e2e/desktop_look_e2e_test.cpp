@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,8 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/match_ops.h"
+#include "app/settings_ops.h"
 #include "platform/bus_stand_ins.h"
 #include "platform/private_bus.h"
+#include "support/card_list.h"
+#include "support/write_package.h"
 #include "ui/item_registry.h"
 #include "window_test.h"
 #include "x_desktop.h"
@@ -246,6 +252,47 @@ TEST_F(DesktopLookE2ETest, CloseButtonSitsWhereTheButtonLayoutSaysAndCloses) {
   clickItem("windowButton:close");
   EXPECT_TRUE(turnUntil([&] { return !windowUp(); }, absl::Seconds(5)))
       << "the close button at the right did not close the window";
+}
+
+// Every page at 100 % and at 200 % in each language, for a person to look at: nothing drawn
+// with a missing character, the sidebar's entries twice as tall at 200 %.
+TEST_F(DesktopLookE2ETest, EveryPageAtBothSizesInEachLanguage) {
+  const nlohmann::json cards = test_support::cardList(120, 20, 30);
+  for (const char* locale : {"enUS", "zhCN", "jaJP"}) {
+    std::filesystem::create_directories(root_ / "config/mirkle/data");
+    // Xlib's Status macro stands where absl's type would be named.
+    const auto written =
+        test_support::writePackage(root_ / "config/mirkle/data", locale, cards.dump());
+    ASSERT_TRUE(written.ok()) << written;
+  }
+  std::ofstream(settingsPath()) << R"({"logScanConsent": false})";
+  startManaged();
+  for (int i = 0; i < 6; ++i) {
+    Match m;
+    m.start = absl::Now() - absl::Hours(6 * (i + 1));
+    m.heroID = cards[static_cast<size_t>(120 + 20 + i % 30)]["id"].get<std::string>();
+    m.place = 1 + i;
+    applyScannedMatch(state(), m);
+  }
+  for (int size : {100, 200}) {
+    setInterfaceSize(state(), size);
+    settle();
+    for (const char* language : {"en", "zh-Hans", "ja"}) {
+      setLanguage(state(), language);
+      settle();
+      for (const char* route : {"/compendium", "/comps", "/stats", "/data", "/settings"}) {
+        click(std::string("nav:") + route);
+        const std::string name = std::string("look_") + std::to_string(size) + "_" + language +
+                                 "_" + std::string(route + 1);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(replacementGlyphsDrawn(), 0) << "a character missing";
+        const std::optional<ui::ItemRect> nav = ui::findItem("nav:/data");
+        ASSERT_TRUE(nav.has_value());
+        EXPECT_NEAR(nav->max.y - nav->min.y, 32 * size / 100.0, 0.5);
+        screenshot(name);
+      }
+    }
+  }
 }
 
 }  // namespace
