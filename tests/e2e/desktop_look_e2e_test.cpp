@@ -254,6 +254,60 @@ TEST_F(DesktopLookE2ETest, CloseButtonSitsWhereTheButtonLayoutSaysAndCloses) {
       << "the close button at the right did not close the window";
 }
 
+// A double click on the empty title band maximises the window and another restores it; with the
+// system title bar chosen, the window manager frames the window and mirkle's buttons go.
+TEST_F(DesktopLookE2ETest, TitleBandDoubleClickMaximizesAndTheSystemTitleBarReplacesTheButtons) {
+  startManaged();
+  auto doubleClickTitle = [&] {
+    const auto [wx, wy] = x_->screenPosition(xwin());
+    x_->pointerTo(wx + desktop().window().width() / 2, wy + 26);
+    settle();
+    // At a hand's pace: the window manager takes each press as the start of a move and lets
+    // go of the pointer at the release.
+    for (int i = 0; i < 2; ++i) {
+      x_->button(true);
+      turnUntil([] { return false; }, absl::Milliseconds(70));
+      x_->button(false);
+      turnUntil([] { return false; }, absl::Milliseconds(70));
+    }
+  };
+  ASSERT_FALSE(desktop().window().zoomed());
+  doubleClickTitle();
+  EXPECT_TRUE(turnUntil([&] { return desktop().window().zoomed(); }, absl::Seconds(5)))
+      << "a double click on the title band did not maximise";
+  settle();
+  screenshot("title_double_click_maximized");
+  doubleClickTitle();
+  EXPECT_TRUE(turnUntil([&] { return !desktop().window().zoomed(); }, absl::Seconds(5)))
+      << "a second double click did not restore";
+
+  click("nav:/settings");
+  click("switch:##systemTitleBar");
+  EXPECT_EQ(savedSettings().value("systemTitleBar", false), true);
+  EXPECT_TRUE(desktop().window().systemDecorations());
+  EXPECT_FALSE(ui::findItem("windowButton:close").has_value());
+  // The window manager put its frame around the window: its extents have a title bar.
+  const Atom extents = XInternAtom(x_->display(), "_NET_FRAME_EXTENTS", False);
+  EXPECT_TRUE(turnUntil(
+      [&] {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long top = 0;
+        if (XGetWindowProperty(x_->display(), xwin(), extents, 0, 4, False, XA_CARDINAL, &type,
+                               &format, &count, &after, &data) == Success &&
+            data != nullptr && count == 4) {
+          top = reinterpret_cast<const long*>(data)[2];
+        }
+        if (data != nullptr) XFree(data);
+        return top > 0;
+      },
+      absl::Seconds(5)))
+      << "openbox drew no title bar";
+  screenshot("system_title_bar");
+}
+
 // Every page at 100 % and at 200 % in each language, for a person to look at: nothing drawn
 // with a missing character, the sidebar's entries twice as tall at 200 %.
 TEST_F(DesktopLookE2ETest, EveryPageAtBothSizesInEachLanguage) {
