@@ -177,8 +177,11 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(Views views, Endpoints end
   m->startServices(*dataDir, settings, endpoints);
   m->buildApp(*dataDir, settings);
   // The package and the fonts are read while the window opens: neither waits for the other.
-  std::future<StartupRead> ahead =
-      std::async(std::launch::async, [self = m.get()] { return self->readAhead(); });
+  // At the scale the window will most likely open at: its sheet, kept from an earlier run, is then
+  // the first frame's.
+  std::future<StartupRead> ahead = std::async(
+      std::launch::async,
+      [self = m.get(), scale = interfaceScaleOf(m->app_)] { return self->readAhead(scale); });
   const absl::Status window = m->openWindow(*dataDir);
   StartupRead read = ahead.get();
   if (!window.ok()) return window;
@@ -295,7 +298,7 @@ absl::Status Mirkle::openWindow(const std::filesystem::path& dataDir) {
   return absl::OkStatus();
 }
 
-StartupRead Mirkle::readAhead() {
+StartupRead Mirkle::readAhead(float scale) {
   StartupRead read;
   const std::string language = locales::currentLanguage();
   platform::FontAtlas& fonts = *fonts_;
@@ -316,9 +319,9 @@ StartupRead Mirkle::readAhead() {
                       std::move(package.archive), std::move(package.boardMinions));
     fonts.addCodePoints(cardDataCodePoints(*read.cards));
   }
-  // The sheet at whatever scale the last run drew at, and ImGui's fonts from it; the first frame
-  // makes them again only on another display.
-  read.fonts = fonts.build(fonts.imguiAtlas(), std::nullopt).status();
+  // The sheet and ImGui's fonts from it; the first frame makes them again only when the window's
+  // pixel ratio or the desktop's portal says otherwise.
+  read.fonts = fonts.build(fonts.imguiAtlas(), scale).status();
   return read;
 }
 

@@ -90,8 +90,9 @@ class Mirkle {
                      const Endpoints& endpoints);
   void buildApp(const std::filesystem::path& dataDir, const Settings& settings);
   absl::Status openWindow(const std::filesystem::path& dataDir);
-  // On a worker while the window opens; touches only the font atlas and the data service.
-  StartupRead readAhead();
+  // On a worker while the window opens; touches only the font atlas and the data service. The
+  // fonts are made at `scale`.
+  StartupRead readAhead(float scale);
   void applyStartupRead(StartupRead read);
   // Keeps the atlas of `language` in the cache folder between runs.
   void useFontCache(const std::string& language);
