@@ -89,7 +89,7 @@ Window::~Window() {
 }
 
 SDL_HitTestResult Window::hitTest(SDL_Window* win, const SDL_Point* p, void* data) {
-  const Window* self = static_cast<const Window*>(data);
+  Window* self = static_cast<Window*>(data);
   const SDL_HitTestResult hit = self->hitAt(win, p);
   self->lastHit_ = hit;
   self->lastHitAt_ = *p;
@@ -111,9 +111,8 @@ bool Window::dragPressIsDoubleClick(absl::Time now) {
 }
 
 SDL_HitTestResult Window::hitAt(SDL_Window* win, const SDL_Point* p) const {
-  const Window* self = this;
   // The window manager's frame moves and resizes a decorated window.
-  if (self->decorated_) return SDL_HITTEST_NORMAL;
+  if (decorated_) return SDL_HITTEST_NORMAL;
   int w = 0;
   int h = 0;
   SDL_GetWindowSize(win, &w, &h);
@@ -131,12 +130,13 @@ SDL_HitTestResult Window::hitAt(SDL_Window* win, const SDL_Point* p) const {
     if (top) return SDL_HITTEST_RESIZE_TOP;
     if (bottom) return SDL_HITTEST_RESIZE_BOTTOM;
   }
-  auto px = static_cast<float>(p->x) / self->scale_;
-  auto py = static_cast<float>(p->y) / self->scale_;
-  for (const Rect& r : self->controls_) {
+  // The views give their areas in interface points.
+  auto px = static_cast<float>(p->x) / scale_;
+  auto py = static_cast<float>(p->y) / scale_;
+  for (const Rect& r : controls_) {
     if (r.contains(px, py)) return SDL_HITTEST_NORMAL;
   }
-  for (const Rect& r : self->drag_) {
+  for (const Rect& r : drag_) {
     if (r.contains(px, py)) return SDL_HITTEST_DRAGGABLE;
   }
   return SDL_HITTEST_NORMAL;

@@ -94,8 +94,8 @@ class Window {
   float scale_ = 1;
   bool decorated_ = false;
   // What the hit test last answered and where (window points); the press of a move and its time.
-  mutable SDL_HitTestResult lastHit_ = SDL_HITTEST_NORMAL;
-  mutable SDL_Point lastHitAt_{};
+  SDL_HitTestResult lastHit_ = SDL_HITTEST_NORMAL;
+  SDL_Point lastHitAt_{};
   std::optional<absl::Time> lastDragPress_;
   SDL_Point lastDragAt_{};
 };

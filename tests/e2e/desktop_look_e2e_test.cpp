@@ -87,7 +87,8 @@ class DesktopLookE2ETest : public test_support::WindowTest {
   }
 
   // The height in pixels of the ink of a sidebar entry's label: the rows right of its icon that
-  // hold anything but the sidebar's own colour.
+  // hold a pixel at least half way from the sidebar's colour to the text's (the faint edge of
+  // an anti-aliased stroke is not the stroke).
   int sidebarLabelHeight(const std::string& route) {
     // Away from the entries, whose hover would change their colour.
     const auto [wx, wy] = x_->screenPosition(xwin());
@@ -103,7 +104,9 @@ class DesktopLookE2ETest : public test_support::WindowTest {
     int bottom = -1;
     for (int y = static_cast<int>(r->min.y) + 1; y < static_cast<int>(r->max.y) - 1; ++y) {
       for (int x = x0; x < x1; ++x) {
-        if (frame.rgbAt(x, y) != kSurfaceLight) {
+        const uint32_t c = frame.rgbAt(x, y);
+        // The green channel: the text is dark, the sidebar light, in the light theme.
+        if (((c >> 8) & 0xff) < ((kSurfaceLight >> 8) & 0xff) / 2) {
           if (top < 0) top = y;
           bottom = y;
           break;
@@ -194,6 +197,9 @@ TEST_F(DesktopLookE2ETest, TextFollowsXftDpiAndCtrlPlusGrowsIt) {
   EXPECT_FLOAT_EQ(desktop().interfaceScale(), 2.2f);
   const int grown = sidebarLabelHeight("/settings");
   EXPECT_GT(grown, at192) << "Ctrl+= did not grow the text";
+  RecordProperty("labelInkAt96", at96);
+  RecordProperty("labelInkAt192", at192);
+  RecordProperty("labelInkAt192Plus10", grown);
   screenshot("xft_dpi_192_ctrl_plus");
   EXPECT_EQ(savedSettings().value("interfaceSize", 0), 110);
   m_.reset();
