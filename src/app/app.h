@@ -19,6 +19,7 @@
 #include "app/update_state.h"
 #include "compendium/filtering.h"
 #include "gamelog/parser.h"
+#include "platform/desktop_scale.h"
 #include "settings/settings.h"
 
 namespace mirkle {
@@ -38,6 +39,9 @@ struct Appearance {
   std::string themeSource = "system";
   bool systemDark = false;
   bool dark() const { return themeSource == "dark" || (themeSource == "system" && systemDark); }
+  // What the desktop says about its scale and its window buttons' layout.
+  platform::DesktopScaleHints scaleHints;
+  std::optional<std::string> buttonLayout;
 };
 
 // The window chrome's state: the sidebar, the application menu and the one dialog on screen.

@@ -20,6 +20,4 @@ std::string hsLocale() {
   return "zhCN";
 }
 
-int trafficLightButtonHeight() { return 16; }
-
 }  // namespace mirkle

@@ -24,8 +24,4 @@ AppInfo currentAppInfo();
 // anything else → "zhCN". Any thread.
 std::string hsLocale();
 
-// Height of the window buttons. Only macOS 26 and later has the smaller 14-point buttons;
-// everywhere else, and whenever the version cannot be read, 16.
-int trafficLightButtonHeight();
-
 }  // namespace mirkle

@@ -42,15 +42,18 @@ class Host {
   // The clock of the statistics' window of days (tests set it near a midnight).
   virtual absl::Time now() = 0;
 
-  // Window and application commands. Hiding puts the window where the desktop gives a way back:
-  // behind the status icon where one shows, else minimised into the task bar. Closing does what
-  // the user chose for it: quits, or hides.
+  // Window and application commands. Closing asks as the window manager's close button does, and
+  // so does what the user chose for it: quits, or hides. Hiding puts the window where the
+  // desktop gives a way back: behind the status icon where one shows, else minimised into the
+  // task bar.
   virtual void closeWindow() = 0;
   virtual void hideWindow() = 0;
   virtual void minimizeWindow() = 0;
   virtual void zoomWindow() = 0;
   virtual void quit() = 0;
-  // The window's areas (window points) that drag it, and the controls inside them that still
+  // Whether the window fills the screen as a maximised window does.
+  virtual bool windowMaximized() = 0;
+  // The window's areas (interface points) that drag it, and the controls inside them that still
   // take clicks; the shell sets both every frame.
   virtual void setDragAreas(std::vector<platform::Rect> drag,
                             std::vector<platform::Rect> controls) = 0;
@@ -58,6 +61,10 @@ class Host {
   // Hands a theme source ("system", "light", "dark") or a language tag to the framework.
   virtual void applyTheme(const std::string& source) = 0;
   virtual void applyLocale(const std::string& tag) = 0;
+  // Hands the window points per interface point, and whether the window manager draws the
+  // title bar, to the window.
+  virtual void applyInterfaceScale(float scale) = 0;
+  virtual void applySystemTitleBar(bool on) = 0;
   // Makes text of these code points drawable (card and player names reach the font atlas).
   virtual void addGlyphs(const std::vector<char32_t>& codePoints) = 0;
   // The same for the large initials of players' names (the avatar's letter).
@@ -79,10 +86,13 @@ class NullHost : public Host {
   void hideWindow() override {}
   void minimizeWindow() override {}
   void zoomWindow() override {}
+  bool windowMaximized() override { return false; }
   void quit() override {}
   void setDragAreas(std::vector<platform::Rect>, std::vector<platform::Rect>) override {}
   void applyTheme(const std::string&) override {}
   void applyLocale(const std::string&) override {}
+  void applyInterfaceScale(float) override {}
+  void applySystemTitleBar(bool) override {}
   void addGlyphs(const std::vector<char32_t>&) override {}
   void addInitials(const std::vector<char32_t>&) override {}
 };

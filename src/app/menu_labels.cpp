@@ -5,13 +5,13 @@
 namespace mirkle {
 namespace {
 
-constexpr MenuLabels kEnglish{"Menu",        "Show mirkle", "About mirkle", "Check for Updates…",
-                              "Hide mirkle", "Minimize",    "Zoom",         "Quit mirkle"};
-constexpr MenuLabels kChinese{"菜单",        "显示 mirkle", "关于 mirkle", "检查更新…",
-                              "隐藏 mirkle", "最小化",      "缩放",        "退出 mirkle"};
-constexpr MenuLabels kJapanese{
-    "メニュー",     "mirkleを表示", "mirkleについて", "アップデートを確認…",
-    "mirkleを隠す", "しまう",       "拡大/縮小",      "mirkleを終了"};
+// The words of GNOME's and KDE's window menus.
+constexpr MenuLabels kEnglish{"Menu",     "Show mirkle", "About mirkle", "Check for Updates…",
+                              "Minimize", "Maximize",    "Quit mirkle"};
+constexpr MenuLabels kChinese{"菜单",   "显示 mirkle", "关于 mirkle", "检查更新…",
+                              "最小化", "最大化",      "退出 mirkle"};
+constexpr MenuLabels kJapanese{"メニュー", "mirkleを表示", "mirkleについて", "アップデートを確認…",
+                               "最小化",   "最大化",       "mirkleを終了"};
 
 }  // namespace
 
@@ -26,7 +26,7 @@ std::string menuLabelsText() {
   std::string all;
   for (const MenuLabels* l : {&kEnglish, &kChinese, &kJapanese}) {
     for (const char* s :
-         {l->menu, l->show, l->about, l->checkUpdates, l->hide, l->minimize, l->zoom, l->quit}) {
+         {l->menu, l->show, l->about, l->checkUpdates, l->minimize, l->maximize, l->quit}) {
       all += s;
     }
   }

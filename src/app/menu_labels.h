@@ -12,9 +12,8 @@ struct MenuLabels {
   const char* show;  // the status icon's way back to the window
   const char* about;
   const char* checkUpdates;
-  const char* hide;
   const char* minimize;
-  const char* zoom;
+  const char* maximize;
   const char* quit;
 };
 

@@ -38,4 +38,29 @@ void setCloseAction(App& a, const std::string& value) {
   save(a);
 }
 
+void setInterfaceSize(App& a, int percent) {
+  const int size = platform::interfaceSizeOrDefault(percent);
+  // The default is not written: the file keeps no key for a choice never made.
+  a.settings.InterfaceSize = size == platform::kInterfaceSizeDefault ? 0 : size;
+  applyDesktopScale(a);
+  save(a);
+}
+
+void stepInterfaceSize(App& a, int direction) {
+  setInterfaceSize(a, platform::steppedInterfaceSize(a.settings.InterfaceSize, direction));
+}
+
+void setSystemTitleBar(App& a, bool on) {
+  a.settings.SystemTitleBar = on;
+  a.host->applySystemTitleBar(on);
+  save(a);
+}
+
+float interfaceScaleOf(const App& a) {
+  return platform::interfaceScale(platform::desktopScale(a.appearance.scaleHints),
+                                  a.settings.InterfaceSize);
+}
+
+void applyDesktopScale(App& a) { a.host->applyInterfaceScale(interfaceScaleOf(a)); }
+
 }  // namespace mirkle

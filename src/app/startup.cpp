@@ -9,6 +9,7 @@
 #include "app/match_ops.h"
 #include "app/menu_labels.h"
 #include "app/pool_ops.h"
+#include "app/settings_ops.h"
 #include "app/stats_ops.h"
 #include "app/update_ops.h"
 #include "comps/comps.h"
@@ -23,7 +24,9 @@
 #include "platform/gl_texture.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/scale_hints.h"
 #include "ui/fonts.h"
+#include "ui/item_registry.h"
 
 namespace mirkle {
 
@@ -73,10 +76,18 @@ class MirkleHost final : public Host {
     return true;
   }
   absl::Time now() override { return m_.clock_(); }
-  void closeWindow() override { m_.closeWindow(); }
+  void closeWindow() override {
+    // The road of the window manager's own close button, so that both do the same.
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.event = SDL_WINDOWEVENT_CLOSE;
+    ev.window.windowID = SDL_GetWindowID(m_.desktop_->window().sdl());
+    SDL_PushEvent(&ev);
+  }
   void hideWindow() override { m_.hideWindow(); }
   void minimizeWindow() override { m_.desktop_->window().minimize(); }
   void zoomWindow() override { m_.desktop_->window().toggleZoom(); }
+  bool windowMaximized() override { return m_.desktop_->window().zoomed(); }
   void quit() override { m_.beginQuit(); }
   void setDragAreas(std::vector<platform::Rect> drag,
                     std::vector<platform::Rect> controls) override {
@@ -90,6 +101,14 @@ class MirkleHost final : public Host {
   // next one with an atlas that holds the new language's.
   void applyLocale(const std::string& tag) override {
     post_([&m = m_, tag] { m.applyLocale(tag); });
+  }
+  void applyInterfaceScale(float scale) override {
+    m_.desktop_->setInterfaceScale(scale);
+    ui::setItemRegistryScale(scale);
+  }
+  void applySystemTitleBar(bool on) override {
+    m_.desktop_->window().setSystemDecorations(on);
+    m_.desktop_->requestFrame();
   }
   void addGlyphs(const std::vector<char32_t>& codePoints) override {
     m_.fonts_->addCodePoints(codePoints);
@@ -159,8 +178,11 @@ absl::StatusOr<std::unique_ptr<Mirkle>> Mirkle::start(
   m->startServices(*dataDir, settings, endpoints);
   m->buildApp(*dataDir, settings);
   // The package and the fonts are read while the window opens: neither waits for the other.
-  std::future<StartupRead> ahead =
-      std::async(std::launch::async, [self = m.get()] { return self->readAhead(); });
+  // At the scale the window will most likely open at: its sheet, kept from an earlier run, is then
+  // the first frame's.
+  std::future<StartupRead> ahead = std::async(
+      std::launch::async,
+      [self = m.get(), scale = interfaceScaleOf(m->app_)] { return self->readAhead(scale); });
   const absl::Status window = m->openWindow(*dataDir);
   StartupRead read = ahead.get();
   if (!window.ok()) return window;
@@ -233,6 +255,7 @@ void Mirkle::buildApp(const std::filesystem::path& dataDir, const Settings& sett
   a.importedPath = dataDir / "importedMatches.json";
   openArchive(a);
   a.appearance.themeSource = settings.Theme;
+  a.appearance.scaleHints = platform::readScaleHints();
   locales::setCurrentLanguage(
       locales::resolveInterfaceLanguage(settings.Language, locales::systemPreferredLanguages()));
   fonts_ = std::make_shared<platform::FontAtlas>(mirkleFontEntries());
@@ -249,6 +272,8 @@ absl::Status Mirkle::openWindow(const std::filesystem::path& dataDir) {
   platform::DesktopOptions options;
   options.window.title = kAppName;
   options.window.stateFile = dataDir / "windowState.json";
+  options.window.contentScale = interfaceScaleOf(app_);
+  options.window.systemDecorations = app_.settings.SystemTitleBar;
   options.fontAtlas = fonts_;
   absl::StatusOr<std::unique_ptr<platform::Desktop>> desktop = platform::Desktop::create(options);
   if (!desktop.ok()) return desktop.status();
@@ -257,6 +282,8 @@ absl::Status Mirkle::openWindow(const std::filesystem::path& dataDir) {
   // From here on the app's operations reach the window and the run loop.
   host_ = std::make_unique<MirkleHost>(*this);
   app_.host = host_.get();
+  // Now that SDL has chosen its video driver, the hints are what it draws on.
+  followDesktopScale();
   bitmaps_ =
       std::make_unique<BitmapStore>(*images_, [](const RgbaImage& image) -> absl::StatusOr<Bitmap> {
         absl::StatusOr<uintptr_t> texture =
@@ -270,7 +297,7 @@ absl::Status Mirkle::openWindow(const std::filesystem::path& dataDir) {
   return absl::OkStatus();
 }
 
-StartupRead Mirkle::readAhead() {
+StartupRead Mirkle::readAhead(float scale) {
   StartupRead read;
   const std::string language = locales::currentLanguage();
   platform::FontAtlas& fonts = *fonts_;
@@ -291,9 +318,9 @@ StartupRead Mirkle::readAhead() {
                                std::move(package.boardMinions), std::move(package.boardTribes));
     fonts.addCodePoints(cardDataCodePoints(*read.cards));
   }
-  // The sheet at whatever scale the last run drew at, and ImGui's fonts from it; the first frame
-  // makes them again only on another display.
-  read.fonts = fonts.build(fonts.imguiAtlas(), std::nullopt).status();
+  // The sheet and ImGui's fonts from it; the first frame makes them again only when the window's
+  // pixel ratio or the desktop's portal says otherwise.
+  read.fonts = fonts.build(fonts.imguiAtlas(), scale).status();
   return read;
 }
 
@@ -320,6 +347,8 @@ void Mirkle::wire(const Endpoints& endpoints, Activation& activation) {
   };
   d.onEvent = [this](const SDL_Event& ev) { return handleShortcut(ev); };
   // Closing keeps mirkle running until the user quits, unless they chose otherwise.
+  // As on every desktop, a double click on the title band maximises the window or restores it.
+  d.onTitleDoubleClick = [this] { host_->zoomWindow(); };
   d.onCloseRequest = [this] {
     if (!app_.quitting) closeWindow();
   };
@@ -352,6 +381,13 @@ void Mirkle::connectDesktopBus() {
               self->desktop_->requestFrame();
             });
           },
+      .onDesktopLook =
+          [post, self = this](platform::DesktopLook look) {
+            post([self, look] {
+              self->applyDesktopLook(look);
+              self->desktop_->requestFrame();
+            });
+          },
       .labels = trayLabels(),
       .iconName = kAppId,
       // A tree unpacked in one's home keeps its icon inside; the desktop's theme lacks it.
@@ -366,7 +402,22 @@ void Mirkle::connectDesktopBus() {
   }
   bus_ = std::move(*bus);
   app_.appearance.systemDark = bus_->colorScheme().value_or(false);
+  applyDesktopLook(bus_->desktopLook());
   app_.notifySupported = bus_->notificationsAvailable();
+}
+
+void Mirkle::followDesktopScale() {
+  // The portal's factor is the bus's to read; the rest is read again.
+  const std::optional<double> text = app_.appearance.scaleHints.textScalingFactor;
+  app_.appearance.scaleHints = platform::readScaleHints();
+  app_.appearance.scaleHints.textScalingFactor = text;
+  applyDesktopScale(app_);
+}
+
+void Mirkle::applyDesktopLook(const platform::DesktopLook& look) {
+  app_.appearance.scaleHints.textScalingFactor = look.textScalingFactor;
+  app_.appearance.buttonLayout = look.buttonLayout;
+  applyDesktopScale(app_);
 }
 
 platform::TrayMenuLabels Mirkle::trayLabels() {
@@ -486,6 +537,12 @@ bool Mirkle::handleShortcut(const SDL_Event& ev) {
     beginQuit();
     return true;
   }
+  // Xft.dpi is changed by xrdb and the settings daemons without a word to the programs: it is
+  // looked at again whenever the window comes back to the user.
+  if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+    followDesktopScale();
+    return false;
+  }
   if (ev.type == SDL_KEYDOWN && !ev.key.repeat &&
       (ev.key.keysym.sym == SDLK_F10 || ev.key.keysym.sym == SDLK_APPLICATION ||
        ev.key.keysym.sym == SDLK_MENU)) {
@@ -500,11 +557,22 @@ bool Mirkle::handleShortcut(const SDL_Event& ev) {
     case SDLK_w:
       closeWindow();
       return true;
-    case SDLK_h:
-      hideWindow();
-      return true;
     case SDLK_m:
       host_->minimizeWindow();
+      return true;
+    // The interface size, as browsers and desktop programs take these keys.
+    case SDLK_EQUALS:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+      stepInterfaceSize(app_, 1);
+      return true;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      stepInterfaceSize(app_, -1);
+      return true;
+    case SDLK_0:
+    case SDLK_KP_0:
+      setInterfaceSize(app_, platform::kInterfaceSizeDefault);
       return true;
     default:
       return false;

@@ -93,8 +93,9 @@ class Mirkle {
                      const Endpoints& endpoints);
   void buildApp(const std::filesystem::path& dataDir, const Settings& settings);
   absl::Status openWindow(const std::filesystem::path& dataDir);
-  // On a worker while the window opens; touches only the font atlas and the data service.
-  StartupRead readAhead();
+  // On a worker while the window opens; touches only the font atlas and the data service. The
+  // fonts are made at `scale`.
+  StartupRead readAhead(float scale);
   void applyStartupRead(StartupRead read);
   // Keeps the atlas of `language` in the cache folder between runs.
   void useFontCache(const std::string& language);
@@ -109,6 +110,10 @@ class Mirkle {
   // What closing the window does (the user's choice), and hiding it where it can come back.
   void closeWindow();
   void hideWindow();
+  // Reads the desktop's scale hints again (all but the portal's) and applies the scale.
+  void followDesktopScale();
+  // The portal's text scaling and button layout, as read or changed.
+  void applyDesktopLook(const platform::DesktopLook& look);
   static platform::TrayMenuLabels trayLabels();
 
   App app_;

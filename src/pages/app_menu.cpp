@@ -14,10 +14,10 @@
 
 namespace mirkle {
 
-void appMenu(App& a, ImVec2 origin, float width) {
+void appMenu(App& a, ImVec2 origin, float width, float menuX) {
   constexpr char kPopup[] = "##appMenu";
-  // The button at the band's right end, where desktop programs keep their menu.
-  const ImVec2 buttonMin{origin.x + width - kMenuButtonRight - kToggleSize, origin.y + kToggleTop};
+  // Towards the band's right end, where desktop programs keep their menu.
+  const ImVec2 buttonMin{origin.x + menuX, origin.y + kToggleTop};
   ImGui::SetCursorScreenPos(buttonMin);
   const bool button =
       ui::iconButton("##menuButton", ui::Icon::Menu, {kToggleSize, kToggleSize}, 16, 6);
@@ -47,9 +47,11 @@ void appMenu(App& a, ImVec2 origin, float width) {
   if (item(l.about)) a.router.push("/settings");
   if (item(l.checkUpdates)) startAppUpdateCheck(a, true);
   ImGui::Separator();
-  if (item(l.hide, "Ctrl+H")) a.host->hideWindow();
   if (item(l.minimize, "Ctrl+M")) a.host->minimizeWindow();
-  if (item(l.zoom)) a.host->zoomWindow();
+  // Ticked while the window is maximised, as KDE's window menu shows it.
+  const bool maximized = a.host->windowMaximized();
+  if (ImGui::MenuItem(l.maximize, nullptr, maximized)) a.host->zoomWindow();
+  ui::noteItem(std::string("menu:") + l.maximize, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   ImGui::Separator();
   if (item(l.quit, "Ctrl+Q")) a.host->quit();
   ImGui::EndPopup();

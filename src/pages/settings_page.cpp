@@ -10,6 +10,7 @@
 #include "app/app_info.h"
 #include "app/settings_ops.h"
 #include "locales/catalog_gen.h"
+#include "platform/desktop_scale.h"
 #include "ui/fonts.h"
 #include "ui/item_registry.h"
 #include "ui/layout.h"
@@ -20,6 +21,7 @@ namespace mirkle {
 namespace {
 
 constexpr float kLabelWidth = 150;
+constexpr char kSmaller[] = "−";
 
 constexpr std::array<const char*, 3> kThemeValues = {"system", "light", "dark"};
 constexpr std::array<const char*, 4> kLanguageValues = {"", "en", "zh-Hans", "ja"};
@@ -99,6 +101,48 @@ void closingField(App& a) {
   });
 }
 
+// How large the interface is and who draws the title bar.
+void windowForm(App& a) {
+  const int size = platform::interfaceSizeOrDefault(a.settings.InterfaceSize);
+  std::string sizeDesc = msg::SettingsInterfaceSizeDesc();
+  field(msg::SettingsInterfaceSize(), &sizeDesc, [&] {
+    const float step = ImGui::GetStyle().ItemSpacing.x;
+    if (ui::plainButton((std::string(kSmaller) + "##interfaceSmaller").c_str(),
+                        size > platform::kInterfaceSizeMin)) {
+      stepInterfaceSize(a, -1);
+    }
+    const float h = ImGui::GetItemRectSize().y;
+    ImGui::SameLine(0, step);
+    {
+      // As wide as the widest value, so the buttons keep their places.
+      const std::string shown = std::to_string(size) + "%";
+      const float w = ui::textWidth("200%");
+      const ImVec2 at = ImGui::GetCursorScreenPos();
+      ImGui::GetWindowDrawList()->AddText(
+          {at.x + (w - ui::textWidth(shown)) / 2, at.y + (h - ImGui::GetTextLineHeight()) / 2},
+          ui::currentTheme().Text, shown.c_str());
+      ui::noteItem("value:interfaceSize:" + shown, at, {at.x + w, at.y + h});
+      ImGui::Dummy({w, h});
+    }
+    ImGui::SameLine(0, step);
+    if (ui::plainButton("+##interfaceLarger", size < platform::kInterfaceSizeMax)) {
+      stepInterfaceSize(a, 1);
+    }
+    if (size != platform::kInterfaceSizeDefault) {
+      ImGui::SameLine(0, step * 2);
+      if (ui::linkButton(msg::SettingsInterfaceSizeReset().c_str())) {
+        setInterfaceSize(a, platform::kInterfaceSizeDefault);
+      }
+    }
+  });
+  std::string barDesc = msg::SettingsSystemTitleBarDesc();
+  field(msg::SettingsSystemTitleBar(), &barDesc, [&] {
+    bool on = a.settings.SystemTitleBar;
+    if (ui::toggleSwitch("##systemTitleBar", &on)) setSystemTitleBar(a, on);
+    ui::noteItem("switch:##systemTitleBar", ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  });
+}
+
 void aboutRow(const std::string& label, const std::string& value) {
   const ui::Theme& th = ui::currentTheme();
   ImVec2 start = ImGui::GetCursorScreenPos();
@@ -131,6 +175,8 @@ void aboutPanel() {
 
 }  // namespace
 
+std::string settingsPageText() { return kSmaller; }
+
 void settingsPage(App& a) {
   ui::PageBody page("##settingsScroll", {.maxWidth = 560,
                                          .align = ui::Align::Start,
@@ -140,6 +186,7 @@ void settingsPage(App& a) {
     ui::Column form({.maxWidth = FLT_MAX, .align = ui::Align::Start, .padding = {}, .gap = 16});
     appearanceForm(a);
     closingField(a);
+    windowForm(a);
   }
   aboutPanel();
 }

@@ -66,8 +66,8 @@ void sidebar(App& a, ImVec2 origin, float width, float height) {
   ImGui::PopClipRect();
 }
 
-void sidebarToggle(App& a, ImVec2 origin) {
-  ImGui::SetCursorScreenPos({origin.x + windowButtonsBand() + 8, origin.y + kToggleTop});
+void sidebarToggle(App& a, const TitleBandPlaces& places, ImVec2 origin) {
+  ImGui::SetCursorScreenPos({origin.x + places.toggleX, origin.y + kToggleTop});
   if (ui::iconButton("##sidebarToggle", ui::Icon::SidebarToggle, {kToggleSize, kToggleSize}, 16,
                      6)) {
     a.shell.sidebarCollapsed = !a.shell.sidebarCollapsed;
@@ -82,7 +82,7 @@ void page(App& a) {
   a.router.setCurrentTitle(route.label());
 }
 
-void content(App& a, ImVec2 origin, float width, float height, float titlePad) {
+void content(App& a, ImVec2 origin, float width, float height, float titlePad, float titleRight) {
   const ui::Theme& th = ui::currentTheme();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   ImVec2 max{origin.x + width, origin.y + height};
@@ -92,8 +92,8 @@ void content(App& a, ImVec2 origin, float width, float height, float titlePad) {
     ui::FontScope font(ui::FontRole::PageTitle);
     std::string title = pageTitle(a.router.current());
     float textY = origin.y + (kTitleBandHeight - ImGui::GetTextLineHeight()) / 2;
-    float right = max.x - kTitlePadOpen - kToggleSize;  // clear of the menu button
-    ImGui::PushClipRect({origin.x + titlePad, origin.y}, {right, origin.y + kTitleBandHeight},
+    // Clear of the menu button and the buttons at the right.
+    ImGui::PushClipRect({origin.x + titlePad, origin.y}, {titleRight, origin.y + kTitleBandHeight},
                         true);
     dl->AddText({origin.x + titlePad, textY}, th.Text, title.c_str());
     ImGui::PopClipRect();
@@ -112,13 +112,13 @@ void content(App& a, ImVec2 origin, float width, float height, float titlePad) {
 
 // Empty parts of the sidebar's top band and of the title row drag the window; its buttons, the
 // sidebar toggle and the menu button stay clickable.
-void setDragAreas(App& a, ImVec2 origin, ImVec2 size, ImVec2 toggleMin) {
+void setDragAreas(App& a, const TitleBandPlaces& places, ImVec2 size) {
   std::vector<platform::Rect> drag = {{0, 0, size.x, kTitleBandHeight}};
-  std::vector<platform::Rect> controls = {
-      {kWindowButtonsX, windowButtonsY(), windowButtonsBand() - kWindowButtonsX,
-       windowButtonHeight()},
-      {toggleMin.x - origin.x, toggleMin.y - origin.y, kToggleSize, kToggleSize},
-      {size.x - kMenuButtonRight - kToggleSize, kToggleTop, kToggleSize, kToggleSize}};
+  std::vector<platform::Rect> controls = {{places.toggleX, kToggleTop, kToggleSize, kToggleSize},
+                                          {places.menuX, kToggleTop, kToggleSize, kToggleSize}};
+  for (const auto& [button, x] : places.buttons) {
+    controls.push_back({x, places.buttonsTop, kWindowButtonSize, kWindowButtonSize});
+  }
   a.host->setDragAreas(std::move(drag), std::move(controls));
 }
 
@@ -133,13 +133,15 @@ void view(App& a) {
 
   ImVec2 origin = ImGui::GetWindowPos();
   ImVec2 size = ImGui::GetWindowSize();
+  const TitleBandPlaces places = titleBandPlaces(
+      platform::parseButtonLayout(a.appearance.buttonLayout), a.settings.SystemTitleBar, size.x);
   float sidebarW =
       ui::animateTo(ImGui::GetID("##sidebarW"), a.shell.sidebarCollapsed ? 0 : kSidebarWidth,
                     kShellAnimationSeconds);
   a.shell.sidebarWidth = sidebarW;
-  float titlePad = ui::animateTo(ImGui::GetID("##titlePad"),
-                                 a.shell.sidebarCollapsed ? titlePadCollapsed() : kTitlePadOpen,
-                                 kShellAnimationSeconds);
+  float titlePad = ui::animateTo(
+      ImGui::GetID("##titlePad"),
+      a.shell.sidebarCollapsed ? places.titlePadCollapsed : kTitlePadOpen, kShellAnimationSeconds);
 
   sidebar(a, origin, sidebarW, size.y);
   float dividerX = origin.x + sidebarW;
@@ -148,17 +150,18 @@ void view(App& a) {
                                         ui::currentTheme().Border);
   }
   float contentX = sidebarW > 0 ? dividerX + 1 : origin.x;
-  content(a, {contentX, origin.y}, origin.x + size.x - contentX, size.y, titlePad);
+  // The menu button sits inside the buttons at the right: the title stops before it.
+  content(a, {contentX, origin.y}, origin.x + size.x - contentX, size.y, titlePad,
+          origin.x + places.menuX - kTitleBandGap);
 
-  sidebarToggle(a, origin);
-  ImVec2 toggleMin = ImGui::GetItemRectMin();
-  windowButtons(a, origin);
-  appMenu(a, origin, size.x);
+  sidebarToggle(a, places, origin);
+  windowButtons(a, places, origin);
+  appMenu(a, origin, size.x, places.menuX);
   heroHistoryModal(a);
   updateDialog(a);
   fileChooserDialog(a);
 
-  setDragAreas(a, origin, size, toggleMin);
+  setDragAreas(a, places, size);
 }
 
 }  // namespace mirkle

@@ -4,6 +4,7 @@
 
 #include "app/menu_labels.h"
 #include "pages/compendium_page.h"
+#include "pages/settings_page.h"
 #include "pages/shell.h"
 #include "ui/animation.h"
 #include "ui/fonts.h"
@@ -21,7 +22,7 @@ Views mirkleViews() {
     ui::setFonts(fonts);
   };
   v.buildTables = [] { return ui::loadIcons(); };
-  v.extraText = menuLabelsText() + compendiumText();
+  v.extraText = menuLabelsText() + compendiumText() + settingsPageText();
   return v;
 }
 

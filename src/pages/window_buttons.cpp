@@ -1,61 +1,76 @@
 #include "pages/window_buttons.h"
 
-#include <array>
-#include <string_view>
-
-#include "pages/shell_metrics.h"
 #include "ui/hit_area.h"
 #include "ui/theme.h"
 
 namespace mirkle {
 namespace {
 
-// The familiar traffic-light colours and the darker marks shown on hover.
-struct ButtonLook {
-  ui::Color fill;
-  ui::Color mark;
-};
-constexpr std::array<ButtonLook, 3> kLooks = {{
-    {ui::rgb(0xff5f57), ui::rgb(0x4d0000)},
-    {ui::rgb(0xfebc2e), ui::rgb(0x995700)},
-    {ui::rgb(0x28c840), ui::rgb(0x006500)},
-}};
-constexpr float kRadius = 6;
-constexpr std::array<std::string_view, 3> kNames = {"close", "minimize", "zoom"};
+using platform::WindowButton;
+
+const char* nameOf(WindowButton b) {
+  switch (b) {
+    case WindowButton::Minimize:
+      return "minimize";
+    case WindowButton::Maximize:
+      return "maximize";
+    case WindowButton::Close:
+      return "close";
+  }
+  return "";
+}
+
+// The symbolic icons: a bar, a square (two when maximised, to restore) and a cross, in lines
+// one and a half points wide.
+void drawIcon(ImDrawList* dl, WindowButton b, ImVec2 c, bool maximized, ui::Color color) {
+  constexpr float kStroke = 1.5f;
+  const float r = kWindowButtonIcon / 2;
+  switch (b) {
+    case WindowButton::Minimize:
+      dl->AddLine({c.x - r, c.y + r - 1}, {c.x + r, c.y + r - 1}, color, kStroke);
+      break;
+    case WindowButton::Maximize:
+      if (maximized) {
+        dl->AddRect({c.x - r, c.y - r + 3}, {c.x + r - 3, c.y + r}, color, 1, 0, kStroke);
+        dl->AddLine({c.x - r + 3, c.y - r + 3}, {c.x - r + 3, c.y - r}, color, kStroke);
+        dl->AddLine({c.x - r + 3, c.y - r}, {c.x + r, c.y - r}, color, kStroke);
+        dl->AddLine({c.x + r, c.y - r}, {c.x + r, c.y + r - 3}, color, kStroke);
+        dl->AddLine({c.x + r, c.y + r - 3}, {c.x + r - 3, c.y + r - 3}, color, kStroke);
+      } else {
+        dl->AddRect({c.x - r, c.y - r}, {c.x + r, c.y + r}, color, 1, 0, kStroke);
+      }
+      break;
+    case WindowButton::Close:
+      dl->AddLine({c.x - r, c.y - r}, {c.x + r, c.y + r}, color, kStroke);
+      dl->AddLine({c.x - r, c.y + r}, {c.x + r, c.y - r}, color, kStroke);
+      break;
+  }
+}
 
 }  // namespace
 
-void windowButtons(App& a, ImVec2 origin) {
-  const float h = windowButtonHeight();
-  const ImVec2 bandMin{origin.x + kWindowButtonsX, origin.y + windowButtonsY()};
-  const ImVec2 bandMax{origin.x + windowButtonsBand(), bandMin.y + h};
-  const bool bandHovered = ImGui::IsMouseHoveringRect(bandMin, bandMax, false);
+void windowButtons(App& a, const TitleBandPlaces& places, ImVec2 origin) {
+  const ui::Theme& th = ui::currentTheme();
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  for (int i = 0; i < 3; ++i) {
-    ImVec2 cell{bandMin.x + static_cast<float>(i) * (h + kWindowButtonGap), bandMin.y};
+  const bool maximized = a.host->windowMaximized();
+  for (const auto& [button, x] : places.buttons) {
+    const ImVec2 cell{origin.x + x, origin.y + places.buttonsTop};
     ImGui::SetCursorScreenPos(cell);
-    ImGui::PushID(i);
-    const bool clicked =
-        ui::hitArea("##windowButton", {h, h}, {"windowButton:", kNames[static_cast<size_t>(i)]})
-            .clicked;
+    ImGui::PushID(static_cast<int>(button));
+    const ui::Hit hit = ui::hitArea("##windowButton", {kWindowButtonSize, kWindowButtonSize},
+                                    {"windowButton:", nameOf(button)});
     ImGui::PopID();
-    ImVec2 c{cell.x + h / 2, cell.y + h / 2};
-    const ButtonLook& look = kLooks[static_cast<size_t>(i)];
-    dl->AddCircleFilled(c, kRadius, look.fill, 20);
-    if (bandHovered) {
-      const float r = 2.8f;
-      if (i == 0) {
-        dl->AddLine({c.x - r, c.y - r}, {c.x + r, c.y + r}, look.mark, 1.3f);
-        dl->AddLine({c.x - r, c.y + r}, {c.x + r, c.y - r}, look.mark, 1.3f);
-      } else {
-        dl->AddLine({c.x - r - 0.5f, c.y}, {c.x + r + 0.5f, c.y}, look.mark, 1.4f);
-        if (i == 2) dl->AddLine({c.x, c.y - r - 0.5f}, {c.x, c.y + r + 0.5f}, look.mark, 1.4f);
-      }
-    }
-    if (!clicked) continue;
-    if (i == 0) a.host->closeWindow();
-    if (i == 1) a.host->minimizeWindow();
-    if (i == 2) a.host->zoomWindow();
+    const ImVec2 c{cell.x + kWindowButtonSize / 2, cell.y + kWindowButtonSize / 2};
+    // The cell always shows faintly, as Adwaita's and Breeze's do, and fills on hover.
+    const ui::Color fill = ImGui::IsItemActive() ? th.SurfacePressed
+                           : hit.hovered         ? th.SurfaceHover
+                                                 : th.Surface;
+    dl->AddCircleFilled(c, kWindowButtonSize / 2, fill, 24);
+    drawIcon(dl, button, c, maximized, th.Text);
+    if (!hit.clicked) continue;
+    if (button == WindowButton::Close) a.host->closeWindow();
+    if (button == WindowButton::Minimize) a.host->minimizeWindow();
+    if (button == WindowButton::Maximize) a.host->zoomWindow();
   }
 }
 

@@ -25,13 +25,13 @@ constexpr absl::Duration kRememberFrameDelay = absl::Seconds(1);
 // click), so every hover would land off by the window's offset. The window's own pointer events
 // carry positions relative to the window whatever it believes: the pointer is taken from them,
 // and outside the window it is nowhere unless a drag holds it.
-void pointerFromWindowEvents(SDL_Window* window) {
+void pointerFromWindowEvents(SDL_Window* window, float scale) {
   ImGuiIO& io = ImGui::GetIO();
   int x = 0;
   int y = 0;
   SDL_GetMouseState(&x, &y);
   if (SDL_GetMouseFocus() == window || ImGui::IsAnyMouseDown()) {
-    io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+    io.MousePos = ImVec2(static_cast<float>(x) / scale, static_cast<float>(y) / scale);
   } else {
     io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
   }
@@ -40,7 +40,8 @@ void pointerFromWindowEvents(SDL_Window* window) {
 }  // namespace
 
 Desktop::Desktop(const DesktopOptions& options)
-    : fonts_(options.fontAtlas ? options.fontAtlas : std::make_shared<FontAtlas>(options.fonts)) {}
+    : fonts_(options.fontAtlas ? options.fontAtlas : std::make_shared<FontAtlas>(options.fonts)),
+      scale_(options.window.contentScale > 0 ? options.window.contentScale : 1) {}
 
 absl::StatusOr<std::unique_ptr<Desktop>> Desktop::create(const DesktopOptions& options) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -100,6 +101,20 @@ std::function<void(std::function<void()>)> Desktop::poster() {
   // Shares the queue, not the desktop: a service posting late never touches freed memory.
   std::shared_ptr<UiQueue> q = queue_;
   return [q](std::function<void()> fn) { q->post(std::move(fn)); };
+}
+
+void Desktop::setInterfaceScale(float scale) {
+  if (scale <= 0 || scale == scale_) return;
+  scale_ = scale;
+  window_->setContentScale(scale);
+  requestFrame();
+}
+
+void Desktop::scaleDisplay() {
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(io.DisplaySize.x / scale_, io.DisplaySize.y / scale_);
+  io.DisplayFramebufferScale =
+      ImVec2(io.DisplayFramebufferScale.x * scale_, io.DisplayFramebufferScale.y * scale_);
 }
 
 void Desktop::requestFrame() { pendingFrames_ = std::max(pendingFrames_, 1); }
@@ -168,6 +183,10 @@ void Desktop::handle(const SDL_Event& ev) {
     case SDL_WINDOWEVENT:
       if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
         if (onCloseRequest) onCloseRequest();
+      } else if (ev.window.event == SDL_WINDOWEVENT_HIT_TEST) {
+        if (window_->dragPressIsDoubleClick(absl::Now()) && onTitleDoubleClick) {
+          onTitleDoubleClick();
+        }
       } else if (ev.window.event == SDL_WINDOWEVENT_MOVED ||
                  ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         saveFrameDue_ = absl::Now() + kRememberFrameDelay;
@@ -207,7 +226,8 @@ void Desktop::makeFontTexture(const uint8_t* pixels, float scale,
 }
 
 void Desktop::drawFrame() {
-  const float ratio = window_->pixelRatio();
+  // Glyphs are baked at the pixels an interface point covers.
+  const float ratio = window_->pixelRatio() * scale_;
   if (fonts_->needsRebuild(ratio)) buildFonts(ratio);
   if (fonts_->builds() != textureOfBuild_) {
     makeFontTexture(fonts_->sheet().pixels.data(), fonts_->sheet().scale, fonts_->fonts());
@@ -216,7 +236,8 @@ void Desktop::drawFrame() {
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
-  pointerFromWindowEvents(window_->sdl());
+  scaleDisplay();
+  pointerFromWindowEvents(window_->sdl(), scale_);
   ImGui::NewFrame();
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(vp->Pos);

@@ -62,8 +62,16 @@ class Desktop {
   std::function<bool(const SDL_Event&)> onEvent;
   // The window's close request (the system's close button, Ctrl+W); the app decides.
   std::function<void()> onCloseRequest;
+  // A double click on a part of the window that drags it (the title band).
+  std::function<void()> onTitleDoubleClick;
   // Asked after each frame: true keeps frames coming (an animation is moving).
   std::function<bool()> wantsFrame;
+  // Window points per interface point. The views lay out in interface points: every length
+  // grows with the scale, and the fonts are baked at it (times the pixel ratio), so text stays
+  // sharp. UI thread; the next frame draws at the new scale.
+  void setInterfaceScale(float scale);
+  float interfaceScale() const { return scale_; }
+
   // Colour the frame is cleared with before the views draw (0xRRGGBB).
   uint32_t clearColor = 0xffffff;
 
@@ -82,6 +90,8 @@ class Desktop {
 
  private:
   explicit Desktop(const DesktopOptions& options);
+  // ImGui's display in interface points, after the backend set it in window points.
+  void scaleDisplay();
   void handle(const SDL_Event& ev);
   void drawFrame();
   void buildFonts(float ratio);
@@ -97,6 +107,7 @@ class Desktop {
   FrameDeadlines frameDeadlines_;
   std::optional<absl::Time> pollDue_;
   std::optional<absl::Time> saveFrameDue_;
+  float scale_ = 1;
   bool quit_ = false;
   bool capture_ = false;
   int64_t frames_ = 0;

@@ -57,6 +57,7 @@ class SessionDesktopBus final : public DesktopBus {
   SessionDesktopBus(dbus::PrivateConnection conn, DesktopBusOptions options)
       : conn_(std::move(conn)),
         onColorScheme_(std::move(options.onColorScheme)),
+        onDesktopLook_(std::move(options.onDesktopLook)),
         iconName_(options.iconName),
         item_(conn_.get(), options.icon, options.iconName, options.iconThemePath, options.onShow),
         menu_(conn_.get(), std::move(options.labels), menuActions(options)) {}
@@ -82,12 +83,17 @@ class SessionDesktopBus final : public DesktopBus {
     }
     filtering_ = true;
     // Following changes before the first read leaves no moment in which one could be missed.
-    std::string rule =
-        absl::StrCat("type='signal',sender='", dbus::kSettingsPortalName, "',interface='",
-                     dbus::kSettingsInterface, "',member='SettingChanged',path='",
-                     dbus::kSettingsPortalPath, "',arg0='", dbus::kAppearanceNamespace, "'");
-    if (absl::Status st = dbus::addMatch(conn, rule); !st.ok()) return st;
+    for (const char* ns :
+         {dbus::kAppearanceNamespace, dbus::kInterfaceNamespace, dbus::kWindowManagerNamespace}) {
+      std::string rule =
+          absl::StrCat("type='signal',sender='", dbus::kSettingsPortalName, "',interface='",
+                       dbus::kSettingsInterface, "',member='SettingChanged',path='",
+                       dbus::kSettingsPortalPath, "',arg0='", ns, "'");
+      if (absl::Status st = dbus::addMatch(conn, rule); !st.ok()) return st;
+    }
     colorScheme_ = dbus::readColorScheme(conn);
+    look_ = {.textScalingFactor = dbus::readTextScaling(conn),
+             .buttonLayout = dbus::readButtonLayout(conn)};
     if (absl::Status st = menu_.start(); !st.ok()) return st;
     if (absl::Status st = item_.start(); !st.ok()) return st;
     int fd = -1;
@@ -164,6 +170,11 @@ class SessionDesktopBus final : public DesktopBus {
     return colorScheme_;
   }
 
+  DesktopLook desktopLook() const override {
+    std::lock_guard lock(mu_);
+    return look_;
+  }
+
  private:
   // Wakes the dispatch thread; any thread, and from libdbus's own callbacks (no call into it).
   static void poke(void* self) {
@@ -190,6 +201,7 @@ class SessionDesktopBus final : public DesktopBus {
     dbus_message_iter_next(&it);
     dbus_message_iter_get_basic(&it, &key);
     dbus_message_iter_next(&it);
+    if (lookChanged(ns, key, &it)) return;
     if (std::string_view(ns) != dbus::kAppearanceNamespace ||
         std::string_view(key) != dbus::kColorSchemeKey) {
       return;
@@ -203,8 +215,27 @@ class SessionDesktopBus final : public DesktopBus {
     if (onColorScheme_) onColorScheme_(*scheme);
   }
 
+  // A change of the text scaling or the button layout; false for any other setting.
+  bool lookChanged(std::string_view ns, std::string_view key, DBusMessageIter* value) {
+    DesktopLook look;
+    {
+      std::lock_guard lock(mu_);
+      if (ns == dbus::kInterfaceNamespace && key == dbus::kTextScalingKey) {
+        look_.textScalingFactor = dbus::decodeTextScaling(value);
+      } else if (ns == dbus::kWindowManagerNamespace && key == dbus::kButtonLayoutKey) {
+        look_.buttonLayout = dbus::decodeButtonLayout(value);
+      } else {
+        return false;
+      }
+      look = look_;
+    }
+    if (onDesktopLook_) onDesktopLook_(look);
+    return true;
+  }
+
   dbus::PrivateConnection conn_;
   std::function<void(std::optional<bool>)> onColorScheme_;
+  std::function<void(DesktopLook)> onDesktopLook_;
   const std::string iconName_;
   StatusNotifierItem item_;
   DbusMenu menu_;
@@ -212,6 +243,7 @@ class SessionDesktopBus final : public DesktopBus {
   // A std::mutex, which ThreadSanitizer sees through; the system's abseil is not built for it.
   mutable std::mutex mu_;
   std::optional<bool> colorScheme_;
+  DesktopLook look_;
   int wake_[2] = {-1, -1};  // the dispatch thread's wake-up pipe
   std::jthread thread_;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
 // The desktop's session-bus services for a window that hides on close: a status icon whose
-// menu brings it back, desktop notifications, and the colour-scheme preference as it changes.
+// menu brings it back, desktop notifications, and the colour scheme, text scaling and window
+// buttons' layout the desktop prefers, as they change.
 //
 // The bus gets a private connection and a dispatch thread of its own. Every callback runs on
 // that thread, never with a lock of the bus held; post to the UI thread from there, and never
@@ -34,12 +35,20 @@ struct TrayIcon {
   std::vector<uint8_t> rgba{};
 };
 
+// The desktop's text scaling factor and window buttons' layout; each nothing when not said.
+struct DesktopLook {
+  std::optional<double> textScalingFactor{};
+  std::optional<std::string> buttonLayout{};
+};
+
 struct DesktopBusOptions {
   std::function<void()> onShow{};  // the icon clicked, or Show chosen from its menu
   std::function<void()> onCheckUpdates{};
   std::function<void()> onQuit{};
   // The desktop's colour scheme changed: true dark, false light, nothing for no preference.
   std::function<void(std::optional<bool>)> onColorScheme{};
+  // The text scaling or the button layout changed.
+  std::function<void(DesktopLook)> onDesktopLook{};
   TrayMenuLabels labels{};
   TrayIcon icon{};
   // The icon's name in the desktop's icon theme, for the status icon and notifications, and a
@@ -74,6 +83,9 @@ class DesktopBus {
 
   // The desktop's colour scheme as last known: read at start, then followed.
   virtual std::optional<bool> colorScheme() const = 0;
+
+  // The text scaling and the button layout as last known: read at start, then followed.
+  virtual DesktopLook desktopLook() const = 0;
 };
 
 }  // namespace mirkle::platform

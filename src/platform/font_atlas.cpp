@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "absl/strings/str_cat.h"
+#include "absl/strings/str_format.h"
 #include "platform/atlas_cache.h"
 #include "platform/log.h"
 
@@ -281,7 +282,7 @@ absl::Status FontAtlas::prepare(std::optional<float> scale) {
   // character, else its glyphs are copied rather than rendered again.
   std::shared_ptr<const BakedAtlas> previous = same ? baked_ : nullptr;
   if (!same && !cacheFile_.empty()) {
-    absl::StatusOr<BakedAtlas> cached = readAtlasCache(cacheFile_, key);
+    absl::StatusOr<BakedAtlas> cached = readAtlasCache(cacheFileFor(scale.value_or(1)), key);
     if (cached.ok() && fits(*cached) && cached->fonts.size() == entries_.size()) {
       previous = std::make_shared<const BakedAtlas>(*std::move(cached));
     } else if (!cached.ok() && !absl::IsNotFound(cached.status()) &&
@@ -415,12 +416,41 @@ absl::StatusOr<BakedAtlas> FontAtlas::bake(float scale, const std::vector<FontFa
   return out;
 }
 
+std::filesystem::path FontAtlas::cacheFileFor(float scale) const {
+  if (cacheFile_.empty() || scale == 1) return cacheFile_;
+  return cacheFile_.parent_path() / absl::StrCat(cacheFile_.stem().string(), "@",
+                                                 absl::StrFormat("%.2f", scale), "x",
+                                                 cacheFile_.extension().string());
+}
+
+namespace {
+
+// The sheets of other scales beside `file` beyond the few used last go; the file of scale 1
+// stays.
+void keepRecentSheets(const std::filesystem::path& file) {
+  constexpr size_t kKept = 3;
+  const std::string prefix = file.stem().string() + "@";
+  std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> sheets;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix) || entry.path().extension() != file.extension()) continue;
+    sheets.emplace_back(entry.last_write_time(ec), entry.path());
+  }
+  if (sheets.size() <= kKept) return;
+  std::sort(sheets.begin(), sheets.end(), [](const auto& a, const auto& b) { return a > b; });
+  for (size_t i = kKept; i < sheets.size(); ++i) std::filesystem::remove(sheets[i].second, ec);
+}
+
+}  // namespace
+
 void FontAtlas::save(const std::string& key) {
   if (cacheFile_.empty()) return;
-  auto write = [file = cacheFile_, key, atlas = baked_] {
+  auto write = [file = cacheFileFor(baked_->scale), base = cacheFile_, key, atlas = baked_] {
     if (absl::Status st = writeAtlasCache(file, key, *atlas); !st.ok()) {
       logf("font cache: {}", st.message());
     }
+    keepRecentSheets(base);
   };
   if (saveRunner_) {
     saveRunner_(std::move(write));

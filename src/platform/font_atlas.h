@@ -51,8 +51,12 @@ class FontAtlas {
 
   // Changes the faces (the CJK shapes follow the interface language).
   void setFontSet(const FontSet& set);
-  // Where the atlas is kept between runs.
+  // Where the sheet of scale 1 is kept between runs. A sheet of another scale is kept beside it,
+  // the scale in its name ("atlas-en@1.50x.bin"), so that going back to a size takes its sheet
+  // from disk; the few sheets used last are kept.
   void setCacheFile(std::filesystem::path file) { cacheFile_ = std::move(file); }
+  // The file the sheet of `scale` is kept in; empty without a cache file.
+  std::filesystem::path cacheFileFor(float scale) const;
   // Runs a cache write off the calling thread; none: written at once.
   void setSaveRunner(std::function<void(std::function<void()>)> run) {
     saveRunner_ = std::move(run);
@@ -69,7 +73,8 @@ class FontAtlas {
   // Glyphs rendered so far (a glyph the atlas or its cache already had is not rendered again).
   int64_t glyphsRendered() const { return glyphs_.rendered(); }
 
-  // Makes the sheet for `scale` (none: the cache's scale, else 1) without touching ImGui, so on
+  // Makes the sheet for `scale` (none: the cache's of scale 1, whatever its scale) without
+  // touching ImGui, so on
   // any one thread at a time: kept when it holds every character, else taken from the cache
   // file when that does, else rendered (and the cache written).
   absl::Status prepare(std::optional<float> scale);

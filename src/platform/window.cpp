@@ -1,5 +1,8 @@
 #include "platform/window.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
 #include "absl/strings/str_cat.h"
@@ -56,15 +59,22 @@ absl::StatusOr<std::unique_ptr<Window>> Window::create(const WindowOptions& opti
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
-  Frame fr{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height};
+  w->scale_ = options.contentScale > 0 ? options.contentScale : 1;
+  w->decorated_ = options.systemDecorations;
+  // A first window as large as the interface's scale makes its points, within the display.
+  SDL_Rect usable{0, 0, kMaxSide, kMaxSide};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  Frame fr{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+           std::min(static_cast<int>(static_cast<float>(options.width) * w->scale_), usable.w),
+           std::min(static_cast<int>(static_cast<float>(options.height) * w->scale_), usable.h)};
   if (std::optional<Frame> saved = loadFrame(options)) fr = *saved;
 
-  Uint32 flags =
-      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (!w->decorated_) flags |= SDL_WINDOW_BORDERLESS;
   if (options.startHidden) flags |= SDL_WINDOW_HIDDEN;
   w->window_ = SDL_CreateWindow(options.title.c_str(), fr.x, fr.y, fr.w, fr.h, flags);
   if (!w->window_) return absl::UnavailableError(absl::StrCat("create window: ", SDL_GetError()));
-  SDL_SetWindowMinimumSize(w->window_, options.minWidth, options.minHeight);
+  w->applyMinimumSize();
   w->gl_ = SDL_GL_CreateContext(w->window_);
   if (!w->gl_) return absl::UnavailableError(absl::StrCat("OpenGL context: ", SDL_GetError()));
   SDL_GL_MakeCurrent(w->window_, w->gl_);
@@ -79,7 +89,30 @@ Window::~Window() {
 }
 
 SDL_HitTestResult Window::hitTest(SDL_Window* win, const SDL_Point* p, void* data) {
-  const Window* self = static_cast<const Window*>(data);
+  Window* self = static_cast<Window*>(data);
+  const SDL_HitTestResult hit = self->hitAt(win, p);
+  self->lastHit_ = hit;
+  self->lastHitAt_ = *p;
+  return hit;
+}
+
+bool Window::dragPressIsDoubleClick(absl::Time now) {
+  // The desktops' usual double-click time and a few points of wobble.
+  constexpr absl::Duration kDoubleClickTime = absl::Milliseconds(400);
+  constexpr int kWobble = 4;
+  if (lastHit_ != SDL_HITTEST_DRAGGABLE) return false;
+  const bool twice = lastDragPress_ && now - *lastDragPress_ <= kDoubleClickTime &&
+                     std::abs(lastHitAt_.x - lastDragAt_.x) <= kWobble &&
+                     std::abs(lastHitAt_.y - lastDragAt_.y) <= kWobble;
+  // A third press starts the count again.
+  lastDragPress_ = twice ? std::nullopt : std::optional<absl::Time>(now);
+  lastDragAt_ = lastHitAt_;
+  return twice;
+}
+
+SDL_HitTestResult Window::hitAt(SDL_Window* win, const SDL_Point* p) const {
+  // The window manager's frame moves and resizes a decorated window.
+  if (decorated_) return SDL_HITTEST_NORMAL;
   int w = 0;
   int h = 0;
   SDL_GetWindowSize(win, &w, &h);
@@ -97,12 +130,13 @@ SDL_HitTestResult Window::hitTest(SDL_Window* win, const SDL_Point* p, void* dat
     if (top) return SDL_HITTEST_RESIZE_TOP;
     if (bottom) return SDL_HITTEST_RESIZE_BOTTOM;
   }
-  auto px = static_cast<float>(p->x);
-  auto py = static_cast<float>(p->y);
-  for (const Rect& r : self->controls_) {
+  // The views give their areas in interface points.
+  auto px = static_cast<float>(p->x) / scale_;
+  auto py = static_cast<float>(p->y) / scale_;
+  for (const Rect& r : controls_) {
     if (r.contains(px, py)) return SDL_HITTEST_NORMAL;
   }
-  for (const Rect& r : self->drag_) {
+  for (const Rect& r : drag_) {
     if (r.contains(px, py)) return SDL_HITTEST_DRAGGABLE;
   }
   return SDL_HITTEST_NORMAL;
@@ -137,6 +171,27 @@ void Window::toggleZoom() {
 void Window::setDragAreas(std::vector<Rect> drag, std::vector<Rect> controls) {
   drag_ = std::move(drag);
   controls_ = std::move(controls);
+}
+
+void Window::setContentScale(float scale) {
+  if (scale <= 0 || scale == scale_) return;
+  scale_ = scale;
+  applyMinimumSize();
+}
+
+void Window::applyMinimumSize() {
+  SDL_Rect usable{0, 0, kMaxSide, kMaxSide};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable);
+  SDL_SetWindowMinimumSize(
+      window_, std::min(static_cast<int>(static_cast<float>(options_.minWidth) * scale_), usable.w),
+      std::min(static_cast<int>(static_cast<float>(options_.minHeight) * scale_), usable.h));
+}
+
+void Window::setSystemDecorations(bool on) {
+  if (on == decorated_) return;
+  decorated_ = on;
+  SDL_SetWindowBordered(window_, on ? SDL_TRUE : SDL_FALSE);
 }
 
 int Window::width() const {

@@ -50,6 +50,7 @@ void normalizeSettings(Settings& s) {
   if (s.StatsRangeDays != 7 && s.StatsRangeDays != 30 && s.StatsRangeDays != 90) {
     s.StatsRangeDays = 0;
   }
+  if (s.InterfaceSize < 80 || s.InterfaceSize > 200) s.InterfaceSize = 0;
 }
 
 std::string encodeSettings(const Settings& s) {
@@ -75,6 +76,8 @@ std::string encodeSettings(const Settings& s) {
     if (f.Mechanic) fj["mechanic"] = *f.Mechanic;
     j["filters"] = std::move(fj);
   }
+  if (s.InterfaceSize != 0) j["interfaceSize"] = s.InterfaceSize;
+  if (s.SystemTitleBar) j["systemTitleBar"] = true;
   // A folder name need not be valid UTF-8; such bytes are written as U+FFFD instead of failing.
   return j.dump(2, ' ', false, json::error_handler_t::replace);
 }

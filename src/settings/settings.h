@@ -39,6 +39,8 @@ struct Settings {
   std::string ChooserFolder;           // where mirkle's own file chooser was last left; empty: home
   int StatsRangeDays = 0;              // 7, 30, 90; 0 means not chosen
   std::optional<CompendiumFilters> Filters;
+  int InterfaceSize = 0;        // percent of the desktop's scale, 80 to 200; 0: never chosen (100)
+  bool SystemTitleBar = false;  // the window manager's title bar instead of mirkle's buttons
 
   bool operator==(const Settings&) const = default;
 };
@@ -76,8 +78,8 @@ inline constexpr std::size_t maxSettingsFileBytes = std::size_t{1} << 20;
 // value of the wrong type is an error. No normalisation: see normalizeSettings.
 absl::StatusOr<Settings> decodeSettings(std::string_view json);
 
-// Replaces values outside the allowed sets of Theme, StartPage, Language, CloseAction and
-// StatsRangeDays with their defaults; the other members are taken as read.
+// Replaces values outside the allowed sets of Theme, StartPage, Language, CloseAction,
+// StatsRangeDays and InterfaceSize with their defaults; the other members are taken as read.
 void normalizeSettings(Settings& settings);
 
 // The file form: two-space indentation, keys in member order, empty or absent members left out

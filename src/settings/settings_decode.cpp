@@ -174,6 +174,8 @@ enum class Field {
   chooserFolder,
   statsRangeDays,
   filters,
+  interfaceSize,
+  systemTitleBar,
   view,
   mode,
   tier,
@@ -197,6 +199,8 @@ constexpr FieldName kSettingsFields[] = {
     {"chooserFolder", Field::chooserFolder},
     {"statsRangeDays", Field::statsRangeDays},
     {"filters", Field::filters},
+    {"interfaceSize", Field::interfaceSize},
+    {"systemTitleBar", Field::systemTitleBar},
 };
 
 constexpr FieldName kFilterFields[] = {
@@ -303,6 +307,9 @@ class SettingsReader {
       case Field::logScanConsent:
         out_.LogScanConsent = value;
         return true;
+      case Field::systemTitleBar:
+        out_.SystemTitleBar = value;
+        return true;
       default:
         return typeError("a boolean", target);
     }
@@ -316,6 +323,9 @@ class SettingsReader {
         return true;
       case Field::statsRangeDays:
         out_.StatsRangeDays = saturateToInt(value);
+        return true;
+      case Field::interfaceSize:
+        out_.InterfaceSize = saturateToInt(value);
         return true;
       case Field::tier:
         filters().Tier = saturateToInt(value);
@@ -336,10 +346,11 @@ class SettingsReader {
     if (depth_ == 0) return rootError("a number");
     Field target = takeTarget();
     if (target == Field::none) return true;
-    return typeError(target == Field::statsRangeDays || target == Field::tier
-                         ? "a number that is not a 64-bit integer"
-                         : "a number",
-                     target);
+    return typeError(
+        target == Field::statsRangeDays || target == Field::tier || target == Field::interfaceSize
+            ? "a number that is not a 64-bit integer"
+            : "a number",
+        target);
   }
 
   bool string(std::string& value) {

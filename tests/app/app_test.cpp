@@ -139,11 +139,40 @@ TEST(ShellTest, PageTitleFallsBackToTheCompendium) {
   EXPECT_EQ(pageTitle("/"), "Compendium");
 }
 
-TEST(ShellTest, WindowButtonsAndCollapsedTitleClearEachOther) {
-  EXPECT_EQ(windowButtonsY(), 18) << "(52 - 16) / 2 with 16-point buttons";
-  float band = windowButtonsBand();
-  EXPECT_EQ(titlePadCollapsed(), std::max(28.0f, band + 8 + 32 + 8 - 1));
-  EXPECT_GT(titlePadCollapsed(), band + 8 + kToggleSize) << "the title clears the toggle";
+// The buttons sit where the layout says, the toggle after those at the left and the menu button
+// before those at the right; the collapsed title clears the toggle.
+TEST(ShellTest, TitleBandFollowsTheButtonLayout) {
+  using B = platform::WindowButton;
+  struct Case {
+    const char* what;
+    platform::ButtonLayout layout;
+    bool systemTitleBar;
+    std::vector<std::pair<B, float>> buttons;
+    float toggleX, menuX;
+  };
+  const Case cases[] = {
+      {"right, by default",
+       platform::defaultButtonLayout(),
+       false,
+       {{B::Minimize, 906}, {B::Maximize, 936}, {B::Close, 966}},
+       10,
+       866},
+      {"close at the left",
+       {.left = {B::Close}, .right = {B::Minimize}},
+       false,
+       {{B::Close, 10}, {B::Minimize, 966}},
+       42,
+       926},
+      {"the system's title bar", platform::defaultButtonLayout(), true, {}, 10, 958},
+  };
+  for (const Case& c : cases) {
+    const TitleBandPlaces p = titleBandPlaces(c.layout, c.systemTitleBar, 1000);
+    EXPECT_EQ(p.buttons, c.buttons) << c.what;
+    EXPECT_EQ(p.toggleX, c.toggleX) << c.what;
+    EXPECT_EQ(p.menuX, c.menuX) << c.what;
+    EXPECT_EQ(p.buttonsTop, 14) << c.what;
+    EXPECT_EQ(p.titlePadCollapsed, std::max(28.0f, c.toggleX + kToggleSize + 8 - 1)) << c.what;
+  }
 }
 
 }  // namespace

@@ -113,9 +113,23 @@ class WindowTest : public ::testing::Test {
     settle();
   }
 
+  // An item below the window's bottom edge scrolled up into it, as a user scrolls to reach it:
+  // the wheel turned over the page until the item shows whole (a page draws only what shows,
+  // so an item far below may not be there at all until then).
+  std::optional<ui::ItemRect> scrolledIntoView(const std::string& item) {
+    std::optional<ui::ItemRect> r = ui::findItem(item);
+    const float h = static_cast<float>(desktop().window().height());
+    const float w = static_cast<float>(desktop().window().width());
+    for (int i = 0; i < 20 && (!r || r->max.y > h); ++i) {
+      wheel({w * 0.6f, h * 0.6f}, 2);
+      r = ui::findItem(item);
+    }
+    return r;
+  }
+
   void click(const std::string& item, bool settleAfter = true) {
     settle();
-    std::optional<ui::ItemRect> r = ui::findItem(item);
+    std::optional<ui::ItemRect> r = scrolledIntoView(item);
     ASSERT_TRUE(r.has_value()) << "no item " << item << " on screen";
     moveTo(r->center());
     for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {

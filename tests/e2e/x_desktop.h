@@ -167,6 +167,19 @@ class XDesktop {
   void askWindowManagerToActivate(::Window w) { sendToRoot(w, "_NET_ACTIVE_WINDOW", {2, 0, 0}); }
   void askWindowManagerToClose(::Window w) { sendToRoot(w, "_NET_CLOSE_WINDOW", {0, 2}); }
 
+  // The X resources (the root window's RESOURCE_MANAGER), as xrdb sets them; empty removes them.
+  void setResources(const std::string& text) {
+    const Atom property = XInternAtom(dpy_, "RESOURCE_MANAGER", False);
+    if (text.empty()) {
+      XDeleteProperty(dpy_, root(), property);
+    } else {
+      XChangeProperty(dpy_, root(), property, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text.data()),
+                      static_cast<int>(text.size()));
+    }
+    XSync(dpy_, False);
+  }
+
   // The top-level client windows the window manager lists.
   std::vector<::Window> clientWindows() {
     const Atom list = XInternAtom(dpy_, "_NET_CLIENT_LIST", False);

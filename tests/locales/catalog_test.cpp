@@ -20,7 +20,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr size_t kKeyCount = 368;
+constexpr size_t kKeyCount = 374;
 
 // Restores the interface language after a test that changes it.
 class CurrentLanguage : public ::testing::Test {

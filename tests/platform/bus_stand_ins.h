@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -224,21 +225,39 @@ class FakeNotifications {
 // as older portals do, and sends SettingChanged on request.
 class FakeSettingsPortal {
  public:
-  FakeSettingsPortal(const std::string& address, dbus_uint32_t scheme)
+  // Answers Read of each "namespace key" in `values` with the value its Args write (a variant),
+  // and of any other with the portal's NotFound error.
+  FakeSettingsPortal(const std::string& address, std::map<std::string, Args> values)
       : service_(address, "org.freedesktop.portal.Desktop",
-                 [scheme](DBusConnection* c, DBusMessage* m) {
+                 [values = std::move(values)](DBusConnection* c, DBusMessage* m) {
                    if (!dbus_message_is_method_call(m, "org.freedesktop.portal.Settings", "Read")) {
                      return;
                    }
-                   reply(c, m, [scheme](DBusMessageIter* it) {
-                     DBusMessageIter outer, inner;
-                     dbus_message_iter_open_container(it, DBUS_TYPE_VARIANT, "v", &outer);
-                     dbus_message_iter_open_container(&outer, DBUS_TYPE_VARIANT, "u", &inner);
-                     put(&inner, scheme);
-                     dbus_message_iter_close_container(&outer, &inner);
-                     dbus_message_iter_close_container(it, &outer);
-                   });
+                   const char* ns = "";
+                   const char* key = "";
+                   dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &ns, DBUS_TYPE_STRING, &key,
+                                         DBUS_TYPE_INVALID);
+                   auto it = values.find(std::string(ns) + " " + key);
+                   if (it == values.end()) {
+                     dbus::MessagePtr err(dbus_message_new_error(
+                         m, "org.freedesktop.portal.Error.NotFound", "no such setting"));
+                     dbus_connection_send(c, err.get(), nullptr);
+                     dbus_connection_flush(c);
+                     return;
+                   }
+                   reply(c, m, it->second);
                  }) {}
+  // The colour scheme alone, nested in a second variant as older portals send it.
+  FakeSettingsPortal(const std::string& address, dbus_uint32_t scheme)
+      : FakeSettingsPortal(
+            address, {{"org.freedesktop.appearance color-scheme", [scheme](DBusMessageIter* it) {
+                         DBusMessageIter outer, inner;
+                         dbus_message_iter_open_container(it, DBUS_TYPE_VARIANT, "v", &outer);
+                         dbus_message_iter_open_container(&outer, DBUS_TYPE_VARIANT, "u", &inner);
+                         put(&inner, scheme);
+                         dbus_message_iter_close_container(&outer, &inner);
+                         dbus_message_iter_close_container(it, &outer);
+                       }}}) {}
 
   // SettingChanged(ns, key, value) with `value` writing the variant.
   void changed(const char* ns, const char* key, const Args& value) {
@@ -255,6 +274,24 @@ class FakeSettingsPortal {
  private:
   Service service_;
 };
+
+inline Args stringVariant(std::string v) {
+  return [v](DBusMessageIter* it) {
+    DBusMessageIter var;
+    dbus_message_iter_open_container(it, DBUS_TYPE_VARIANT, "s", &var);
+    put(&var, v.c_str());
+    dbus_message_iter_close_container(it, &var);
+  };
+}
+
+inline Args doubleVariant(double v) {
+  return [v](DBusMessageIter* it) {
+    DBusMessageIter var;
+    dbus_message_iter_open_container(it, DBUS_TYPE_VARIANT, "d", &var);
+    dbus_message_iter_append_basic(&var, DBUS_TYPE_DOUBLE, &v);
+    dbus_message_iter_close_container(it, &var);
+  };
+}
 
 inline Args uintVariant(dbus_uint32_t v) {
   return [v](DBusMessageIter* it) {

@@ -19,6 +19,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "absl/strings/str_cat.h"
+
 #include "platform/bus_stand_ins.h"
 #include "platform/dbus_bus.h"
 #include "platform/dbus_render.h"
@@ -110,6 +112,11 @@ class DesktopBusTest : public ::testing::Test {
         .onColorScheme =
             [this](std::optional<bool> dark) {
               heard_.add(!dark ? "no preference" : *dark ? "dark" : "light");
+            },
+        .onDesktopLook =
+            [this](DesktopLook look) {
+              heard_.add(absl::StrCat("text ", look.textScalingFactor.value_or(0), ", buttons ",
+                                      look.buttonLayout.value_or("(none)")));
             },
         .labels = {.show = "Show", .checkUpdates = "Check for Updates…", .quit = "Quit"},
         // Two pixels, red then half-transparent blue.
@@ -422,6 +429,32 @@ TEST_F(DesktopBusTest, WithoutAPortalTheColourSchemeIsUnknown) {
   std::unique_ptr<DesktopBus> desktop = start(options());
   ASSERT_TRUE(desktop);
   EXPECT_EQ(desktop->colorScheme(), std::nullopt);
+  EXPECT_EQ(desktop->desktopLook().textScalingFactor, std::nullopt);
+  EXPECT_EQ(desktop->desktopLook().buttonLayout, std::nullopt);
+}
+
+// The text scaling and the button layout are read at start and followed; a value of the wrong
+// type counts as not said.
+TEST_F(DesktopBusTest, TextScalingAndButtonLayoutAreReadThenFollowed) {
+  const char* kInterface = "org.gnome.desktop.interface";
+  const char* kWm = "org.gnome.desktop.wm.preferences";
+  FakeSettingsPortal portal(
+      bus_->address(), {{std::string(kInterface) + " text-scaling-factor", doubleVariant(1.25)},
+                        {std::string(kWm) + " button-layout", stringVariant("close:")}});
+  std::unique_ptr<DesktopBus> desktop = start(options());
+  ASSERT_TRUE(desktop);
+  EXPECT_EQ(desktop->desktopLook().textScalingFactor, 1.25);
+  EXPECT_EQ(desktop->desktopLook().buttonLayout, "close:");
+  EXPECT_EQ(desktop->colorScheme(), std::nullopt);  // the portal does not know it
+
+  portal.changed(kWm, "button-layout", stringVariant(":minimize,close"));
+  portal.changed(kInterface, "cursor-size", uintVariant(48));  // another key
+  portal.changed(kInterface, "text-scaling-factor", doubleVariant(2));
+  portal.changed(kInterface, "text-scaling-factor", uintVariant(2));
+  EXPECT_THAT(heard_.waitFor(3),
+              ElementsAre("text 1.25, buttons :minimize,close", "text 2, buttons :minimize,close",
+                          "text 0, buttons :minimize,close"));
+  EXPECT_FALSE(heard_.onTestThread());
 }
 
 // Destroying waits for the dispatch thread; it must come back both from an idle bus and from

@@ -248,12 +248,13 @@ class FontAtlasCacheTest : public ::testing::Test {
 
   // An atlas of `text` kept in the test's cache file, built once; null when the build failed.
   std::unique_ptr<FontAtlas> built(const std::string& text,
-                                   const std::vector<FontEntrySpec>& entries = kEntries) {
+                                   const std::vector<FontEntrySpec>& entries = kEntries,
+                                   float scale = 1) {
     auto fonts = std::make_unique<FontAtlas>(entries);
     fonts->setFontSet(set_);
     fonts->setCacheFile(file());
     fonts->addText(text);
-    absl::StatusOr<std::vector<ImFont*>> made = fonts->build(&imgui_, 1.0f);
+    absl::StatusOr<std::vector<ImFont*>> made = fonts->build(&imgui_, scale);
     EXPECT_TRUE(made.ok()) << made.status();
     return made.ok() ? std::move(fonts) : nullptr;
   }
@@ -286,6 +287,27 @@ TEST_F(FontAtlasCacheTest, TheNextStartTakesTheSheetFromDisk) {
       << "only the new character, once an entry";
   EXPECT_TRUE(draws(U'袁'));
   EXPECT_TRUE(draws(U'李'));
+}
+
+// Each scale keeps its own sheet: going back to a size renders nothing, and only the sheets of
+// the last few other sizes stay on disk.
+TEST_F(FontAtlasCacheTest, EachScaleKeepsItsOwnSheet) {
+  ASSERT_TRUE(built("图鉴", kEntries, 1));
+  std::unique_ptr<FontAtlas> twice = built("图鉴", kEntries, 2);
+  ASSERT_TRUE(twice);
+  EXPECT_GT(twice->glyphsRendered(), 0) << "a sheet of another scale is not taken";
+  EXPECT_TRUE(fs::exists(dir_ / "atlas@2.00x.bin"));
+  EXPECT_EQ(built("图鉴", kEntries, 1)->glyphsRendered(), 0);
+  std::unique_ptr<FontAtlas> again = built("图鉴", kEntries, 2);
+  EXPECT_EQ(again->glyphsRendered(), 0);
+  EXPECT_EQ(again->sheet().scale, 2);
+
+  for (float scale : {1.1f, 1.2f, 1.3f, 1.4f}) ASSERT_TRUE(built("图鉴", kEntries, scale));
+  int sheets = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) sheets += entry.is_regular_file();
+  EXPECT_EQ(sheets, 4) << "scale 1's and the three used last";
+  EXPECT_TRUE(fs::exists(file()));
+  EXPECT_FALSE(fs::exists(dir_ / "atlas@2.00x.bin"));
 }
 
 TEST_F(FontAtlasCacheTest, ADamagedOrForeignCacheIsMadeAgainNeverUsed) {

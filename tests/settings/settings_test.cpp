@@ -84,6 +84,16 @@ TEST_F(SettingsFileTest, LoadCases) {
          s.StatsRangeDays = 90;
          s.Filters = CompendiumFilters{"spells", "duos", 3, "", "TAUNT"};
        }},
+      {"interface size and system title bar", R"({"interfaceSize":120,"systemTitleBar":true})",
+       [](Settings& s) {
+         s.InterfaceSize = 120;
+         s.SystemTitleBar = true;
+       }},
+      {"interface size outside its range", R"({"interfaceSize":250,"theme":"dark"})",
+       [](Settings& s) { s.Theme = "dark"; }},
+      {"interface size below its range", R"({"interfaceSize":79,"theme":"dark"})",
+       [](Settings& s) { s.Theme = "dark"; }},
+      {"interface size as a fraction", R"({"interfaceSize":1.5,"theme":"dark"})", defaults},
       {"theme with capital", R"({"theme":"Dark"})", defaults},
       {"language with region", R"({"language":"zh-CN"})", defaults},
       {"language in other case", R"({"language":"ZH-hans"})", defaults},
@@ -283,6 +293,8 @@ TEST(SettingsEncode, EveryMemberInOrder) {
   s.ChooserFolder = "/home/ann";
   s.StatsRangeDays = 7;
   s.Filters = CompendiumFilters{"minions", "duos", 6, "", "DIVINE_SHIELD"};
+  s.InterfaceSize = 150;
+  s.SystemTitleBar = true;
   EXPECT_EQ(encodeSettings(s),
             "{\n"
             "  \"theme\": \"light\",\n"
@@ -300,7 +312,9 @@ TEST(SettingsEncode, EveryMemberInOrder) {
             "    \"tier\": 6,\n"
             "    \"race\": \"\",\n"
             "    \"mechanic\": \"DIVINE_SHIELD\"\n"
-            "  }\n"
+            "  },\n"
+            "  \"interfaceSize\": 150,\n"
+            "  \"systemTitleBar\": true\n"
             "}");
 }
 
