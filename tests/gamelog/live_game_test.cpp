@@ -82,6 +82,8 @@ struct AtLine {
   std::function<void(const LiveGameState&)> check;
 };
 
+void PrintTo(const AtLine& c, std::ostream* os) { *os << c.name; }
+
 class RealLogAtLine : public ::testing::TestWithParam<AtLine> {};
 
 TEST_P(RealLogAtLine, ShowsTheGameAsItStood) {
