@@ -123,11 +123,13 @@ LiveGame::LiveGame(GameLogParser& parser) : parser_(parser) { parser_.setListene
 LiveGame::~LiveGame() { parser_.setListener(nullptr); }
 
 void LiveGame::entitiesResetting() {
-  if (!parser_.entities().empty()) {
+  if (tracked_.gameEntity != 0) {  // a game was followed
     LiveGameState last = build();
     if (last.battlegrounds) {
       last.phase = LivePhase::Over;
       ended_ = std::move(last);
+    } else {
+      ended_.reset();  // a game of another mode came after it
     }
   }
   tracked_ = Tracked{};
@@ -181,7 +183,11 @@ void LiveGame::entityChanged(const LogEntity& e, std::string_view tag) {
       if (e.isPlayer && tagOf(e, tag) == "1") tracked_.tavern = e.playerID;
       return;
     case TagKind::GameType:
-      if (tagOf(e, tag) == "GAME") tracked_.gameEntity = e.id;
+      if (tagOf(e, tag) == "GAME") {
+        tracked_.gameEntity = e.id;
+        // The marker comes before the game; its end clears the parser's flag before the reset.
+        tracked_.spectated = parser_.spectator();
+      }
       return;
   }
 }
@@ -251,7 +257,7 @@ LiveGameState LiveGame::build() const {
   s.battlegrounds =
       absl::StrContains(type, "BATTLEGROUNDS") || (type.empty() && tracked_.tavern != 0);
   if (!s.battlegrounds) return s;
-  s.spectated = parser_.spectator();
+  s.spectated = tracked_.spectated || parser_.spectator();
   s.duos = absl::StrContains(type, "BATTLEGROUNDS_DUO");
   s.localPlayerID = parser_.localPlayerID();
   const auto& entities = parser_.entities();
@@ -276,6 +282,7 @@ LiveGameState LiveGame::build() const {
   // hero may change entity in the game; fight copies have no place).
   int64_t localHero = 0;
   int localTeam = 0;
+  bool localLost = false;
   std::map<int64_t, const LogEntity*> heroes;
   for (const auto& [id, e] : entities) {
     if (e.isPlayer) {
@@ -285,6 +292,8 @@ LiveGameState LiveGame::build() const {
       s.nextOpponentID = intOf(e, "NEXT_OPPONENT_PLAYER_ID");
       s.gold = intTag(e, "RESOURCES") - intTag(e, "RESOURCES_USED") + intTag(e, "TEMP_RESOURCES");
       s.tier = intTag(e, "PLAYER_TECH_LEVEL");
+      const std::string_view play = tagOf(e, "PLAYSTATE");
+      localLost = play == "LOST" || play == "CONCEDED";
       continue;
     }
     const std::string_view cardType = tagOf(e, "CARDTYPE");
@@ -327,7 +336,7 @@ LiveGameState LiveGame::build() const {
       if (s.tier == 0) s.tier = p.tier;
       if (p.tier == 0) p.tier = s.tier;
     }
-    p.out = maxHealth > 0 && p.health <= 0;
+    p.out = (maxHealth > 0 && p.health <= 0) || (p.local && localLost);
     if (auto met = tracked_.met.find(pid); met != tracked_.met.end()) p.lastMet = met->second;
     s.players.push_back(std::move(p));
   }

@@ -88,7 +88,8 @@ struct LiveGameState {
 
 class LiveGame : public GameLogListener {
  public:
-  // Listens to `parser` until destroyed; the parser must outlive it.
+  // Listens to `parser` until destroyed; the parser must outlive it and stay where it is. Used
+  // on the thread that feeds the parser; a view gets copies of `state()`.
   explicit LiveGame(GameLogParser& parser);
   ~LiveGame() override;
   LiveGame(const LiveGame&) = delete;
@@ -112,6 +113,7 @@ class LiveGame : public GameLogListener {
     // Minions seen on the tavern's side: true when first seen there in the shop.
     absl::flat_hash_map<int64_t, bool> tavernSide;
     int64_t gameEntity = 0;
+    bool spectated = false;
     int64_t tavern = 0;                // the player id of the tavern (the game's own player)
     int turn = 0;                      // the game's turn: a shop and a combat each take one
     int64_t combatOpponent = 0;        // player id of the hero fought in this combat

@@ -289,10 +289,13 @@ TEST(LiveGameOtherMode, ShowsNothingEvenAfterABattlegroundsGame) {
         linesOf(readFixture("logs/bg-converted/battlegrounds_defeated_after_turn_three/"
                             "Power.log")));
     ASSERT_TRUE(f.live.state().battlegrounds);
-    f.feed(linesOf(readFixture(log)), 400);  // that game is under way
+    const auto other = linesOf(readFixture(log));
+    f.feed(other, 400);  // that game is under way
     const LiveGameState s = f.live.state();
     EXPECT_FALSE(s.battlegrounds);
     EXPECT_THAT(s.players, IsEmpty());
+    f.feed(std::vector<std::string>(other.begin() + 400, other.end()));  // and over
+    EXPECT_FALSE(f.live.state().battlegrounds);
   }
 }
 
@@ -315,6 +318,13 @@ TEST(LiveGameSpectated, IsMarkedSpectated) {
   EXPECT_TRUE(s.battlegrounds);
   EXPECT_TRUE(s.spectated);
   EXPECT_EQ(s.anomalyDbf, 103078);
+
+  // Leaving it ends it; it stays the spectated game it was.
+  f.feed({"D 09:52:13.2283580 ================== End Spectator Mode =================="});
+  const LiveGameState left = f.live.state();
+  EXPECT_EQ(left.phase, LivePhase::Over);
+  EXPECT_TRUE(left.spectated);
+  EXPECT_EQ(left.anomalyDbf, 103078);
 }
 
 // The game's lines with their stamps moved on by `minutes` (a dump written later in the game).
@@ -443,6 +453,26 @@ TEST(LiveGameReroll, EveryOfferShownIsKeptAndThePickIsTheChosenOne) {
     EXPECT_EQ(s.pickedCardID, "TB_BaconShop_HERO_17_SKIN_C");
     EXPECT_EQ(s.pickedHero, "TB_BaconShop_HERO_17");
   }
+}
+
+TEST(LiveGameEnd, ConcedingPutsTheLocalPlayerOutAtTheirPlace) {
+  const std::string pre = "D 10:03:00.0000000 GameState.DebugPrintPower() - ";
+  Followed f;
+  f.feed(openingWith({}));
+  f.feed({pre + "TAG_CHANGE Entity=23 tag=ZONE value=PLAY",
+          pre + "TAG_CHANGE Entity=2 tag=HERO_ENTITY value=23",
+          pre + "TAG_CHANGE Entity=23 tag=HEALTH value=30",
+          pre + "TAG_CHANGE Entity=23 tag=PLAYER_ID value=1",
+          pre + "TAG_CHANGE Entity=23 tag=PLAYER_LEADERBOARD_PLACE value=5",
+          pre + "TAG_CHANGE Entity=1 tag=TURN value=5"});
+  ASSERT_EQ(f.live.state().phase, LivePhase::Shop);
+  f.feed({pre + "TAG_CHANGE Entity=2 tag=PLAYSTATE value=CONCEDED"});
+  const LiveGameState s = f.live.state();
+  EXPECT_EQ(s.phase, LivePhase::Over);
+  ASSERT_EQ(s.players.size(), 1u);
+  EXPECT_TRUE(s.players[0].out);
+  EXPECT_EQ(s.players[0].place, 5);
+  EXPECT_EQ(s.players[0].health, 30);
 }
 
 TEST(LiveGameRevision, MovesOnChangesOnly) {
