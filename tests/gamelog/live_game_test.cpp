@@ -408,7 +408,7 @@ std::vector<std::string> openingWith(const std::vector<std::string>& gameTags) {
   return l;
 }
 
-TEST(LiveGameLobby, QuestsSwitchedOnInTheGameEntity) {
+TEST(LiveGameLobby, QuestsSwitchedOnInTheGameEntityAndATrinketBought) {
   Followed f;
   f.feed(openingWith({"tag=BACON_QUESTS_ACTIVE value=1", "tag=BACON_GLOBAL_ANOMALY_DBID value=42",
                       "tag=BACON_COMBAT_DAMAGE_CAP_ENABLED value=1"}));
@@ -420,10 +420,20 @@ TEST(LiveGameLobby, QuestsSwitchedOnInTheGameEntity) {
       "D 10:00:30.0000000 GameState.DebugPrintPower() -     tag=QUEST value=1",
       "D 10:00:30.0000000 GameState.DebugPrintPower() -     tag=ZONE value=PLAY",
   });
+  // A trinket slot as the real 2025 logs hold it, and a trinket bought into it.
+  for (const char* trinket : {"41 CardID=BG30_Trinket_1st", "42 CardID=BG30_MagicItem_439"}) {
+    const std::string pre = "D 10:00:31.0000000 GameState.DebugPrintPower() - ";
+    f.feed({pre + "FULL_ENTITY - Creating ID=" + trinket, pre + "    tag=CONTROLLER value=1",
+            pre + "    tag=CARDTYPE value=BATTLEGROUND_TRINKET", pre + "    tag=ZONE value=PLAY"});
+  }
+  f.feed(
+      {"D 10:00:31.0000000 GameState.DebugPrintPower() - TAG_CHANGE Entity=41 "
+       "tag=BACON_IS_POTENTIAL_TRINKET value=1 "});
   const LiveGameState s = f.live.state();
   EXPECT_THAT(s.modes, ElementsAre("BACON_QUESTS_ACTIVE"));  // a rule is not a mode
   EXPECT_EQ(s.anomalyDbf, 42);
   EXPECT_THAT(s.quests, ElementsAre("BG24_Quest_111"));
+  EXPECT_THAT(s.trinkets, ElementsAre("BG30_MagicItem_439"));
 }
 
 // A rerolled offer: the game either turns the offered hero into another card or takes it from
