@@ -75,6 +75,7 @@ enum class TagKind {
   Turn,
   Tavern,  // the tavern's own player
   GameType,
+  Seed,  // the game's identity
 };
 
 const absl::flat_hash_map<std::string_view, TagKind>& tagKinds() {
@@ -87,6 +88,7 @@ const absl::flat_hash_map<std::string_view, TagKind>& tagKinds() {
       {"TURN", TagKind::Turn},
       {"BACON_DUMMY_PLAYER", TagKind::Tavern},
       {"CARDTYPE", TagKind::GameType},
+      {"GAME_SEED", TagKind::Seed},
       {"HEALTH", TagKind::Shown},
       {"DAMAGE", TagKind::Shown},
       {"ARMOR", TagKind::Shown},
@@ -125,9 +127,16 @@ LiveGame::~LiveGame() { parser_.setListener(nullptr); }
 void LiveGame::entitiesResetting() {
   if (tracked_.gameEntity != 0) {  // a game was followed
     LiveGameState last = build();
+    carried_.reset();
     if (last.battlegrounds) {
       last.phase = LivePhase::Over;
       ended_ = std::move(last);
+      const auto& entities = parser_.entities();
+      if (auto game = entities.find(tracked_.gameEntity); game != entities.end()) {
+        if (std::string_view seed = tagOf(game->second, "GAME_SEED"); !seed.empty()) {
+          carried_ = Carried{std::string(seed), std::move(tracked_.history)};
+        }
+      }
     } else {
       ended_.reset();  // a game of another mode came after it
     }
@@ -182,6 +191,13 @@ void LiveGame::entityChanged(const LogEntity& e, std::string_view tag) {
     case TagKind::Tavern:
       if (e.isPlayer && tagOf(e, tag) == "1") tracked_.tavern = e.playerID;
       return;
+    case TagKind::Seed:
+      // The same game again: a reconnect's dump. What it cannot tell comes back.
+      if (e.id == tracked_.gameEntity && carried_ && carried_->seed == tagOf(e, tag)) {
+        tracked_.history = std::move(carried_->history);
+        carried_.reset();
+      }
+      return;
     case TagKind::GameType:
       if (tagOf(e, tag) == "GAME") {
         tracked_.gameEntity = e.id;
@@ -199,12 +215,12 @@ void LiveGame::seeOffer(const LogEntity& e) {
   if (local == 0 || intOf(e, "CONTROLLER") != local) return;
   const std::string_view zone = tagOf(e, "ZONE");
   if (zone == "HAND") {
-    addOnce(tracked_.offered, e.cardID);
-  } else if (zone == "PLAY" && tracked_.picked.empty() &&
-             std::find(tracked_.offered.begin(), tracked_.offered.end(), e.cardID) !=
-                 tracked_.offered.end()) {
+    addOnce(tracked_.history.offered, e.cardID);
+  } else if (zone == "PLAY" && tracked_.history.picked.empty() &&
+             std::find(tracked_.history.offered.begin(), tracked_.history.offered.end(),
+                       e.cardID) != tracked_.history.offered.end()) {
     // The pick as chosen: a hero may change into another card later in the game.
-    tracked_.picked = e.cardID;
+    tracked_.history.picked = e.cardID;
   }
 }
 
@@ -213,11 +229,11 @@ void LiveGame::seeTavernMinion(const LogEntity& e) {
   if (intOf(e, "CONTROLLER") != tracked_.tavern) return;
   // The tavern's side holds the shop and, in combat, the opponent's board; the phase in which
   // a minion first shows there tells which (the game's replay of a fight comes after it).
-  auto [seen, first] = tracked_.tavernSide.try_emplace(e.id, !combatTurn(tracked_.turn));
+  auto [seen, first] = tracked_.history.tavernSide.try_emplace(e.id, !combatTurn(tracked_.turn));
   if (!seen->second) return;
-  addOnce(tracked_.shopCards, e.cardID);
+  addOnce(tracked_.history.shopCards, e.cardID);
   std::string_view race = tagOf(e, "CARDRACE");
-  if (race != "INVALID") addOnce(tracked_.tribes, race);
+  if (race != "INVALID") addOnce(tracked_.history.tribes, race);
 }
 
 void LiveGame::seeCombatHero(const LogEntity& e) {
@@ -239,8 +255,9 @@ void LiveGame::snapshotOpponent() {
   }
   if (opponent == 0 || opponent == tracked_.metThisCombat) return;
   tracked_.metThisCombat = opponent;
-  tracked_.met[opponent] = LiveBoard{.turn = battlegroundsTurn(tracked_.turn),
-                                     .minions = boardOf(parser_.entities(), tracked_.tavern)};
+  tracked_.history.met[opponent] =
+      LiveBoard{.turn = battlegroundsTurn(tracked_.turn),
+                .minions = boardOf(parser_.entities(), tracked_.tavern)};
 }
 
 LiveGameState LiveGame::state() const {
@@ -337,7 +354,8 @@ LiveGameState LiveGame::build() const {
       if (p.tier == 0) p.tier = s.tier;
     }
     p.out = (maxHealth > 0 && p.health <= 0) || (p.local && localLost);
-    if (auto met = tracked_.met.find(pid); met != tracked_.met.end()) p.lastMet = met->second;
+    if (auto met = tracked_.history.met.find(pid); met != tracked_.history.met.end())
+      p.lastMet = met->second;
     s.players.push_back(std::move(p));
   }
   std::stable_sort(s.players.begin(), s.players.end(), [](const auto& a, const auto& b) {
@@ -346,18 +364,18 @@ LiveGameState LiveGame::build() const {
 
   s.board = s.phase == LivePhase::Combat ? tracked_.ownBoard : boardOf(entities, s.localPlayerID);
 
-  for (const std::string& card : tracked_.offered) {
+  for (const std::string& card : tracked_.history.offered) {
     s.offeredCardIDs.push_back(card);
     addOnce(s.offeredHeroes, heroBaseID(card));
   }
-  s.pickedCardID = tracked_.picked;
+  s.pickedCardID = tracked_.history.picked;
   if (auto hero = entities.find(localHero); s.pickedCardID.empty() && hero != entities.end()) {
     // Joined after the choice: the hero as it stands.
     if (hero->second.cardID != kPlaceholderHero) s.pickedCardID = hero->second.cardID;
   }
   if (!s.pickedCardID.empty()) s.pickedHero = heroBaseID(s.pickedCardID);
-  s.tribesSeen = tracked_.tribes;
-  s.shopCardIDs = tracked_.shopCards;
+  s.tribesSeen = tracked_.history.tribes;
+  s.shopCardIDs = tracked_.history.shopCards;
 
   const auto local =
       std::find_if(s.players.begin(), s.players.end(), [](const LivePlayer& p) { return p.local; });

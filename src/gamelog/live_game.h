@@ -104,7 +104,8 @@ class LiveGame : public GameLogListener {
   void entityChanged(const LogEntity& e, std::string_view tag) override;
 
  private:
-  struct Tracked {
+  // What the entities forget: kept through a reconnect's rebuild of the same game.
+  struct History {
     std::vector<std::string> offered;  // card ids, in the order offered
     std::string picked;
     std::map<int64_t, LiveBoard> met;  // by opponent player id
@@ -112,6 +113,9 @@ class LiveGame : public GameLogListener {
     std::vector<std::string> shopCards;
     // Minions seen on the tavern's side: true when first seen there in the shop.
     absl::flat_hash_map<int64_t, bool> tavernSide;
+  };
+  struct Tracked {
+    History history;
     int64_t gameEntity = 0;
     bool spectated = false;
     int64_t tavern = 0;                // the player id of the tavern (the game's own player)
@@ -119,6 +123,11 @@ class LiveGame : public GameLogListener {
     int64_t combatOpponent = 0;        // player id of the hero fought in this combat
     int64_t metThisCombat = 0;         // whose board this combat's snapshot holds
     std::vector<LiveMinion> ownBoard;  // the local board as the combat began
+  };
+  // The history of the last Battlegrounds game, by its seed, for its rebuild after a reconnect.
+  struct Carried {
+    std::string seed;
+    History history;
   };
 
   LiveGameState build() const;
@@ -131,6 +140,7 @@ class LiveGame : public GameLogListener {
   uint64_t revision_ = 0;
   Tracked tracked_;
   std::optional<LiveGameState> ended_;
+  std::optional<Carried> carried_;
 };
 
 }  // namespace mirkle

@@ -343,28 +343,48 @@ std::vector<std::string> later(std::vector<std::string> lines, int minutes) {
   return lines;
 }
 
-TEST(LiveGameReconnect, ADumpMidGameRebuildsTheStateFromItAlone) {
+TEST(LiveGameReconnect, ADumpMidGameRebuildsTheStateAndKeepsWhatOnlyTheGameSoFarShowed) {
   SKIP_WITHOUT(kTrinkets);
   const auto lines = linesOf(readFixtureFile(sharedFixturePath(kTrinkets)));
-  Followed f;
-  f.feed(lines, 12000);  // turn 3: boards met, tribes seen
-  const LiveGameState before = f.live.state();
-  ASSERT_EQ(before.turn, 3);
-  ASSERT_FALSE(before.tribesSeen.empty());
-  const uint64_t revision = f.live.revision();
+  // The client reconnects: a fresh CREATE_GAME and its dump, here the game's own opening through
+  // the hero choice, written five minutes on; or, with another seed, another game's.
+  const auto dump = later(std::vector<std::string>(lines.begin(), lines.begin() + 1700), 5);
+  auto otherGame = dump;
+  for (auto& l : otherGame) {
+    if (auto at = l.find("tag=GAME_SEED value="); at != std::string::npos) l += "7";
+  }
+  for (bool sameGame : {true, false}) {
+    SCOPED_TRACE(sameGame ? "the same game" : "another game");
+    Followed f;
+    f.feed(lines, 12000);  // turn 3: boards met, tribes seen
+    const LiveGameState before = f.live.state();
+    ASSERT_EQ(before.turn, 3);
+    ASSERT_FALSE(before.tribesSeen.empty());
+    const uint64_t revision = f.live.revision();
 
-  // The client reconnects: a fresh CREATE_GAME and its dump, here the game's own opening dump
-  // through the hero offers, written five minutes on.
-  f.feed(later(std::vector<std::string>(lines.begin(), lines.begin() + 600), 5));
-  const LiveGameState s = f.live.state();
-  EXPECT_GT(f.live.revision(), revision);
-  EXPECT_TRUE(s.battlegrounds);
-  EXPECT_EQ(s.turn, 0);
-  EXPECT_EQ(s.phase, LivePhase::HeroChoice);
-  EXPECT_THAT(s.modes, ElementsAre("BACON_MULLIGAN_HERO_REROLL_ACTIVE", "BACON_TRINKETS_ACTIVE"));
-  EXPECT_THAT(s.tribesSeen, IsEmpty());
-  for (const auto& p : s.players) EXPECT_FALSE(p.lastMet.has_value());
-  EXPECT_EQ(s.offeredCardIDs.size(), 4u);
+    f.feed(sameGame ? dump : otherGame);
+    const LiveGameState s = f.live.state();
+    EXPECT_GT(f.live.revision(), revision);
+    EXPECT_TRUE(s.battlegrounds);
+    // What the dump tells.
+    EXPECT_EQ(s.turn, 0);
+    EXPECT_EQ(s.phase, LivePhase::HeroChoice);
+    EXPECT_THAT(s.modes, ElementsAre("BACON_MULLIGAN_HERO_REROLL_ACTIVE", "BACON_TRINKETS_ACTIVE"));
+    EXPECT_EQ(s.offeredCardIDs.size(), 4u);
+    EXPECT_EQ(s.pickedHero, "TB_BaconShop_HERO_17");
+    ASSERT_EQ(s.players.size(), 8u);
+    const LivePlayer* met = player(s, 5);
+    ASSERT_NE(met, nullptr);
+    // What only the lines before it showed.
+    if (sameGame) {
+      EXPECT_EQ(s.tribesSeen, before.tribesSeen);
+      ASSERT_TRUE(met->lastMet.has_value());
+      EXPECT_EQ(met->lastMet, player(before, 5)->lastMet);
+    } else {
+      EXPECT_THAT(s.tribesSeen, IsEmpty());
+      for (const auto& p : s.players) EXPECT_FALSE(p.lastMet.has_value());
+    }
+  }
 }
 
 // --- Made-up excerpts for what the real logs lack -----------------------------------------------
