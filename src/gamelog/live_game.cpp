@@ -73,7 +73,8 @@ enum class TagKind {
   PlayerID,    // which player a hero stands for
   Attacker,    // an attack in combat
   Turn,
-  Tavern,  // the tavern's own player
+  NextOpponent,  // announced to the local player in the shop
+  Tavern,        // the tavern's own player
   GameType,
   Seed,  // the game's identity
 };
@@ -100,7 +101,7 @@ const absl::flat_hash_map<std::string_view, TagKind>& tagKinds() {
       {"RESOURCES", TagKind::Shown},
       {"RESOURCES_USED", TagKind::Shown},
       {"TEMP_RESOURCES", TagKind::Shown},
-      {"NEXT_OPPONENT_PLAYER_ID", TagKind::Shown},
+      {"NEXT_OPPONENT_PLAYER_ID", TagKind::NextOpponent},
       {"HERO_ENTITY", TagKind::Shown},
       {"BACON_DUO_TEAM_ID", TagKind::Shown},
       {"PLAYSTATE", TagKind::Shown},
@@ -188,6 +189,11 @@ void LiveGame::entityChanged(const LogEntity& e, std::string_view tag) {
         tracked_.ownBoard = boardOf(parser_.entities(), parser_.localPlayerID());
       }
       return;
+    case TagKind::NextOpponent:
+      if (e.isPlayer && e.playerID == parser_.localPlayerID()) {
+        tracked_.nextOpponent = intOf(e, tag);
+      }
+      return;
     case TagKind::Tavern:
       if (e.isPlayer && tagOf(e, tag) == "1") tracked_.tavern = e.playerID;
       return;
@@ -229,7 +235,7 @@ void LiveGame::seeTavernMinion(const LogEntity& e) {
   if (intOf(e, "CONTROLLER") != tracked_.tavern) return;
   // The tavern's side holds the shop and, in combat, the opponent's board; the phase in which
   // a minion first shows there tells which (the game's replay of a fight comes after it).
-  auto [seen, first] = tracked_.history.tavernSide.try_emplace(e.id, !combatTurn(tracked_.turn));
+  auto seen = tracked_.history.tavernSide.try_emplace(e.id, !combatTurn(tracked_.turn)).first;
   if (!seen->second) return;
   addOnce(tracked_.history.shopCards, e.cardID);
   std::string_view race = tagOf(e, "CARDRACE");
@@ -245,14 +251,9 @@ void LiveGame::seeCombatHero(const LogEntity& e) {
 }
 
 void LiveGame::snapshotOpponent() {
-  int64_t opponent = tracked_.combatOpponent;
-  if (opponent == 0) {
-    // No hero of the opponent seen on the tavern's side: the one announced in the shop.
-    const int64_t local = parser_.localPlayerID();
-    for (const auto& [id, e] : parser_.entities()) {
-      if (e.isPlayer && e.playerID == local) opponent = intOf(e, "NEXT_OPPONENT_PLAYER_ID");
-    }
-  }
+  // Without a hero of the opponent seen on the tavern's side: the one announced in the shop.
+  const int64_t opponent =
+      tracked_.combatOpponent != 0 ? tracked_.combatOpponent : tracked_.nextOpponent;
   if (opponent == 0 || opponent == tracked_.metThisCombat) return;
   tracked_.metThisCombat = opponent;
   tracked_.history.met[opponent] =

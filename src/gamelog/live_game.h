@@ -120,6 +120,7 @@ class LiveGame : public GameLogListener {
     bool spectated = false;
     int64_t tavern = 0;                // the player id of the tavern (the game's own player)
     int turn = 0;                      // the game's turn: a shop and a combat each take one
+    int64_t nextOpponent = 0;          // as the shop announced it to the local player
     int64_t combatOpponent = 0;        // player id of the hero fought in this combat
     int64_t metThisCombat = 0;         // whose board this combat's snapshot holds
     std::vector<LiveMinion> ownBoard;  // the local board as the combat began
