@@ -46,6 +46,13 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+// A line without its "\r" and without the UTF-8 byte order mark a file's first line may carry.
+std::string_view bareLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+  return line;
+}
+
 // memmem skips ahead where std::string_view::find stops at every first character of the needle.
 bool contains(std::string_view text, std::string_view needle) {
   return memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
@@ -110,8 +117,7 @@ absl::Time LogClock::at(absl::Duration timeOfDay, const LogDating& dating, absl:
 }
 
 std::optional<ParsedLogLine> parseLogLine(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  auto parts = linescan::scanLine(line);
+  auto parts = linescan::scanLine(bareLine(line));
   if (!parts) return std::nullopt;
   auto timeOfDay = linescan::stampTimeOfDay(parts->stamp);
   if (!timeOfDay) return std::nullopt;
@@ -139,6 +145,7 @@ GameLogParser newGameLogParser(GameLogParser::ClockFn now, absl::TimeZone zone) 
 }
 
 void GameLogParser::reset() {
+  if (listener_ != nullptr) listener_->entitiesResetting();
   entities_.clear();
   gameID_ = 1;
   current_ = 0;
@@ -162,8 +169,7 @@ LogEntity& GameLogParser::entity(int64_t id) {
 
 std::optional<GameLogParser::TimedPayload> GameLogParser::timed(std::string_view line,
                                                                 LogClock& clock, StampMemo& memo) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  auto parts = linescan::scanLine(line);
+  auto parts = linescan::scanLine(bareLine(line));
   if (!parts) return std::nullopt;
   if (parts->stamp != memo.text) {
     auto timeOfDay = linescan::stampTimeOfDay(parts->stamp);
@@ -247,7 +253,12 @@ void GameLogParser::handlePowerBody(std::string_view body, absl::Time t) {
     ent.playerID = *p;
     pid2ent_[*p] = *e;
     current_ = *e;
-    if (auto hi = toDigits((*m)[2]); hi && *hi != 0) accountPlayers_.push_back(*p);
+    // The dump comes twice (the game's state and its replay): each player counts once.
+    if (auto hi = toDigits((*m)[2]);
+        hi && *hi != 0 &&
+        std::find(accountPlayers_.begin(), accountPlayers_.end(), *p) == accountPlayers_.end()) {
+      accountPlayers_.push_back(*p);
+    }
     return;
   }
   if (body.starts_with("FULL_ENTITY")) {
@@ -256,7 +267,10 @@ void GameLogParser::handlePowerBody(std::string_view body, absl::Time t) {
     int64_t id = cap ? toDigits(*cap).value_or(0) : 0;
     if (id < 1) return;
     LogEntity& ent = entity(id);
-    if (auto card = linescan::scanCardId(body)) ent.cardID.assign(*card);
+    if (auto card = linescan::scanCardId(body); card && *card != ent.cardID) {
+      ent.cardID.assign(*card);
+      if (listener_ != nullptr) listener_->entityChanged(ent, {});
+    }
     current_ = id;
     return;
   }
@@ -267,8 +281,10 @@ void GameLogParser::handlePowerBody(std::string_view body, absl::Time t) {
     if (!id) return;
     LogEntity& ent = entity(*id);
     // Card ids of minions are fixed once known; heroes change theirs when a skin is applied.
-    if (ent.cardID.empty() || ent.hasAnyTag({"BACON_SKIN", "BACON_HERO_CAN_BE_DRAFTED"})) {
+    if ((ent.cardID.empty() || ent.hasAnyTag({"BACON_SKIN", "BACON_HERO_CAN_BE_DRAFTED"})) &&
+        ent.cardID != m->cardID) {
       ent.cardID.assign(m->cardID);
+      if (listener_ != nullptr) listener_->entityChanged(ent, {});
     }
     current_ = *id;
   }
@@ -323,6 +339,7 @@ void GameLogParser::setEntityTag(int64_t id, std::string_view tag, std::string_v
   } else {
     ent.tags.emplace(std::string(tag), std::string(value));
   }
+  if (listener_ != nullptr) listener_->entityChanged(ent, tag);
   if (!inGame_) return;
   if (id == gameID_ && tag == "STATE" && value == "COMPLETE") {
     finalize(true);
@@ -330,6 +347,15 @@ void GameLogParser::setEntityTag(int64_t id, std::string_view tag, std::string_v
     auto team = toDigits(value);
     if (team && *team > 0) duos_ = true;
   }
+}
+
+int64_t GameLogParser::localPlayerID() const {
+  if (localID_ != 0) return localID_;
+  if (auto it = name2pid_.find(localName_); !localName_.empty() && it != name2pid_.end()) {
+    return it->second;
+  }
+  if (duos_ || absl::StrContains(asv(gameType_), "BATTLEGROUNDS_DUO")) return 0;
+  return accountPlayers_.size() == 1 ? accountPlayers_.front() : 0;
 }
 
 void GameLogParser::startGame(absl::Time t) {

@@ -87,6 +87,18 @@ std::optional<std::string_view> splitLogPayload(std::string_view payload);
 // A hero card id without its skin and golden suffixes.
 std::string heroBaseID(std::string_view cardID);
 
+// Told of the parser's changes to the game's entities as it makes them: what a view of the
+// running game follows. Called on the feeding thread, inside feedPower.
+class GameLogListener {
+ public:
+  virtual ~GameLogListener() = default;
+  // The entities are about to be emptied (a game starts, is rebuilt, ends or is left): the
+  // last moment they can be read.
+  virtual void entitiesResetting() = 0;
+  // `tag` of `e` took a new value; an empty tag: its card id changed.
+  virtual void entityChanged(const LogEntity& e, std::string_view tag) = 0;
+};
+
 class GameLogParser {
  public:
   using ClockFn = std::function<absl::Time()>;
@@ -115,6 +127,13 @@ class GameLogParser {
   }
   bool spectator() const { return spectator_; }
   const std::map<int64_t, LogEntity>& entities() const { return entities_; }
+  // As the game's summary line names it ("GT_BATTLEGROUNDS"); empty until that line.
+  const std::string& gameType() const { return gameType_; }
+  // The local player's id as the lines so far tell it (their hero choice, else the one player
+  // with a game account outside Duos); 0 while unknown.
+  int64_t localPlayerID() const;
+  // At most one; null to stop telling.
+  void setListener(GameLogListener* listener) { listener_ = listener; }
 
  private:
   // The last stamp text a clock turned into a time. Runs of lines share one stamp, and the same
@@ -164,6 +183,7 @@ class GameLogParser {
   // there is exactly one, for a game rejoined after its hero-choice line.
   std::vector<int64_t> accountPlayers_;
   std::vector<Match> finished_;
+  GameLogListener* listener_ = nullptr;
 };
 
 GameLogParser newGameLogParser(GameLogParser::ClockFn now,

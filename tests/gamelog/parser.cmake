@@ -9,4 +9,9 @@ mirkle_test(mirkle_gamelog_linescan_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/pars
 mirkle_fuzz(mirkle_parser_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/parser_fuzz.cpp ${PROJECT_SOURCE_DIR}/src/gamelog/parser.cpp
           ${PROJECT_SOURCE_DIR}/src/gamelog/line_scan.cpp
+          ${PROJECT_SOURCE_DIR}/src/gamelog/live_game.cpp
   LIBS PkgConfig::RE2 absl::time absl::strings absl::flat_hash_map)
+
+# The live model of the running game, over the real logs at chosen lines.
+mirkle_test(mirkle_gamelog_live_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/live_game_test.cpp
+            LIBS mirkle_gamelog_parser)

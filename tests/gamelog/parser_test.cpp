@@ -611,6 +611,39 @@ TEST(RealGameVariants, FriendlyLobbiesAndRejoinedGames) {
   }
 }
 
+// Real client logs write their dump twice (the game's state and its replay) and may open with
+// a byte order mark: the local player is known without the hero-choice line, and the first line
+// counts.
+TEST(RealClientLogs, LocalPlayerWithoutTheHeroChoiceLine) {
+  struct Case {
+    const char* log;
+    int64_t local;
+  };
+  for (const Case& c : {Case{"logs/bg/zth_bg_solo_219846_trinkets_reroll_cut_turn9.Power.log", 1},
+                        Case{"logs/bg/zth_bg_solo_183876_anomaly_heropick_cut.Power.log", 4}}) {
+    SCOPED_TRACE(c.log);
+    if (!test_support::haveSharedFixture(c.log)) GTEST_SKIP() << c.log << " absent";
+    auto p = fixedParser();
+    for (const auto& line : linesOf(readFixtureFile(sharedFixturePath(c.log)))) {
+      if (line.find("DebugPrintEntityChoices()") == std::string::npos) p.feedPower(line);
+    }
+    EXPECT_EQ(p.localPlayerID(), c.local);
+  }
+}
+
+TEST(RealClientLogs, FirstLineAfterAByteOrderMark) {
+  auto p = fixedParser();
+  p.feedPower(
+      "\xEF\xBB\xBF"
+      "D 19:36:41.9017748 GameState.DebugPrintPower() - CREATE_GAME");
+  EXPECT_TRUE(p.inGame());
+  auto parsed = parseLogLine(
+      "\xEF\xBB\xBF"
+      "D 19:36:41.5 x - y\r");
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->payload, "x - y");
+}
+
 // Tracking switched on during a game, after an earlier one: the Power.log backlog (the
 // earlier game whole, the running one begun) is fed before the LoadingScreen.log backlog,
 // whose line for leaving the earlier game must not end the running one.
