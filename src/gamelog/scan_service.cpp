@@ -263,6 +263,15 @@ void LogScanService::handOverKept() {
   }
 }
 
+void LogScanService::takeFilesLocked(ScanCursor& c) const {
+  c.parser = parser_;
+  c.powerPath = powerPath_;
+  c.screenPath = screenPath_;
+  c.powerAt = powerAt_;
+  c.screenAt = screenAt_;
+  c.caughtUp = caughtUp_;
+}
+
 std::optional<LogScanService::ScanCursor> LogScanService::planScan(bool lookAtDisk) {
   ScanCursor c;
   std::string customDir;
@@ -276,12 +285,7 @@ std::optional<LogScanService::ScanCursor> LogScanService::planScan(bool lookAtDi
     if (!lookAtDisk && !dir_.empty() && !powerPath_.empty() && parser_) {
       // Reading on in the files in use: nothing on disk to look at.
       c.folder = dir_;
-      c.parser = parser_;
-      c.powerPath = powerPath_;
-      c.screenPath = screenPath_;
-      c.powerAt = powerAt_;
-      c.screenAt = screenAt_;
-      c.caughtUp = caughtUp_;
+      takeFilesLocked(c);
       return c;
     }
     dirBefore = dir_;
@@ -315,12 +319,7 @@ std::optional<LogScanService::ScanCursor> LogScanService::planScan(bool lookAtDi
       following_ = playing_ = false;
     } else {
       useFiles(found);
-      c.parser = parser_;
-      c.powerPath = powerPath_;
-      c.screenPath = screenPath_;
-      c.powerAt = powerAt_;
-      c.screenAt = screenAt_;
-      c.caughtUp = caughtUp_;
+      takeFilesLocked(c);
     }
   }
   c.folder = folder;

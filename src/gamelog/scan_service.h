@@ -128,6 +128,8 @@ class LogScanService {
   // The cursor of this scan; none when scanning is off, the service was reset while it looked,
   // or no folder is there.
   std::optional<ScanCursor> planScan(bool lookAtDisk);
+  // With mu_ held: the files in use, where they were read to, and their parser.
+  void takeFilesLocked(ScanCursor& cursor) const;
   ScanRead readLogs(ScanCursor& cursor);
   void commitScan(const ScanCursor& cursor, ScanRead read);
   // Watches the Power.log of a game being played, nothing otherwise. Worker thread.

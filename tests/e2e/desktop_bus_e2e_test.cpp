@@ -73,8 +73,9 @@ TEST_F(DesktopBusE2ETest, StatusIconShowsTheWindowAndQuits) {
   const std::string item = watcher.registered()[0];
   Host host(bus_->address());
 
+  // Closing goes the window manager's road: the loop takes it.
   state().host->closeWindow();
-  EXPECT_FALSE(desktop().window().visible());
+  EXPECT_TRUE(turnUntil([&] { return !desktop().window().visible(); }));
   choose(host, item, 1);  // Show mirkle
   ASSERT_TRUE(turnUntil([&] { return desktop().window().visible(); }));
   turnFor(absl::Milliseconds(500));

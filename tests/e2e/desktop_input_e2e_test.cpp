@@ -81,7 +81,7 @@ class DesktopInputE2ETest : public test_support::WindowTest {
   // The item `name` clicked (twice for a double click) with the real pointer.
   void clickItem(const std::string& name, int times = 1) {
     settle();
-    const std::optional<ui::ItemRect> r = ui::findItem(name);
+    const std::optional<ui::ItemRect> r = scrolledIntoView(name);
     ASSERT_TRUE(r.has_value()) << "no item " << name << " on screen";
     pointerAt(r->center());
     // Each press and release in a frame of its own, as a hand makes them.

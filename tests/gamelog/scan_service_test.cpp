@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -117,6 +118,14 @@ class ScanService : public ::testing::Test {
     fs::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::app);
     out.write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  // Waits (a minute at most) for the worker to get there.
+  static bool waitFor(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
   }
   std::vector<Match> matches() {
     std::lock_guard l(mu_);
@@ -426,13 +435,6 @@ TEST_F(ScanService, WorkerScansAtStartAndAtOnceWhenWoken) {
   s->setEnabled(true);
   s->start();
   s->start();  // a second start is ignored
-  auto waitFor = [&](auto done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-  };
   EXPECT_TRUE(waitFor([&] { return s->snapshot().state == kScanWatching; }));
   fs::path chosen = root_ / "Chosen";
   append(chosen / "Logs/Power.log", gamePower());
@@ -453,13 +455,6 @@ TEST_F(ScanService, WorkerFollowsTheGameAsItIsWritten) {
   auto s = make();
   s->setEnabled(true);
   s->start();
-  auto waitFor = [&](auto done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-  };
   ASSERT_TRUE(waitFor([&] { return s->snapshot().scannedAt == kNow; }));
   EXPECT_FALSE(s->snapshot().inGame) << "a backlog read at the start is no game being played";
   append(log, power.substr(cuts[0], cuts[1] - cuts[0]));
