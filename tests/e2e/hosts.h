@@ -28,6 +28,8 @@ inline std::shared_ptr<const std::string> servedCards() {
   nlohmann::json cards = test_support::cardList(260, 58, 111);
   for (auto& card : cards) {
     card["text"] = "<b>Battlecry:</b> Give a friendly minion +2/+2.";
+    // The keyword the text names, so that the keyword filter has something to offer.
+    if (card.contains("isBattlegroundsPoolMinion")) card["mechanics"] = {"BATTLECRY"};
     if (card.contains("battlegroundsHero")) {
       card["id"] = "TB_BaconShop_HERO_" + card["id"].get<std::string>();
       card["type"] = "HERO";
