@@ -145,9 +145,9 @@ void LogScanService::followLiveGame() {
     std::lock_guard l(mu_);
     if (following_) followed = powerPath_;
   }
-  // A log that cannot be watched is read on the one-second timer instead.
-  watching_ = !followed.empty() && watch_->watch(followed);
-  if (!watching_) watch_->watch({});
+  // An empty path, or one that cannot be watched, leaves nothing watched; a log that cannot be
+  // watched is read on the one-second timer instead.
+  watching_ = watch_->watch(followed) && !followed.empty();
 }
 
 bool LogScanService::waitForTick(bool* lookAtDisk) {

@@ -9,25 +9,15 @@
 #include <nlohmann/json.hpp>
 
 #include "support/fixtures.h"
+#include "support/log_lines.h"
 
 namespace mirkle {
 namespace {
 
+using test_support::linesOf;
 using test_support::readFixture;
 using test_support::readFixtureFile;
 using test_support::sharedFixturePath;
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    if (nl == std::string::npos) nl = text.size();
-    out.push_back(text.substr(pos, nl - pos));  // "\r" kept: the parser takes either form
-    pos = nl + 1;
-  }
-  return out;
-}
 
 GameLogParser fixedParser() {
   return newGameLogParser(
